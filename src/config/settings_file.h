@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/error.h"
+
+namespace kestrave {
+
+// One server line of settings.txt.
+struct ServerEntry {
+  std::string label;  // as written, numbering such as "1." included; may be empty
+  std::string host;   // name or address, optionally ":port", or "system" in any case
+  friend bool operator==(const ServerEntry&, const ServerEntry&) = default;
+};
+
+enum class PerformanceLevel { Low, Max };
+
+// Writes the default settings.txt into the working directory when none exists.
+Status ensure_settings_file();
+
+// The full path of settings.txt in the working directory when something by that
+// name exists there.
+std::optional<std::filesystem::path> settings_file_path();
+
+PerformanceLevel load_performance_level();
+
+// The server list, never empty, in order of each label's first line.
+Result<std::vector<ServerEntry>> load_server_list(bool include_system);
+
+// True for "system" in any ASCII case: the computer's own clock, never queried.
+bool is_system_host(std::string_view host);
+
+}  // namespace kestrave

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "error/error.h"
+
+namespace kestrave {
+
+__extension__ typedef __int128 int128_t;
+
+using WallClock = std::chrono::system_clock;
+
+// The four wall-clock time points and the stratum of one successful exchange.
+struct NtpSample {
+  WallClock::time_point t1;  // local, just before the request was sent
+  WallClock::time_point t2;  // server receive timestamp
+  WallClock::time_point t3;  // server transmit timestamp
+  WallClock::time_point t4;  // local, just after the reply passed its checks
+  std::uint8_t stratum = 0;  // never 0
+};
+
+using NtpError = Error;
+
+// Seconds from the NTP epoch (1900-01-01) to the Unix epoch.
+inline constexpr std::uint64_t NTP_UNIX_OFFSET = 2'208'988'800;
+
+// One client exchange with `host` ("name", "name:port", "a.b.c.d", "[v6]:port").
+// Blocks for at most one send and one receive time-out per address tried.
+Result<NtpSample> query_ntp(std::string_view host, std::chrono::nanoseconds timeout);
+
+struct OffsetAndDelay {
+  int128_t offset_ns;  // positive when the server is ahead
+  int128_t delay_ns;   // round trip; not clamped, may be negative
+};
+
+OffsetAndDelay offset_and_delay(const NtpSample& sample);
+
+}  // namespace kestrave
