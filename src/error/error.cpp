@@ -14,7 +14,9 @@ Error Error::from_os(std::error_code code) {
   return e;
 }
 
-Error Error::from_errno(int errnum) { return from_os(std::error_code(errnum, std::system_category())); }
+Error Error::from_errno(int errnum) {
+  return from_os(std::error_code(errnum, std::system_category()));
+}
 
 Error Error::from_last_socket_error() {
 #ifdef _WIN32

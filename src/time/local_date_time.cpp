@@ -14,12 +14,15 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
+  return a - floor_div(a, b) * b;
+}
 
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t r;
   if (__builtin_add_overflow(a, b, &r)) {
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
   }
   return r;
 }
@@ -45,10 +48,13 @@ LocalDateTime LocalDateTime::from_unix_ns(std::int64_t unix_ns) {
 }
 
 LocalDateTime LocalDateTime::from_system(std::chrono::system_clock::time_point t) {
-  return from_unix_ns(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+  return from_unix_ns(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
 }
 
-LocalDateTime LocalDateTime::now() { return from_system(std::chrono::system_clock::now()); }
+LocalDateTime LocalDateTime::now() {
+  return from_system(std::chrono::system_clock::now());
+}
 
 LocalDateTime LocalDateTime::plus(std::chrono::nanoseconds d) const {
   return from_unix_ns(saturating_add(unix_ns_, d.count()));

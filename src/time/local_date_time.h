@@ -36,7 +36,8 @@ class LocalDateTime {
   friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 
  private:
-  LocalDateTime(std::int64_t unix_ns, std::int32_t offset) : unix_ns_(unix_ns), utc_offset_s_(offset) {}
+  LocalDateTime(std::int64_t unix_ns, std::int32_t offset)
+      : unix_ns_(unix_ns), utc_offset_s_(offset) {}
   std::int64_t local_ns() const;
 
   std::int64_t unix_ns_;

@@ -87,7 +87,8 @@ TEST_F(LocalDateTimeTest, OffsetFollowsTheInstantAcrossDaylightSavingChanges) {
 TEST_F(LocalDateTimeTest, AddingBeyondTheRangeSaturates) {
   use_zone("UTC");
   const auto t = LocalDateTime::from_unix_ns(0);
-  EXPECT_EQ(t.plus(std::chrono::nanoseconds::max()).unix_ns(), std::chrono::nanoseconds::max().count());
+  EXPECT_EQ(t.plus(std::chrono::nanoseconds::max()).unix_ns(),
+            std::chrono::nanoseconds::max().count());
   EXPECT_EQ(t.plus(-1s).plus(std::chrono::nanoseconds::min()).unix_ns(),
             std::chrono::nanoseconds::min().count());
 }
