@@ -1,0 +1,65 @@
+#include "compare/time_of_day.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace kestrave {
+
+LocalDateTime server_time_at(const LocalDateTime& local_now, double offset_s) {
+  using Limits = std::numeric_limits<std::int64_t>;
+  const double us = std::round(offset_s * 1e6);  // std::round: halves away from zero
+  std::int64_t micros = 0;
+  if (std::isnan(us)) {
+    micros = 0;
+  } else if (us >= 9.2233720368547758e18) {
+    micros = Limits::max();
+  } else if (us <= -9.2233720368547758e18) {
+    micros = Limits::min();
+  } else {
+    micros = static_cast<std::int64_t>(us);
+  }
+  // The shifted instant itself saturates too, rather than wrapping around.
+  __extension__ using Wide = __int128;
+  const Wide shifted = Wide{local_now.unix_ns()} + Wide{micros} * 1000;
+  const Wide clamped = std::clamp<Wide>(shifted, Limits::min(), Limits::max());
+  return LocalDateTime::from_unix_ns(static_cast<std::int64_t>(clamped));
+}
+
+LocalDateTime server_time(double offset_s) {
+  return server_time_at(LocalDateTime::now(), offset_s);
+}
+
+std::string format_time_of_day(const LocalDateTime& t) {
+  const std::int32_t s = t.seconds_of_day();
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", s / 3600, s / 60 % 60, s % 60,
+                t.nanosecond() / 1'000'000);
+  return buf;
+}
+
+std::string format_fixed3(double value) {
+  // to_chars formats alike on every platform and keeps the sign of -0.000.
+  char buf[512];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+  return std::string(buf, r.ptr);
+}
+
+std::string truncate_label(const std::string& text, std::size_t n) {
+  // Byte offsets where each scalar value starts; continuation bytes are 10xxxxxx.
+  std::size_t count = 0;
+  std::size_t cut = text.size();  // start of scalar number n-1
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (n > 0 && count == n - 1) cut = i;
+    if (++count > n) break;
+  }
+  if (count <= n) return text;
+  if (n == 0) return {};
+  return text.substr(0, cut) + "\u2026";
+}
+
+}  // namespace kestrave

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "time/local_date_time.h"
+
+namespace kestrave {
+
+// The local time moved by a server's offset: the offset is rounded to whole
+// microseconds (halves away from zero; NaN counts as 0, the ends of the range
+// saturate) and the zone offset is the one of the resulting instant.
+LocalDateTime server_time_at(const LocalDateTime& local_now, double offset_s);
+LocalDateTime server_time(double offset_s);
+
+// "09:05:03.042": hours, minutes, seconds and truncated milliseconds of local time.
+std::string format_time_of_day(const LocalDateTime& t);
+
+// `value` with exactly three decimals, "-" kept on a negative value that rounds to zero.
+std::string format_fixed3(double value);
+
+// `text` cut to at most `n` Unicode scalar values, the last one "…" when cut.
+std::string truncate_label(const std::string& text, std::size_t n);
+
+}  // namespace kestrave
