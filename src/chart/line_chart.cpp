@@ -1,0 +1,229 @@
+#include "chart/line_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace kestrave {
+namespace {
+
+constexpr float kPad = 6.0f;
+constexpr float kTickLength = 4.0f;
+constexpr float kHoverRadius = 24.0f;  // points; nearer than this to a point shows its readout
+
+ImU32 with_alpha(ImU32 col, float alpha) {
+  ImVec4 c = ImGui::ColorConvertU32ToFloat4(col);
+  c.w *= alpha;
+  return ImGui::ColorConvertFloat4ToU32(c);
+}
+
+// Text turned a quarter to the left around `center`, for the y-axis label.
+void add_vertical_text(ImDrawList* dl, ImVec2 center, ImU32 col, const char* text) {
+  const ImVec2 size = ImGui::CalcTextSize(text);
+  // The text is laid out flat first; keep the CPU clipping from cutting it before
+  // it is turned.
+  dl->PushClipRectFullScreen();
+  const int first = dl->VtxBuffer.Size;
+  dl->AddText(ImVec2(center.x - size.x * 0.5f, center.y - size.y * 0.5f), col, text);
+  for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+    ImVec2& p = dl->VtxBuffer[i].pos;
+    const float dx = p.x - center.x, dy = p.y - center.y;
+    p = ImVec2(center.x + dy, center.y - dx);
+  }
+  dl->PopClipRect();
+}
+
+}  // namespace
+
+ImU32 chart_line_colour(std::size_t index) {
+  // Distinct hues that read well on a dark background.
+  static constexpr ImU32 kColours[] = {
+      IM_COL32(76, 154, 255, 255),  IM_COL32(255, 159, 64, 255),  IM_COL32(80, 200, 120, 255),
+      IM_COL32(240, 82, 82, 255),   IM_COL32(178, 132, 255, 255), IM_COL32(255, 214, 70, 255),
+      IM_COL32(72, 214, 214, 255),  IM_COL32(255, 122, 198, 255), IM_COL32(170, 190, 90, 255),
+      IM_COL32(190, 150, 110, 255),
+  };
+  return kColours[index % std::size(kColours)];
+}
+
+std::string_view LineChart::line_name(std::size_t i) const {
+  return std::string_view(names_).substr(lines_[i].name_begin, lines_[i].name_size);
+}
+
+void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label) {
+  id_.assign(id);
+  y_label_.assign(y_label);
+  size_ = size;
+  names_.clear();
+  points_.clear();
+  lines_.clear();
+}
+
+void LineChart::start_line(std::string_view name) {
+  lines_.push_back({names_.size(), name.size(), points_.size(), 0});
+  names_.append(name);
+}
+
+void LineChart::finish_line() {
+  lines_.back().count = points_.size() - lines_.back().first;
+}
+
+void LineChart::fit_bounds() {
+  double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+  for (const ChartPoint& p : points_) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  // Samples are counted from 0: the x axis hugs them, the y axis gets headroom.
+  x_range_ = padded_range(x0, x1, false);
+  y_range_ = padded_range(y0, y1, true);
+}
+
+ImVec2 LineChart::to_screen(const ChartPoint& p) const {
+  const double fx = (p.x - x_range_.min) / (x_range_.max - x_range_.min);
+  const double fy = (p.y - y_range_.min) / (y_range_.max - y_range_.min);
+  return ImVec2(plot_.Min.x + static_cast<float>(fx) * plot_.GetWidth(),
+                plot_.Max.y - static_cast<float>(fy) * plot_.GetHeight());
+}
+
+void LineChart::end() {
+  if (size_.x < 1.0f || size_.y < 1.0f) return;
+  ImGui::PushID(id_.c_str());
+  ImGui::InvisibleButton("##chart", size_);
+  const bool hovered = ImGui::IsItemHovered();
+  frame_ = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float fs = ImGui::GetFontSize();
+
+  fit_bounds();
+  // The y ticks decide how wide their labels are, which decides the plot's width.
+  const float frame_h = frame_.GetHeight() - 3 * kPad - fs;
+  nice_ticks(y_range_, std::max(2, static_cast<int>(frame_h / (fs * 2.5f))), y_ticks_);
+  float label_w = 0;
+  for (const double v : y_ticks_.values) {
+    label_w = std::max(label_w, ImGui::CalcTextSize(format_tick(v, y_ticks_.decimals).c_str()).x);
+  }
+  plot_ =
+      ImRect(frame_.Min.x + kPad + (y_label_.empty() ? 0 : fs + kPad) + label_w + kTickLength + 2,
+             frame_.Min.y + kPad, frame_.Max.x - kPad, frame_.Max.y - 2 * kPad - fs);
+  if (plot_.GetWidth() < 4 || plot_.GetHeight() < 4) {
+    ImGui::PopID();
+    return;
+  }
+  nice_ticks(x_range_, std::max(2, static_cast<int>(plot_.GetWidth() / (fs * 5))), x_ticks_);
+
+  dl->AddRectFilled(frame_.Min, frame_.Max, ImGui::GetColorU32(ImGuiCol_WindowBg));
+  dl->AddRectFilled(plot_.Min, plot_.Max, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  draw_axes(dl, fs);
+  draw_lines(dl);
+  draw_legend(dl);
+  dl->AddRect(plot_.Min, plot_.Max, ImGui::GetColorU32(ImGuiCol_Border));
+  if (hovered) draw_hover(dl, ImGui::GetIO().MousePos);
+  ImGui::PopID();
+}
+
+void LineChart::draw_axes(ImDrawList* dl, float font_size) const {
+  const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+  const ImU32 grid = with_alpha(text, 0.15f);
+  for (const double v : y_ticks_.values) {
+    const float y = to_screen({x_range_.min, v}).y;
+    dl->AddLine(ImVec2(plot_.Min.x, y), ImVec2(plot_.Max.x, y), grid);
+    dl->AddLine(ImVec2(plot_.Min.x - kTickLength, y), ImVec2(plot_.Min.x, y), text);
+    const std::string label = format_tick(v, y_ticks_.decimals);
+    const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+    dl->AddText(ImVec2(plot_.Min.x - kTickLength - 2 - size.x, y - size.y * 0.5f), text,
+                label.c_str());
+  }
+  for (const double v : x_ticks_.values) {
+    const float x = to_screen({v, y_range_.min}).x;
+    dl->AddLine(ImVec2(x, plot_.Min.y), ImVec2(x, plot_.Max.y), grid);
+    dl->AddLine(ImVec2(x, plot_.Max.y), ImVec2(x, plot_.Max.y + kTickLength), text);
+    const std::string label = format_tick(v, x_ticks_.decimals);
+    const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+    dl->AddText(ImVec2(x - size.x * 0.5f, plot_.Max.y + kTickLength + 1), text, label.c_str());
+  }
+  if (!y_label_.empty()) {
+    add_vertical_text(dl, ImVec2(frame_.Min.x + kPad + font_size * 0.5f, plot_.GetCenter().y), text,
+                      y_label_.c_str());
+  }
+}
+
+void LineChart::draw_lines(ImDrawList* dl) {
+  dl->PushClipRect(plot_.Min, plot_.Max, true);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    const ImU32 col = chart_line_colour(i);
+    screen_.clear();
+    for (std::size_t k = 0; k < line.count; ++k) {
+      const ChartPoint& p = points_[line.first + k];
+      if (std::isfinite(p.x) && std::isfinite(p.y)) screen_.push_back(to_screen(p));
+    }
+    if (screen_.size() == 1) {
+      dl->AddCircleFilled(screen_[0], 3.0f, col);
+    } else if (screen_.size() > 1) {
+      dl->AddPolyline(screen_.data(), static_cast<int>(screen_.size()), col, ImDrawFlags_None,
+                      1.5f);
+    }
+  }
+  dl->PopClipRect();
+}
+
+void LineChart::draw_legend(ImDrawList* dl) const {
+  if (lines_.empty()) return;
+  const float fs = ImGui::GetFontSize();
+  const float swatch = fs * 0.6f;
+  float width = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string_view name = line_name(i);
+    width = std::max(width, ImGui::CalcTextSize(name.data(), name.data() + name.size()).x);
+  }
+  const ImVec2 origin(plot_.Min.x + kPad, plot_.Min.y + kPad);
+  const ImVec2 box(width + swatch + 3 * kPad, static_cast<float>(lines_.size()) * (fs + 2) + kPad);
+  dl->PushClipRect(plot_.Min, plot_.Max, true);
+  dl->AddRectFilled(origin, ImVec2(origin.x + box.x, origin.y + box.y),
+                    with_alpha(ImGui::GetColorU32(ImGuiCol_WindowBg), 0.75f));
+  dl->AddRect(origin, ImVec2(origin.x + box.x, origin.y + box.y),
+              ImGui::GetColorU32(ImGuiCol_Border));
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const float y = origin.y + kPad * 0.5f + static_cast<float>(i) * (fs + 2);
+    const ImVec2 sw(origin.x + kPad, y + (fs - swatch) * 0.5f);
+    dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), chart_line_colour(i));
+    const std::string_view name = line_name(i);
+    dl->AddText(ImVec2(sw.x + swatch + kPad, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
+                name.data() + name.size());
+  }
+  dl->PopClipRect();
+}
+
+void LineChart::draw_hover(ImDrawList* dl, ImVec2 mouse) {
+  if (!plot_.Contains(mouse)) return;
+  float best = kHoverRadius * kHoverRadius;
+  std::optional<Hit> hit;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    for (std::size_t k = 0; k < lines_[i].count; ++k) {
+      const ChartPoint& p = points_[lines_[i].first + k];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      const ImVec2 s = to_screen(p);
+      const float d = (s.x - mouse.x) * (s.x - mouse.x) + (s.y - mouse.y) * (s.y - mouse.y);
+      if (d < best) {
+        best = d;
+        hit = Hit{i, k};
+      }
+    }
+  }
+  if (!hit) return;
+  const ChartPoint& p = points_[lines_[hit->line].first + hit->point];
+  dl->AddCircle(to_screen(p), 5.0f, chart_line_colour(hit->line), 0, 2.0f);
+  const std::string_view name = line_name(hit->line);
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(name.data(), name.data() + name.size());
+  ImGui::Text("#%g  %s", p.x, format_tick(p.y, 3).c_str());
+  ImGui::EndTooltip();
+}
+
+}  // namespace kestrave

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/chart_axes.h"
+
+namespace kestrave {
+
+struct ChartPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// The colour of the line drawn `index`-th in a chart (a fixed, repeating sequence).
+ImU32 chart_line_colour(std::size_t index);
+
+// An immediate-mode line chart: automatic bounds, ticks and grid, a legend of the
+// line names, a y-axis label and a readout of the point nearest the mouse.
+// Usage per frame: begin(), add_line() for each line, end(). The object keeps its
+// buffers between frames, so a steady chart allocates nothing once warmed up.
+class LineChart {
+ public:
+  void begin(std::string_view id, ImVec2 size, std::string_view y_label);
+
+  // A line of `count` points; `point_at(i)` gives point i as a ChartPoint.
+  template <class PointAt>
+  void add_line(std::string_view name, std::size_t count, PointAt&& point_at) {
+    start_line(name);
+    for (std::size_t i = 0; i < count; ++i) points_.push_back(point_at(i));
+    finish_line();
+  }
+  void add_line(std::string_view name, std::span<const ChartPoint> points) {
+    add_line(name, points.size(), [&](std::size_t i) { return points[i]; });
+  }
+
+  // Lays out and draws the chart as one item of the current window.
+  void end();
+
+  // What the last end() showed, for tests and callers that label around the chart.
+  const AxisRange& x_range() const { return x_range_; }
+  const AxisRange& y_range() const { return y_range_; }
+  const ImRect& plot_rect() const { return plot_; }
+  std::size_t line_count() const { return lines_.size(); }
+  std::string_view line_name(std::size_t i) const;
+
+ private:
+  struct Line {
+    std::size_t name_begin, name_size;
+    std::size_t first, count;  // into points_
+  };
+  struct Hit {
+    std::size_t line, point;
+  };
+
+  void start_line(std::string_view name);
+  void finish_line();
+  void fit_bounds();
+  void draw_axes(ImDrawList* dl, float font_size) const;
+  void draw_lines(ImDrawList* dl);
+  void draw_legend(ImDrawList* dl) const;
+  void draw_hover(ImDrawList* dl, ImVec2 mouse);
+  ImVec2 to_screen(const ChartPoint& p) const;
+
+  std::string id_;
+  std::string y_label_;
+  ImVec2 size_{};
+  std::string names_;
+  std::vector<ChartPoint> points_;
+  std::vector<Line> lines_;
+  std::vector<ImVec2> screen_;
+  AxisTicks x_ticks_, y_ticks_;
+  AxisRange x_range_, y_range_;
+  ImRect frame_, plot_;
+  std::string label_buf_;
+};
+
+}  // namespace kestrave
