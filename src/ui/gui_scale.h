@@ -1,0 +1,18 @@
+#pragma once
+
+struct ImGuiStyle;
+
+namespace kestrave::ui {
+
+// The whole GUI is laid out in points; a display with content scale s shows each
+// point as s pixels.
+int points_to_pixels(float points, float scale);
+
+// Default Dear ImGui sizes (padding, spacing, rounding...) scaled for `scale`,
+// keeping the colours of `current`.
+ImGuiStyle scaled_style(const ImGuiStyle& current, float scale);
+
+// Dear ImGui's default font size in points.
+inline constexpr float kDefaultFontPoints = 13.0f;
+
+}  // namespace kestrave::ui

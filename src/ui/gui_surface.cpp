@@ -1,0 +1,335 @@
+#include "ui/gui_surface.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <utility>
+
+#include "ui/gui_scale.h"
+
+namespace kestrave::ui {
+namespace {
+
+std::string g_last_error;
+
+void remember_error(int /*code*/, const char* description) {
+  g_last_error = description != nullptr ? description : "unknown GLFW error";
+}
+
+// Makes one window's Dear ImGui context current for the duration of a callback.
+class ContextScope {
+ public:
+  explicit ContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+    ImGui::SetCurrentContext(context);
+  }
+  ~ContextScope() { ImGui::SetCurrentContext(previous_); }
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+
+ private:
+  ImGuiContext* previous_;
+};
+
+void fill_atlas(ImFontAtlas& atlas, const FontBuilder& fonts, float scale) {
+  atlas.Clear();
+  if (fonts) fonts(atlas, scale);
+  if (atlas.Fonts.empty()) {
+    ImFontConfig config;
+    config.SizePixels = kDefaultFontPoints * scale;
+    atlas.AddFontDefault(&config);
+  }
+}
+
+}  // namespace
+
+std::string last_glfw_error() {
+  return g_last_error.empty() ? "unknown GLFW error" : g_last_error;
+}
+
+// Installed once, before glfwInit, by whoever starts GLFW.
+void install_glfw_error_callback() {
+  glfwSetErrorCallback(remember_error);
+}
+
+GuiSurface::GuiSurface(GLFWwindow* window, Hooks hooks)
+    : window_(window), hooks_(std::move(hooks)) {}
+
+Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hooks hooks) {
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_DEPTH_BITS, 0);
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_DECORATED, config.decorated ? GLFW_TRUE : GLFW_FALSE);
+  // Always created hidden: the icon and position must be in place before the
+  // window manager first sees the window.
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  if (!config.app_id.empty()) {
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, config.app_id.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, config.app_id.c_str());
+  }
+  GLFWwindow* window =
+      glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+  if (window == nullptr) {
+    return Error("cannot open the window or its OpenGL context", Error(last_glfw_error()));
+  }
+  std::unique_ptr<GuiSurface> surface(new GuiSurface(window, std::move(hooks)));
+  glfwSetWindowUserPointer(window, surface.get());
+  surface->decorated_ = config.decorated;
+  surface->visible_ = config.visible;
+
+  if (config.icon != nullptr && config.icon->width > 0) {
+    GLFWimage image{config.icon->width, config.icon->height,
+                    const_cast<unsigned char*>(config.icon->pixels.data())};
+    glfwSetWindowIcon(window, 1, &image);
+  }
+  if (config.x && config.y) glfwSetWindowPos(window, *config.x, *config.y);
+
+  float sx = 1, sy = 1;
+  glfwGetWindowContentScale(window, &sx, &sy);
+  surface->scale_ = sx > 0 ? sx : 1;
+
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(config.swap_interval);
+  if (Status status = surface->init_imgui(); !status) return status.error();
+
+  glfwSetKeyCallback(window, on_key);
+  glfwSetCharCallback(window, on_char);
+  glfwSetMouseButtonCallback(window, on_mouse_button);
+  glfwSetScrollCallback(window, on_scroll);
+  glfwSetCursorPosCallback(window, on_cursor_pos);
+  glfwSetCursorEnterCallback(window, on_cursor_enter);
+  glfwSetWindowFocusCallback(window, on_focus);
+  glfwSetWindowCloseCallback(window, on_close);
+  glfwSetWindowRefreshCallback(window, on_refresh);
+  glfwSetFramebufferSizeCallback(window, on_size);
+  glfwSetWindowContentScaleCallback(window, on_content_scale);
+
+  if (config.visible) glfwShowWindow(window);
+  return surface;
+}
+
+Status GuiSurface::init_imgui() {
+  IMGUI_CHECKVERSION();
+  context_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the program saves nothing
+  io.LogFilename = nullptr;
+  ImGui::GetStyle() = scaled_style(ImGui::GetStyle(), scale_);
+  fill_atlas(*io.Fonts, hooks_.fonts, scale_);
+  // Our own callbacks forward to the backend's (install_callbacks = false).
+  if (!ImGui_ImplGlfw_InitForOpenGL(window_, false)) {
+    return Error("cannot start Dear ImGui's GLFW backend");
+  }
+  glfw_backend_ = true;
+  if (!ImGui_ImplOpenGL3_Init("#version 130")) {
+    return Error("cannot start Dear ImGui's OpenGL 3 backend");
+  }
+  gl_backend_ = true;
+  return {};
+}
+
+GuiSurface::~GuiSurface() {
+  if (context_ != nullptr) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    glfwMakeContextCurrent(window_);
+    ImGui::SetCurrentContext(context_);
+    if (gl_backend_) ImGui_ImplOpenGL3_Shutdown();
+    if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext(context_);
+    ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
+  }
+  if (window_ != nullptr) {
+    glfwSetWindowUserPointer(window_, nullptr);
+    glfwDestroyWindow(window_);
+  }
+}
+
+void GuiSurface::rebuild_for_scale() {
+  scale_changed_ = false;
+  float sx = 1, sy = 1;
+  glfwGetWindowContentScale(window_, &sx, &sy);
+  if (sx <= 0 || sx == scale_) return;
+  scale_ = sx;
+  ImGui::GetStyle() = scaled_style(ImGui::GetStyle(), scale_);
+  fill_atlas(*ImGui::GetIO().Fonts, hooks_.fonts, scale_);
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+void GuiSurface::begin_frame() {
+  glfwMakeContextCurrent(window_);
+  ImGui::SetCurrentContext(context_);
+  if (scale_changed_) rebuild_for_scale();
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+}
+
+void GuiSurface::end_frame() {
+  ImGui::Render();
+  int width = 0, height = 0;
+  glfwGetFramebufferSize(window_, &width, &height);
+  glViewport(0, 0, width, height);
+  const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  glClearColor(bg.x, bg.y, bg.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window_);
+}
+
+bool GuiSurface::should_close() const {
+  return closing_ || glfwWindowShouldClose(window_);
+}
+
+void GuiSurface::restore() {
+  // Restoring an iconified window would map it again: only leave maximized.
+  if (glfwGetWindowAttrib(window_, GLFW_ICONIFIED) == GLFW_FALSE) glfwRestoreWindow(window_);
+}
+
+void GuiSurface::set_level(WindowLevel level) {
+  level_ = level;
+  glfwSetWindowAttrib(window_, GLFW_FLOATING,
+                      level == WindowLevel::AlwaysOnTop ? GLFW_TRUE : GLFW_FALSE);
+}
+
+void GuiSurface::set_decorated(bool decorated) {
+  decorated_ = decorated;
+  glfwSetWindowAttrib(window_, GLFW_DECORATED, decorated ? GLFW_TRUE : GLFW_FALSE);
+}
+
+void GuiSurface::set_visible(bool visible) {
+  visible_ = visible;
+  if (visible) {
+    glfwShowWindow(window_);
+  } else {
+    glfwHideWindow(window_);
+  }
+}
+
+void GuiSurface::focus() {
+  glfwFocusWindow(window_);
+}
+
+void GuiSurface::close() {
+  closing_ = true;
+}
+
+ScreenRect GuiSurface::inner_rect() const {
+  int x = 0, y = 0, w = 0, h = 0;
+  glfwGetWindowPos(window_, &x, &y);
+  glfwGetWindowSize(window_, &w, &h);
+  const float s = scale_;
+  return {static_cast<float>(x) / s, static_cast<float>(y) / s, static_cast<float>(x + w) / s,
+          static_cast<float>(y + h) / s};
+}
+
+std::optional<ScreenRect> GuiSurface::outer_rect() const {
+  int left = -1, top = -1, right = -1, bottom = -1;
+  glfwGetWindowFrameSize(window_, &left, &top, &right, &bottom);
+  if (left < 0 || top < 0 || right < 0 || bottom < 0) return std::nullopt;
+  ScreenRect r = inner_rect();
+  const float s = scale_;
+  return ScreenRect{r.left - static_cast<float>(left) / s, r.top - static_cast<float>(top) / s,
+                    r.right + static_cast<float>(right) / s,
+                    r.bottom + static_cast<float>(bottom) / s};
+}
+
+void GuiSurface::move_to_points(float x, float y) {
+  glfwSetWindowPos(window_, points_to_pixels(x, scale_), points_to_pixels(y, scale_));
+}
+
+GuiSurface* GuiSurface::from(GLFWwindow* window) {
+  return static_cast<GuiSurface*>(glfwGetWindowUserPointer(window));
+}
+
+namespace {
+void notify(GuiSurface::Hooks& hooks) {
+  if (hooks.on_event) hooks.on_event();
+}
+}  // namespace
+
+void GuiSurface::on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  if (s->hooks_.keys != nullptr) s->hooks_.keys->push(key, action, mods);
+  ContextScope scope(s->context_);
+  ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
+  notify(s->hooks_);
+}
+
+void GuiSurface::on_char(GLFWwindow* w, unsigned int c) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  ContextScope scope(s->context_);
+  ImGui_ImplGlfw_CharCallback(w, c);
+  notify(s->hooks_);
+}
+
+void GuiSurface::on_mouse_button(GLFWwindow* w, int button, int action, int mods) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  ContextScope scope(s->context_);
+  ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
+  notify(s->hooks_);
+}
+
+void GuiSurface::on_scroll(GLFWwindow* w, double dx, double dy) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  ContextScope scope(s->context_);
+  ImGui_ImplGlfw_ScrollCallback(w, dx, dy);
+  notify(s->hooks_);
+}
+
+void GuiSurface::on_cursor_pos(GLFWwindow* w, double, double) {
+  // The backend reads the cursor position itself each frame; a move only needs one.
+  if (GuiSurface* s = from(w)) notify(s->hooks_);
+}
+
+void GuiSurface::on_cursor_enter(GLFWwindow* w, int entered) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  ContextScope scope(s->context_);
+  ImGui_ImplGlfw_CursorEnterCallback(w, entered);
+  notify(s->hooks_);
+}
+
+void GuiSurface::on_focus(GLFWwindow* w, int focused) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  ContextScope scope(s->context_);
+  ImGui_ImplGlfw_WindowFocusCallback(w, focused);
+  notify(s->hooks_);
+}
+
+void GuiSurface::on_close(GLFWwindow* w) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  if (s->hooks_.hold_close) {
+    s->close_requested_ = true;
+    glfwSetWindowShouldClose(w, GLFW_FALSE);
+  }
+  notify(s->hooks_);
+}
+
+void GuiSurface::on_refresh(GLFWwindow* w) {
+  if (GuiSurface* s = from(w)) notify(s->hooks_);
+}
+
+void GuiSurface::on_size(GLFWwindow* w, int, int) {
+  if (GuiSurface* s = from(w)) notify(s->hooks_);
+}
+
+void GuiSurface::on_content_scale(GLFWwindow* w, float, float) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  s->scale_changed_ = true;  // applied at the start of the next frame, never mid-frame
+  notify(s->hooks_);
+}
+
+}  // namespace kestrave::ui

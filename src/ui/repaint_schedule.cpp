@@ -1,0 +1,31 @@
+#include "ui/repaint_schedule.h"
+
+#include <algorithm>
+
+namespace kestrave::ui {
+
+void RepaintSchedule::request_after(Clock::duration delay, Clock::time_point now) {
+  request_at(now + std::max(delay, Clock::duration::zero()));
+}
+
+void RepaintSchedule::request_at(Clock::time_point when) {
+  if (!deadline_ || when < *deadline_) deadline_ = when;
+}
+
+bool RepaintSchedule::due(Clock::time_point now) const {
+  return event_frames_ > 0 || (deadline_ && *deadline_ <= now);
+}
+
+std::optional<RepaintSchedule::Clock::duration> RepaintSchedule::wait_time(
+    Clock::time_point now) const {
+  if (due(now)) return Clock::duration::zero();
+  if (!deadline_) return std::nullopt;
+  return *deadline_ - now;
+}
+
+void RepaintSchedule::start_frame(Clock::time_point now) {
+  if (event_frames_ > 0) --event_frames_;
+  if (deadline_ && *deadline_ <= now) deadline_.reset();
+}
+
+}  // namespace kestrave::ui
