@@ -111,6 +111,7 @@ TEST(Runtime, SemaphoreOfEightLimitsAHundredJobs) {
         --in_flight;
         return 0;
       });
+      permit.release();
       tx.send(1);
     });
   }
@@ -148,7 +149,7 @@ TEST(Runtime, DestructionJoinsWithTasksAndJobsStillPending) {
 
   // The only blocking thread is busy: this job queues and is dropped.
   std::optional<std::optional<int>> dropped;
-  std::thread plain([&] { dropped = rt->wait_blocking([] { return 1; }); });
+  std::thread plain([&dropped, raw = rt.get()] { dropped = raw->wait_blocking([] { return 1; }); });
   std::this_thread::sleep_for(20ms);
 
   rt.reset();

@@ -147,6 +147,7 @@ TEST(AsyncMutex, IsExclusiveAcrossManyWorkers) {
       const int seen = counter;
       co_await sleep_for(0ms);
       counter = seen + 1;
+      g.unlock();
       tx.send(0);
     });
   }
