@@ -1,0 +1,210 @@
+// The window shell on a real X server (run through tests/support/run_with_x11.py):
+// a scripted application drives the event loop frame by frame and records what it
+// sees; the checks run after the loop has returned.
+#include "ui/event_loop.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kestrave::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kOptions = "options";
+constexpr const char* kOptionsTitle = "Kestrave shell test options";
+
+int sh(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+struct Record {
+  bool created_with_context = false;
+  bool no_ini_file = false;
+  bool secondary_has_own_context = false;
+  bool secondary_has_own_atlas = false;
+  bool secondary_closed_by_button = false;
+  bool secondary_gone_after_close = false;
+  bool main_alive_after_secondary_close = false;
+  bool escape_seen = false;
+  bool ctrl_h_seen = false;
+  bool h_alone_seen_as_ctrl_h = false;
+  int paced_frames = -1;  // frames drawn in 1 s at one request per 50 ms
+  bool level_kept = false;
+  bool destroyed_before_window = false;
+};
+
+class ScriptedApp : public App {
+ public:
+  ScriptedApp(CreationContext& context, Record& record) : record_(record) {
+    main_context_ = context.imgui;
+    record_.created_with_context = context.imgui != nullptr &&
+                                   ImGui::GetCurrentContext() == context.imgui &&
+                                   glfwGetCurrentContext() != nullptr && context.scale > 0;
+    record_.no_ini_file = ImGui::GetIO().IniFilename == nullptr;
+  }
+  ~ScriptedApp() override {
+    // The window and its GL context outlive the application.
+    record_.destroyed_before_window = glfwGetCurrentContext() != nullptr;
+  }
+
+  void update(Frame& frame) override {
+    ImGui::Begin("Shell test");
+    ImGui::Text("step %d", step_);
+    ImGui::End();
+    const auto now = Clock::now();
+    if (now - started_ > 40s) {  // give up rather than hang
+      frame.main_window().close();
+      return;
+    }
+    switch (step_) {
+      case 0:  // open the secondary window, hidden until placed, then shown
+        show_options(frame, true);
+        step_ = 1;
+        frame.request_repaint_after(300ms);
+        break;
+      case 1:  // its close button (the window manager's close) reaches only it
+        show_options(frame, false);
+        if (!asked_close_) {
+          asked_close_ = true;
+          sh(std::string("wmctrl -c '") + kOptionsTitle + "'");
+        }
+        frame.request_repaint_after(20ms);
+        if (record_.secondary_closed_by_button) step_ = 2;
+        break;
+      case 2:
+        record_.secondary_gone_after_close = frame.secondary_window(kOptions) == nullptr;
+        record_.main_alive_after_secondary_close = true;
+        // A press and its release both between two frames: only the queue keeps it.
+        sh("xdotool search --classname '^kestrave-shell-test$' windowactivate --sync "
+           "key --clearmodifiers Escape h ctrl+h >/dev/null 2>&1");
+        step_ = 3;
+        key_deadline_ = now + 5s;
+        frame.request_repaint_after(20ms);
+        break;
+      case 3:
+        record_.escape_seen |= frame.keys().escape;
+        record_.ctrl_h_seen |= frame.keys().ctrl_h;
+        if ((record_.escape_seen && record_.ctrl_h_seen) || now > key_deadline_) {
+          step_ = 4;
+          frames_ = 0;
+          pacing_start_ = now;
+        }
+        frame.request_repaint_after(50ms);
+        break;
+      case 4:  // one frame per request and no more
+        ++frames_;
+        if (now - pacing_start_ >= 1s) {
+          record_.paced_frames = frames_;
+          step_ = 5;
+          frame.request_repaint();
+        } else {
+          frame.request_repaint_after(50ms);
+        }
+        break;
+      case 5:
+        frame.main_window().set_level(WindowLevel::AlwaysOnTop);
+        frame.main_window().set_decorated(false);
+        record_.level_kept = frame.main_window().level() == WindowLevel::AlwaysOnTop &&
+                             !frame.main_window().decorated();
+        frame.main_window().close();
+        break;
+    }
+  }
+
+ private:
+  void show_options(Frame& frame, bool first) {
+    SecondaryWindowSpec spec;
+    spec.title = kOptionsTitle;
+    spec.width = 300;
+    spec.height = 200;
+    spec.start_hidden = first;
+    spec.focus = first;
+    if (first) {
+      spec.x = 50;
+      spec.y = 60;
+    }
+    ImFontAtlas* main_atlas = ImGui::GetIO().Fonts;
+    frame.show_secondary_window(kOptions, spec, [&](SecondaryFrame& secondary) {
+      record_.secondary_has_own_context = ImGui::GetCurrentContext() != main_context_;
+      record_.secondary_has_own_atlas = ImGui::GetIO().Fonts != main_atlas;
+      if (first) {
+        secondary.window().set_visible(true);
+        secondary.window().focus();
+      }
+      if (secondary.close_requested()) {
+        record_.secondary_closed_by_button = true;
+        secondary.window().close();
+      }
+      ImGui::Begin("Inside");
+      ImGui::Checkbox("On Top", &checkbox_);
+      ImGui::End();
+    });
+  }
+
+  Record& record_;
+  ImGuiContext* main_context_ = nullptr;
+  int step_ = 0;
+  bool asked_close_ = false;
+  bool checkbox_ = false;
+  int frames_ = 0;
+  Clock::time_point started_ = Clock::now();
+  Clock::time_point pacing_start_;
+  Clock::time_point key_deadline_;
+};
+
+TEST(EventLoop, RunsTheScriptedApplicationOnARealWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server";
+  Record record;
+  WindowOptions options;
+  options.title = "Kestrave shell test";
+  options.width = 640;
+  options.height = 400;
+  options.app_id = "kestrave-shell-test";
+  const Status status = run_native(options, [&](CreationContext& context) {
+    return std::make_unique<ScriptedApp>(context, record);
+  });
+  ASSERT_TRUE(status.ok()) << status.error().chain();
+  EXPECT_TRUE(record.created_with_context);
+  EXPECT_TRUE(record.no_ini_file);
+  EXPECT_TRUE(record.secondary_has_own_context);
+  EXPECT_TRUE(record.secondary_has_own_atlas);
+  EXPECT_TRUE(record.secondary_closed_by_button);
+  EXPECT_TRUE(record.secondary_gone_after_close);
+  EXPECT_TRUE(record.main_alive_after_secondary_close);
+  EXPECT_TRUE(record.escape_seen);
+  EXPECT_TRUE(record.ctrl_h_seen);
+  // 20 requests in a second; a loop that spun or ignored requests would be far
+  // off. Generous bounds for a loaded machine.
+  std::printf("frames in 1 s at 50 ms: %d\n", record.paced_frames);
+  EXPECT_GE(record.paced_frames, 5);
+  EXPECT_LE(record.paced_frames, 24);
+  EXPECT_TRUE(record.level_kept);
+  EXPECT_TRUE(record.destroyed_before_window);
+}
+
+TEST(EventLoop, WithoutADisplayTheWindowSystemFailsAsAnError) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  bool created = false;
+  const Status status = run_native(WindowOptions{}, [&](CreationContext&) {
+    created = true;
+    return std::unique_ptr<App>();
+  });
+  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  ASSERT_FALSE(status.ok());
+  EXPECT_FALSE(created);
+  EXPECT_NE(status.error().chain().find("window system"), std::string::npos)
+      << status.error().chain();
+}
+
+}  // namespace
+}  // namespace kestrave::ui
