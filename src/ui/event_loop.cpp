@@ -3,6 +3,11 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -17,6 +22,27 @@ namespace kestrave::ui {
 namespace {
 
 using Clock = RepaintSchedule::Clock;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's drivers keep some allocations reachable only from their own globals.
+// Once glfwTerminate unloads the driver, LeakSanitizer no longer sees those
+// globals and reports the blocks as leaks of an unknown module: sanitizer builds
+// keep every GL driver loaded until the process ends.
+void pin_gl_drivers() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        if (name.find("/dri/") != std::string_view::npos ||
+            name.find("libGLX_") != std::string_view::npos) {
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
+#else
+void pin_gl_drivers() {}
+#endif
 
 class Glfw {
  public:
@@ -100,6 +126,7 @@ Status Loop::run(const AppCreator& create) {
   auto surface = GuiSurface::create(config, hooks(&key_queue_, false));
   if (!surface) return surface.error();
   main_ = std::move(surface).value();
+  pin_gl_drivers();
 
   CreationContext context{main_->context(), main_->scale()};
   std::unique_ptr<App> app = create(context);
