@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "compare/comparison_types.h"
+#include "config/settings_file.h"
+#include "ntp/ntp.h"
+#include "runtime/async_mutex.h"
+#include "runtime/channel.h"
+#include "runtime/runtime.h"
+
+namespace kestrave {
+
+using MonoClock = std::chrono::steady_clock;
+
+// How a comparison asks one server; query_ntp outside tests.
+using NtpQueryFn = std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds)>;
+
+inline constexpr std::chrono::nanoseconds COMPARISON_QUERY_TIMEOUT = std::chrono::milliseconds(900);
+inline constexpr std::size_t COMPARISON_QUERIES_IN_FLIGHT = 8;
+inline constexpr std::uint32_t MAX_CYCLE_INTERVAL_SECS = 600;
+inline constexpr std::uint32_t MAX_CYCLE_COUNT = 10'000;
+inline constexpr std::size_t SNAPSHOTS_KEPT = 10;
+
+// Compares the local clock with every configured server: runs of query cycles on
+// the task run time, results applied to per-server histories on the GUI thread.
+// Nothing here waits on the network; queries report only through the channel.
+class ServerComparison {
+ public:
+  // Reads the server list (without "system" entries) from settings.txt.
+  static Result<std::unique_ptr<ServerComparison>> create(Runtime& runtime);
+  static std::unique_ptr<ServerComparison> create(Runtime& runtime,
+                                                  std::vector<ServerEntry> servers,
+                                                  NtpQueryFn query = {});
+
+  ServerComparison(const ServerComparison&) = delete;
+  ServerComparison& operator=(const ServerComparison&) = delete;
+
+  // Starts one run in the background with the current (clamped) interval and count.
+  // Runs queue behind each other; none is merged or cancelled.
+  void start_run();
+  // Applies every queued result; never waits.
+  void apply_pending_results();
+  // Records every server's estimated time once 10 whole seconds have passed.
+  void maybe_take_snapshot(MonoClock::time_point now = MonoClock::now());
+
+  const std::vector<ServerEntry>& servers() const { return servers_; }
+  const HistoryMap& histories() const { return histories_; }
+  const std::deque<TimeSnapshot>& snapshots() const { return snapshots_; }
+
+  std::uint32_t cycle_interval_secs = 3;
+  std::uint32_t cycle_count = 60;
+  bool performance_max = false;
+
+ private:
+  using ResultChannel = std::pair<Sender<ComparisonMessage>, Receiver<ComparisonMessage>>;
+  ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query);
+  ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query,
+                   ResultChannel channel);
+
+  Runtime& runtime_;
+  std::vector<ServerEntry> servers_;
+  NtpQueryFn query_;
+  HistoryMap histories_;
+  std::deque<TimeSnapshot> snapshots_;
+  MonoClock::time_point last_snapshot_at_;
+  Sender<ComparisonMessage> results_tx_;
+  Receiver<ComparisonMessage> results_rx_;
+  std::shared_ptr<AsyncMutex> run_lock_ = std::make_shared<AsyncMutex>();
+};
+
+// One run: `cycles` cycles `interval` apart, each starting one query per server, the
+// first server one further on each cycle, at most eight queries in flight.
+Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
+                          Sender<ComparisonMessage> results, std::shared_ptr<AsyncMutex> run_lock,
+                          std::chrono::seconds interval, std::uint32_t cycles, NtpQueryFn query);
+
+// One query of one server, holding a permit of the run's semaphore throughout.
+Task<void> query_server(Runtime& runtime, ServerEntry server,
+                        std::shared_ptr<AsyncSemaphore> permits, Sender<ComparisonMessage> results,
+                        NtpQueryFn query);
+
+}  // namespace kestrave

@@ -1,0 +1,75 @@
+#include "ui/panels.h"
+
+#include <algorithm>
+
+namespace kestrave::ui {
+namespace {
+
+constexpr ImGuiWindowFlags kPanelFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
+
+constexpr float kMinTopPanelHeight = 20.0f;
+
+}  // namespace
+
+PanelLayout::PanelLayout() {
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  min_ = vp->WorkPos;
+  max_ = ImVec2(vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + vp->WorkSize.y);
+}
+
+void PanelLayout::begin_top_panel(const char* id) {
+  const float width = std::max(0.0f, max_.x - min_.x);
+  ImGui::SetNextWindowPos(min_);
+  // Fixed width, height from the contents: the auto-resize fits the height only.
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, kMinTopPanelHeight),
+                                      ImVec2(width, max_.y - min_.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::Begin(id, nullptr,
+               kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar);
+}
+
+void PanelLayout::end_top_panel() {
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const ImVec2 size = ImGui::GetWindowSize();
+  const float bottom = pos.y + size.y;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PushClipRectFullScreen();
+  dl->AddLine(ImVec2(pos.x, bottom - 0.5f), ImVec2(pos.x + size.x, bottom - 0.5f),
+              ImGui::GetColorU32(ImGuiCol_Separator));
+  dl->PopClipRect();
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+  min_.y = std::min(max_.y, bottom);
+}
+
+void PanelLayout::begin_central_panel(const char* id, const CentralStyle& style) {
+  ImGui::SetNextWindowPos(min_);
+  ImGui::SetNextWindowSize(
+      ImVec2(std::max(0.0f, max_.x - min_.x), std::max(0.0f, max_.y - min_.y)));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  pushed_vars_ = 2;
+  if (style.margin >= 0) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.margin, style.margin));
+    ++pushed_vars_;
+  }
+  pushed_colours_ = 0;
+  if (style.fill != 0) {
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, style.fill);
+    pushed_colours_ = 1;
+  }
+  ImGui::Begin(id, nullptr, kPanelFlags);
+}
+
+void PanelLayout::end_central_panel() {
+  ImGui::End();
+  ImGui::PopStyleColor(pushed_colours_);
+  ImGui::PopStyleVar(pushed_vars_);
+  min_.y = max_.y;
+}
+
+}  // namespace kestrave::ui
