@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace kestrave::bench {
+
+// An Xvfb of the benchmark's own on a free display (chosen with -displayfd).
+class XServer {
+ public:
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool ok() const { return pid_ > 0 && !display_.empty(); }
+  const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// CPU time (user + system) a process has used so far, in seconds; negative when
+// it cannot be read.
+double process_cpu_seconds(pid_t pid);
+
+}  // namespace kestrave::bench
