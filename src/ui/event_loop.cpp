@@ -44,6 +44,15 @@ void pin_gl_drivers() {
 void pin_gl_drivers() {}
 #endif
 
+// The width of a window's frame on each side, in points; zero when unknown.
+ScreenRect frame_size(const WindowControl& window) {
+  const std::optional<ScreenRect> outer = window.outer_rect();
+  if (!outer) return {};
+  const ScreenRect inner = window.inner_rect();
+  return {inner.left - outer->left, inner.top - outer->top, outer->right - inner.right,
+          outer->bottom - inner.bottom};
+}
+
 class Glfw {
  public:
   Glfw() {
@@ -192,8 +201,11 @@ void Loop::show_secondary_window(std::string_view id, const SecondaryWindowSpec&
     config.decorated = spec.decorated;
     config.visible = !spec.start_hidden;
     if (spec.x && spec.y) {
-      config.x = points_to_pixels(*spec.x, scale);
-      config.y = points_to_pixels(*spec.y, scale);
+      // GLFW places the inner area; the frame a new window will get is not
+      // known before it is mapped, so take the main window's as the measure.
+      const ScreenRect frame = spec.decorated ? frame_size(*main_) : ScreenRect{};
+      config.x = points_to_pixels(*spec.x + frame.left, scale);
+      config.y = points_to_pixels(*spec.y + frame.top, scale);
     }
     config.swap_interval = 0;  // the main window's swap keeps the pace
     auto surface = GuiSurface::create(config, hooks(nullptr, true));
@@ -202,7 +214,9 @@ void Loop::show_secondary_window(std::string_view id, const SecondaryWindowSpec&
              .emplace(std::string(id), std::make_unique<Secondary>(std::move(surface).value()))
              .first;
   } else if (spec.x && spec.y) {
-    it->second->surface().move_to_points(*spec.x, *spec.y);
+    GuiSurface& existing = it->second->surface();
+    const ScreenRect frame = frame_size(existing);
+    existing.move_to_points(*spec.x + frame.left, *spec.y + frame.top);
   }
   Secondary& secondary = *it->second;
   GuiSurface& surface = secondary.surface();

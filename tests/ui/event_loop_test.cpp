@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace kestrave::ui {
@@ -38,6 +39,7 @@ struct Record {
   bool h_alone_seen_as_ctrl_h = false;
   int paced_frames = -1;  // frames drawn in 1 s at one request per 50 ms
   bool level_kept = false;
+  std::optional<ScreenRect> options_outer;  // last seen, while it was open
   bool destroyed_before_window = false;
 };
 
@@ -139,6 +141,7 @@ class ScriptedApp : public App {
         secondary.window().set_visible(true);
         secondary.window().focus();
       }
+      options_outer_seen(secondary);
       if (secondary.close_requested()) {
         record_.secondary_closed_by_button = true;
         secondary.window().close();
@@ -147,6 +150,10 @@ class ScriptedApp : public App {
       ImGui::Checkbox("On Top", &checkbox_);
       ImGui::End();
     });
+  }
+
+  void options_outer_seen(SecondaryFrame& secondary) {
+    if (auto outer = secondary.window().outer_rect()) record_.options_outer = outer;
   }
 
   Record& record_;
@@ -178,6 +185,11 @@ TEST(EventLoop, RunsTheScriptedApplicationOnARealWindow) {
   EXPECT_TRUE(record.secondary_has_own_atlas);
   EXPECT_TRUE(record.secondary_closed_by_button);
   EXPECT_TRUE(record.secondary_gone_after_close);
+  // Placed by its outer top-left corner (title bar included), in points.
+  ASSERT_TRUE(record.options_outer.has_value());
+  EXPECT_NEAR(record.options_outer->left, 50, 1);
+  EXPECT_NEAR(record.options_outer->top, 60, 1);
+  EXPECT_NEAR(record.options_outer->right - record.options_outer->left, 300, 20);
   EXPECT_TRUE(record.main_alive_after_secondary_close);
   EXPECT_TRUE(record.escape_seen);
   EXPECT_TRUE(record.ctrl_h_seen);
