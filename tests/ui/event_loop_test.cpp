@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "ui/gui_scale.h"
 
 namespace kestrave::ui {
 namespace {
@@ -200,6 +203,55 @@ TEST(EventLoop, RunsTheScriptedApplicationOnARealWindow) {
   EXPECT_LE(record.paced_frames, 24);
   EXPECT_TRUE(record.level_kept);
   EXPECT_TRUE(record.destroyed_before_window);
+}
+
+// Run with Xft.dpi 144 as well: KESTRAVE_EXPECT_SCALE says which scale to expect.
+TEST(EventLoop, WindowStyleAndFontsFollowTheContentScale) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server";
+  const char* expected_text = std::getenv("KESTRAVE_EXPECT_SCALE");
+  const float expected = expected_text != nullptr ? std::strtof(expected_text, nullptr) : 1.0f;
+
+  struct Seen {
+    float scale = 0;
+    int width = 0, height = 0;
+    float padding = 0, font_size = 0;
+    std::vector<float> font_scales;
+  } seen;
+  class Probe : public App {
+   public:
+    explicit Probe(Seen& s) : s_(s) {}
+    void update(Frame& frame) override {
+      s_.scale = frame.scale();
+      glfwGetWindowSize(glfwGetCurrentContext(), &s_.width, &s_.height);
+      s_.padding = ImGui::GetStyle().WindowPadding.x;
+      s_.font_size = ImGui::GetFontSize();
+      frame.main_window().close();
+    }
+
+   private:
+    Seen& s_;
+  };
+  WindowOptions options;
+  options.title = "Kestrave scale test";
+  options.width = 640;
+  options.height = 400;
+  options.fonts = [&](ImFontAtlas& atlas, float scale) {
+    seen.font_scales.push_back(scale);
+    ImFontConfig config;
+    config.SizePixels = 15 * scale;
+    atlas.AddFontDefault(&config);
+  };
+  const Status status = run_native(options, [&](CreationContext& context) {
+    EXPECT_FLOAT_EQ(context.scale, expected);
+    return std::make_unique<Probe>(seen);
+  });
+  ASSERT_TRUE(status.ok()) << status.error().chain();
+  EXPECT_FLOAT_EQ(seen.scale, expected);
+  EXPECT_EQ(seen.width, points_to_pixels(640, expected));
+  EXPECT_EQ(seen.height, points_to_pixels(400, expected));
+  EXPECT_FLOAT_EQ(seen.padding, ImGuiStyle().WindowPadding.x * expected);
+  EXPECT_FLOAT_EQ(seen.font_size, 15 * expected);
+  EXPECT_EQ(seen.font_scales, std::vector<float>{expected});
 }
 
 TEST(EventLoop, WithoutADisplayTheWindowSystemFailsAsAnError) {
