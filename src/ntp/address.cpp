@@ -1,0 +1,71 @@
+#include "ntp/address.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kestrave {
+namespace {
+
+Error resolution_failed(std::string_view host, Error cause) {
+  return Error("DNS解決に失敗: " + std::string(host), std::move(cause));
+}
+
+Error resolver_error(std::string_view host, std::string text) {
+  return resolution_failed(host, Error("名前解決失敗", Error(std::move(text))));
+}
+
+// A decimal port from 0 to 65535.
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::string ntp_address_text(std::string_view host) {
+  if (host.find(':') != std::string_view::npos) return std::string(host);
+  return std::string(host) + ":" + std::to_string(NTP_PORT);
+}
+
+Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
+                                                    const HostLookUp& look_up) {
+  const std::string text = ntp_address_text(host);
+  const std::size_t colon = text.rfind(':');
+  const std::string name = text.substr(0, colon);
+  const std::optional<std::uint16_t> port = parse_port(std::string_view(text).substr(colon + 1));
+
+  // Texts that cannot name a host fail here, without sending anything to a resolver.
+  if (!name.empty() && name.front() == '[') {
+    SocketAddress literal;
+    if (!port || name.back() != ']' ||
+        !SocketAddress::parse_ipv6(name.substr(1, name.size() - 2), *port, literal)) {
+      return resolver_error(host, "invalid socket address");
+    }
+    return std::vector<SocketAddress>{literal};
+  }
+  if (!port) return resolver_error(host, "invalid port value");
+  if (SocketAddress literal; SocketAddress::parse_ipv4(name, *port, literal)) {
+    return std::vector<SocketAddress>{literal};
+  }
+  if (name.empty() || name.find(':') != std::string::npos) {
+    return resolver_error(host, look_up_error_text(EAI_NONAME));
+  }
+
+  LookUpResult found = look_up(name);
+  if (found.error != 0) return resolver_error(host, look_up_error_text(found.error));
+  if (found.addresses.empty()) {
+    return resolution_failed(host, Error("アドレス解決なし: " + std::string(host)));
+  }
+  for (SocketAddress& a : found.addresses) a.set_port(*port);
+  std::stable_partition(found.addresses.begin(), found.addresses.end(),
+                        [](const SocketAddress& a) { return a.family() == AF_INET; });
+  return std::move(found.addresses);
+}
+
+}  // namespace kestrave
