@@ -34,7 +34,9 @@ OffsetAndDelay best_of(const std::string& host, int tries, std::uint8_t* stratum
   return best;
 }
 
-double as_ms(int128_t ns) { return static_cast<double>(ns) / 1e6; }
+double as_ms(int128_t ns) {
+  return static_cast<double>(ns) / 1e6;
+}
 
 class QueryNtpChronyd : public ::testing::Test {
  protected:
