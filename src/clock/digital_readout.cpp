@@ -1,0 +1,71 @@
+#include "clock/digital_readout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrave {
+
+ReadoutFontSizes readout_font_sizes(float width_points, float size) {
+  const float s = std::clamp(size, 0.8f, 3.0f);
+  const float w = std::max(width_points, 300.0f);
+  // Raised to the minimum first, then lowered to the maximum.
+  const float big = std::min(std::max(w * 0.9f * 0.18f * s, 44.0f * s), 152.0f * s);
+  const float small = std::min(std::max(0.6f * big, 22.0f * s), 72.0f * s);
+  return {big, small};
+}
+
+std::array<ReadoutSection, 7> readout_sections(const LocalDateTime& instant) {
+  const int s = instant.seconds_of_day();
+  const int ms = instant.nanosecond() / 1'000'000;
+  const auto digit = [](int v) { return static_cast<char>('0' + v % 10); };
+  const auto two = [&](int v) { return std::string{digit(v / 10), digit(v)}; };
+  const std::string millis = {digit(ms / 100), digit(ms / 10), digit(ms)};
+  return {{{two(s / 3600), true, &DigitalPalette::text},
+           {":", true, &DigitalPalette::accent},
+           {two(s / 60 % 60), true, &DigitalPalette::text},
+           {":", true, &DigitalPalette::accent},
+           {two(s % 60), true, &DigitalPalette::text},
+           {".", false, &DigitalPalette::accent},
+           {millis, false, &DigitalPalette::secondary}}};
+}
+
+void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTime& instant,
+                          const DigitalPalette& palette, float size) {
+  ImDrawList& list = ui.draw_list;
+  const Rect clip = {list.GetClipRectMin(), list.GetClipRectMax()};
+  if (!rect.overlaps(clip)) return;
+  list.AddRectFilled(rect.min, rect.max, to_imgui(palette.background), 0.0f);
+
+  const ReadoutFontSizes points = readout_font_sizes(rect.width() / ui.fonts.scale(), size);
+  const float big = ui.points(points.big);
+  const float small = ui.points(points.small);
+  ImFont& big_font = *ui.fonts.readout().pick(big);
+  ImFont& small_font = *ui.fonts.readout().pick(small);
+
+  const auto sections = readout_sections(instant);
+  float width = 0.0f;
+  std::array<float, 7> widths{};
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const ReadoutSection& sec = sections[i];
+    widths[i] =
+        Painter::text_size(sec.big ? big_font : small_font, sec.big ? big : small, sec.text).x;
+    width += widths[i];
+  }
+
+  // The line is as high as its big text; every section sits on the line's bottom.
+  // Whole pixels keep a 1:1 bake sharp; a line wider than the rectangle overflows
+  // both sides equally.
+  const ImVec2 c = rect.centre();
+  const float bottom = c.y + big * 0.5f;
+  float x = std::round(c.x - width * 0.5f);
+  Painter painter(list, clip);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const ReadoutSection& sec = sections[i];
+    const float h = sec.big ? big : small;
+    painter.text(sec.big ? big_font : small_font, h, {x, std::round(bottom - h)},
+                 to_imgui(palette.*sec.colour), sec.text);
+    x += widths[i];
+  }
+}
+
+}  // namespace kestrave

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "clock/colour.h"
+#include "clock/painter.h"
+#include "time/local_date_time.h"
+
+namespace kestrave {
+
+// Colours of the digital readout, all opaque.
+struct DigitalPalette {
+  Rgba8 background;  // fill of the whole rectangle
+  Rgba8 text;        // hour, minute and second digits
+  Rgba8 accent;      // the two ":" and the "."
+  Rgba8 secondary;   // millisecond digits
+};
+
+// Font sizes of the readout, in points.
+struct ReadoutFontSizes {
+  float big;    // hours, minutes, seconds and the colons
+  float small;  // the point and the milliseconds
+};
+
+// The sizes for a rectangle `width_points` wide at size factor `size` (clamped to
+// 0.8 … 3.0): the digits follow the width, within bounds that scale with `size`.
+ReadoutFontSizes readout_font_sizes(float width_points, float size);
+
+// One run of text of the readout's line.
+struct ReadoutSection {
+  std::string text;
+  bool big;
+  Rgba8 DigitalPalette::*colour;
+};
+
+// "HH", ":", "MM", ":", "SS", ".", "mmm" of the instant's local time of day, the
+// milliseconds truncated.
+std::array<ReadoutSection, 7> readout_sections(const LocalDateTime& instant);
+
+// Fills `rect` with the background and draws the time of day on one line,
+// centred on the rectangle, in the monospace family.
+void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTime& instant,
+                          const DigitalPalette& palette, float size);
+
+}  // namespace kestrave

@@ -1,0 +1,183 @@
+#include "fonts/font_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "fonts/glyph_ranges.h"
+#include "fonts/program_strings.h"
+
+#ifdef _WIN32
+#include <cstdlib>
+#else
+#include <fontconfig/fontconfig.h>
+#endif
+
+namespace kestrave {
+namespace {
+
+enum class Role { Proportional, Monospace, Japanese };
+
+// The code points a face of `role` must have: Latin text for the two main
+// families, every non-ASCII character of the program's texts for the Japanese one
+// (except the few symbols that the main families carry).
+std::vector<char32_t> required_code_points(Role role) {
+  std::vector<char32_t> out;
+  if (role != Role::Japanese) {
+    for (char32_t c = 0x20; c < 0x7F; ++c) out.push_back(c);
+    return out;
+  }
+  for (std::string_view text : program_strings()) {
+    for (char32_t c : decode_utf8(text)) {
+      // Hiragana, katakana and CJK ideographs.
+      const bool japanese = (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF);
+      if (japanese && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
+  }
+  return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+#ifdef _WIN32
+
+struct Candidate {
+  const char* file;
+  const char* family;
+};
+
+Result<FontFile> find_face(Role role) {
+  static constexpr std::array<Candidate, 3> kProportional = {
+      {{"segoeui.ttf", "Segoe UI"}, {"arial.ttf", "Arial"}, {"tahoma.ttf", "Tahoma"}}};
+  static constexpr std::array<Candidate, 3> kMonospace = {
+      {{"consola.ttf", "Consolas"}, {"cour.ttf", "Courier New"}, {"lucon.ttf", "Lucida Console"}}};
+  static constexpr std::array<Candidate, 3> kJapanese = {
+      {{"YuGothM.ttc", "Yu Gothic"}, {"meiryo.ttc", "Meiryo"}, {"msgothic.ttc", "MS Gothic"}}};
+  std::span<const Candidate> list =
+      role == Role::Proportional ? std::span<const Candidate>(kProportional)
+      : role == Role::Monospace  ? std::span<const Candidate>(kMonospace)
+                                 : std::span<const Candidate>(kJapanese);
+  const char* windir = std::getenv("WINDIR");
+  const std::filesystem::path fonts =
+      std::filesystem::path(windir ? windir : "C:\\Windows") / "Fonts";
+  for (const Candidate& c : list) {
+    std::error_code ec;
+    const auto path = fonts / c.file;
+    if (std::filesystem::is_regular_file(path, ec)) return FontFile{path.string(), 0, c.family};
+  }
+  return Error("no usable font in " + fonts.string());
+}
+
+#else
+
+// A configuration of our own for one lookup, freed afterwards (fontconfig's
+// process-wide one is never freed).
+struct ConfigDeleter {
+  void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
+
+bool covers(FcPattern* face, std::span<const char32_t> code_points) {
+  FcCharSet* charset = nullptr;
+  if (FcPatternGetCharSet(face, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
+  return std::all_of(code_points.begin(), code_points.end(),
+                     [&](char32_t c) { return FcCharSetHasChar(charset, c) == FcTrue; });
+}
+
+bool has_family(FcPattern* face, std::string_view wanted) {
+  FcChar8* family = nullptr;
+  for (int i = 0; FcPatternGetString(face, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+    if (equal_ignoring_case(reinterpret_cast<const char*>(family), wanted)) return true;
+  }
+  return false;
+}
+
+// The best match for `query`. When `family` is given the match must be that
+// family: fontconfig always answers with some font, often a different one.
+std::optional<FontFile> match(FcConfig* config, const char* query, std::string_view family,
+                              std::span<const char32_t> code_points) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(query));
+  if (pattern == nullptr) return std::nullopt;
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* face = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (face == nullptr) return std::nullopt;
+
+  std::optional<FontFile> found;
+  FcChar8* file = nullptr;
+  FcChar8* name = nullptr;
+  int index = 0;
+  if ((family.empty() || has_family(face, family)) && covers(face, code_points) &&
+      FcPatternGetString(face, FC_FILE, 0, &file) == FcResultMatch) {
+    FcPatternGetInteger(face, FC_INDEX, 0, &index);
+    FcPatternGetString(face, FC_FAMILY, 0, &name);
+    found = FontFile{reinterpret_cast<const char*>(file), index,
+                     name ? reinterpret_cast<const char*>(name) : ""};
+  }
+  FcPatternDestroy(face);
+  return found;
+}
+
+Result<FontFile> find_face(FcConfig* config, Role role) {
+  static constexpr std::array<std::string_view, 5> kProportional = {
+      "DejaVu Sans", "Noto Sans", "Liberation Sans", "Cantarell", "FreeSans"};
+  static constexpr std::array<std::string_view, 5> kMonospace = {
+      "DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", "Ubuntu Mono", "FreeMono"};
+  static constexpr std::array<std::string_view, 5> kJapanese = {
+      "IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "TakaoGothic", "VL Gothic"};
+  const auto families = role == Role::Proportional ? kProportional
+                        : role == Role::Monospace  ? kMonospace
+                                                   : kJapanese;
+  const std::vector<char32_t> needed = required_code_points(role);
+  for (std::string_view family : families) {
+    const std::string query = std::string(family) + ":style=Regular";
+    if (auto face = match(config, query.c_str(), family, needed)) return *face;
+    if (auto face = match(config, std::string(family).c_str(), family, needed)) return *face;
+  }
+  // None of the usual families: take whatever the system offers if it has the glyphs.
+  const char* generic = role == Role::Proportional ? "sans-serif"
+                        : role == Role::Monospace  ? "monospace:spacing=mono"
+                                                   : "sans-serif:lang=ja";
+  if (auto face = match(config, generic, {}, needed)) return *face;
+  return Error(std::string("no installed font matches ") + generic);
+}
+
+#endif
+
+}  // namespace
+
+Result<FontFiles> find_font_files() {
+  FontFiles files;
+#ifdef _WIN32
+  const auto find = [](Role role) { return find_face(role); };
+#else
+  Config config(FcInitLoadConfigAndFonts());
+  if (!config) return Error("cannot load the fontconfig configuration");
+  const auto find = [&](Role role) { return find_face(config.get(), role); };
+#endif
+  const std::array<std::pair<Role, FontFile*>, 3> roles = {
+      {{Role::Proportional, &files.proportional},
+       {Role::Monospace, &files.monospace},
+       {Role::Japanese, &files.japanese}}};
+  for (const auto& [role, out] : roles) {
+    Result<FontFile> face = find(role);
+    if (!face) return Error("font lookup failed", face.error());
+    *out = std::move(face).value();
+  }
+  return files;
+}
+
+}  // namespace kestrave
