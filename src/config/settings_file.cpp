@@ -1,0 +1,153 @@
+#include "config/settings_file.h"
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "config/line_reader.h"
+#include "config/settings_lines.h"
+#include "config/unicode_text.h"
+
+#ifdef _WIN32
+#include <cstdio>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace kestrave {
+namespace {
+
+constexpr std::string_view kFileName = "settings.txt";
+
+constexpr std::string_view kDefaultSettings =
+    "performance:LOW\n"
+    "0.system:system\n"
+    "1.Google:time.google.com\n"
+    "2.Cloudflare:time.cloudflare.com\n";
+
+// The path as it can be shown in a message: what does not decode becomes U+FFFD.
+std::string display_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::wstring& native = path.native();
+  return utf16_to_utf8_lossy(
+      std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
+#else
+  return utf8_lossy(path.native());
+#endif
+}
+
+bool metadata_readable(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return !ec && std::filesystem::exists(status);
+}
+
+// Creates or truncates `path` and writes `contents` in full; the error is the
+// operating system's. A file left half-written is removed again, so that the
+// next start writes the defaults afresh instead of keeping a broken list.
+Status write_new_file(const std::filesystem::path& path, std::string_view contents) {
+  int failure = 0;
+#ifdef _WIN32
+  std::FILE* file = _wfopen(path.c_str(), L"wb");
+  if (file == nullptr) return Error::from_errno(errno);
+  if (std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) failure = errno;
+  if (std::fclose(file) != 0 && failure == 0) failure = errno;
+#else
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Error::from_errno(errno);
+  while (!contents.empty()) {
+    const ssize_t written = ::write(fd, contents.data(), contents.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failure = written < 0 ? errno : EIO;
+      break;
+    }
+    contents.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+#endif
+  if (failure == 0) return {};
+  std::error_code ec;
+  // Through a symlink the link is the person's own: leave it alone.
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
+    std::filesystem::remove(path, ec);
+  }
+  return Error::from_errno(failure);
+}
+
+}  // namespace
+
+bool is_system_host(std::string_view host) { return equals_ignoring_ascii_case(host, "system"); }
+
+std::optional<std::filesystem::path> settings_file_path() {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::current_path(ec);
+  if (ec) return std::nullopt;
+  path /= kFileName;
+  if (!metadata_readable(path)) return std::nullopt;
+  return path;
+}
+
+Status ensure_settings_file() {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::current_path(ec);
+  if (ec) return Error("カレントディレクトリ取得失敗", Error::from_os(ec));
+  path /= kFileName;
+  // Whatever is there, even an empty file, is the person's and stays as it is.
+  if (metadata_readable(path)) return {};
+  if (Status written = write_new_file(path, kDefaultSettings); !written) {
+    return Error(display_text(path) + " を作成できません", written.error());
+  }
+  return {};
+}
+
+PerformanceLevel load_performance_level() {
+  const std::optional<std::filesystem::path> path = settings_file_path();
+  if (!path) return PerformanceLevel::Low;
+  Result<LineReader> reader = LineReader::open(*path);
+  if (!reader) return PerformanceLevel::Low;
+  for (;;) {
+    switch (reader.value().next()) {
+      case LineReader::Outcome::Line:
+        // Only the first performance line counts.
+        if (auto value = performance_value(reader.value().line())) {
+          return performance_level_of(*value);
+        }
+        break;
+      case LineReader::Outcome::NotUtf8:
+        break;  // skipped; the lines after it still count
+      case LineReader::Outcome::End:
+      case LineReader::Outcome::Failed:
+        // A read error does not go away by reading on (a directory, a broken
+        // disk would fail forever), so it ends the search.
+        return PerformanceLevel::Low;
+    }
+  }
+}
+
+Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
+  const std::optional<std::filesystem::path> path = settings_file_path();
+  if (!path) return Error("settings.txt が見つかりません");
+  Result<LineReader> reader = LineReader::open(*path);
+  if (!reader) return Error(display_text(*path) + " を開けません", reader.error());
+
+  ServerListBuilder list(include_system);
+  for (;;) {
+    switch (reader.value().next()) {
+      case LineReader::Outcome::Line:
+        if (auto line = parse_server_line(reader.value().line())) list.add(std::move(*line));
+        break;
+      case LineReader::Outcome::NotUtf8:
+        return Error("stream did not contain valid UTF-8");
+      case LineReader::Outcome::Failed:
+        return reader.value().error();
+      case LineReader::Outcome::End:
+        if (list.entries().empty()) return Error("設定ファイルが空です");
+        return list.take();
+    }
+  }
+}
+
+}  // namespace kestrave

@@ -1,0 +1,111 @@
+#include "config/line_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "config/temp_working_dir.h"
+
+namespace kestrave {
+namespace {
+
+using testing::TempWorkingDir;
+
+// "NOT UTF-8" stands for a skipped line, so one vector shows the whole read.
+constexpr const char* kSkipped = "<NOT UTF-8>";
+
+std::vector<std::string> read_all(const char* path, std::size_t buffer_size) {
+  Result<LineReader> reader = LineReader::open(path, buffer_size);
+  if (!reader) return {"<OPEN FAILED: " + reader.error().message() + ">"};
+  std::vector<std::string> lines;
+  for (;;) {
+    switch (reader.value().next()) {
+      case LineReader::Outcome::Line:
+        lines.push_back(reader.value().line());
+        break;
+      case LineReader::Outcome::NotUtf8:
+        lines.push_back(kSkipped);
+        break;
+      case LineReader::Outcome::End:
+        return lines;
+      case LineReader::Outcome::Failed:
+        lines.push_back("<FAILED>");
+        return lines;
+    }
+  }
+}
+
+class LineReaderTest : public TempWorkingDir {};
+
+// Every buffer size from one byte up, so that line ends, CR LF pairs and
+// multi-byte characters fall across buffer boundaries in every position.
+TEST_F(LineReaderTest, SplitsLinesTheSameWithEveryBufferSize) {
+  struct Case {
+    std::string contents;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"\n\n", {"", ""}},
+      {"a", {"a"}},
+      {"a\nb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\r\n", {"a\r"}},     // only one CR belongs to the line end
+      {"a\rb\n", {"a\rb"}},     // a lone CR is text
+      {"a\r", {"a\r"}},         // a CR without LF at the end stays
+      {"\r\n\r\n", {"", ""}},
+      {"\xEF\xBB\xBFx\n", {"\xEF\xBB\xBFx"}},
+      {"\xE6\x99\x82\xE8\xA8\x88\r\n\xF0\x9F\x95\x90", {"\xE6\x99\x82\xE8\xA8\x88", "\xF0\x9F\x95\x90"}},
+      {"ok\n\xFF\nok2", {"ok", kSkipped, "ok2"}},
+      {"\xE6\x99\n\xE6\x99\x82", {kSkipped, "\xE6\x99\x82"}},  // the LF ends a broken character
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    write_file("lines.txt", c.contents);
+    for (std::size_t size : {1, 2, 3, 4, 5, 7, 16, 64 * 1024}) {
+      SCOPED_TRACE(::testing::Message() << "contents \"" << c.contents << "\", buffer " << size);
+      EXPECT_EQ(read_all("lines.txt", size), c.lines);
+    }
+  }
+}
+
+TEST_F(LineReaderTest, LongLinesAcrossManyBuffers) {
+  const std::string long_line(3 * 64 * 1024 + 17, 'x');
+  write_file("lines.txt", long_line + "\r\n" + long_line + "\r");
+  EXPECT_EQ(read_all("lines.txt", LineReader::kDefaultBufferSize),
+            (std::vector<std::string>{long_line, long_line + "\r"}));
+}
+
+TEST_F(LineReaderTest, OpenFailuresCarryTheSystemError) {
+  ASSERT_EQ(mkdir("folder", 0700), 0);
+  struct Case {
+    const char* path;
+    int errnum;
+  } cases[] = {{"missing.txt", ENOENT}, {"folder", EISDIR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Result<LineReader> reader = LineReader::open(c.path);
+    ASSERT_FALSE(reader.ok());
+    ASSERT_TRUE(reader.error().os_code());
+    EXPECT_EQ(reader.error().os_code()->value(), c.errnum);
+  }
+}
+
+// Reading /proc/self/mem from offset 0 fails with EIO (nothing is mapped
+// there): a read error in the middle of the file, which must end reading.
+TEST_F(LineReaderTest, ReadErrorEndsReading) {
+  Result<LineReader> reader = LineReader::open("/proc/self/mem");
+  if (!reader) GTEST_SKIP() << "/proc/self/mem: " << reader.error().message();
+  ASSERT_EQ(reader.value().next(), LineReader::Outcome::Failed);
+  ASSERT_TRUE(reader.value().error().os_code());
+  EXPECT_EQ(reader.value().error().os_code()->value(), EIO);
+  EXPECT_EQ(reader.value().next(), LineReader::Outcome::Failed);
+}
+
+}  // namespace
+}  // namespace kestrave

@@ -1,0 +1,380 @@
+#include "config/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "config/temp_working_dir.h"
+
+namespace kestrave {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempWorkingDir;
+
+constexpr std::string_view kDefaults =
+    "performance:LOW\n"
+    "0.system:system\n"
+    "1.Google:time.google.com\n"
+    "2.Cloudflare:time.cloudflare.com\n";
+
+using Entries = std::vector<ServerEntry>;
+// What load_server_list gives: the entries, or the message of its error.
+using Loaded = std::variant<Entries, std::string>;
+
+Loaded load(bool include_system) {
+  auto list = load_server_list(include_system);
+  if (!list) return list.error().message();
+  return list.value();
+}
+
+const std::string kEmpty = "設定ファイルが空です";
+const std::string kNotUtf8 = "stream did not contain valid UTF-8";
+
+// ---------------------------------------------------------------------------
+// The reading rules, one settings.txt per case, read by all three readers.
+
+struct FileCase {
+  const char* name;
+  std::string contents;
+  PerformanceLevel level;
+  Loaded with_system;     // load_server_list(true)
+  Loaded without_system;  // load_server_list(false)
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsFileRules : public TempWorkingDir, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(SettingsFileRules, ReadersAgreeWithTheRules) {
+  const FileCase& c = GetParam();
+  write_file("settings.txt", c.contents);
+  // The status of ensure_settings_file is irrelevant here; an existing file
+  // must come through it untouched.
+  EXPECT_TRUE(ensure_settings_file().ok());
+  EXPECT_EQ(read_file("settings.txt"), c.contents);
+
+  EXPECT_EQ(load_performance_level(), c.level);
+  EXPECT_EQ(load(true), c.with_system);
+  EXPECT_EQ(load(false), c.without_system);
+}
+
+const Entries kDefaultComparisonList = {{"1.Google", "time.google.com"},
+                                        {"2.Cloudflare", "time.cloudflare.com"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFileRules,
+    ::testing::Values(
+        FileCase{"DefaultContents", std::string(kDefaults), PerformanceLevel::Low,
+                 Entries{{"0.system", "system"},
+                         {"1.Google", "time.google.com"},
+                         {"2.Cloudflare", "time.cloudflare.com"}},
+                 kDefaultComparisonList},
+        FileCase{"EmptyFile", "", PerformanceLevel::Low, kEmpty, kEmpty},
+        FileCase{"OnlyCommentsAndPerformanceLines",
+                 "# servers\n\n   \n\t\r\nperformance:MAX\nPERFORMANCE:low\n", PerformanceLevel::Max,
+                 kEmpty, kEmpty},
+        FileCase{"PerformanceLowerCaseMax", "performance:max\nA:x\n", PerformanceLevel::Max,
+                 Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceSpacesAroundColon", "PERFORMANCE : Max\nA:x\n",
+                 PerformanceLevel::Max, Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceUpperCaseMax", "performance:MAX\nA:x\n", PerformanceLevel::Max,
+                 Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceMaximumIsLow", "performance:MAXIMUM\nA:x\n", PerformanceLevel::Low,
+                 Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceEmptyIsLow", "performance:\nA:x\n", PerformanceLevel::Low,
+                 Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceHighIsLow", "performance:high\nA:x\n", PerformanceLevel::Low,
+                 Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceValueWithColonIsLowAndNoServer", "performance:max:1\nA:x\n",
+                 PerformanceLevel::Low, Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"OnlyTheFirstPerformanceLineCounts", "A:x\nperformance:low\nperformance:max\n",
+                 PerformanceLevel::Low, Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceTrimmedByUnicodeSpace",
+                 "\u3000performance\u00A0:\u2003max\u205F\nA:x\n", PerformanceLevel::Max,
+                 Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceFullWidthMaxIsLow", "performance:\uFF4D\uFF41\uFF58\nA:x\n",
+                 PerformanceLevel::Low, Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        // "(base)" is removed from server lines only, after the performance test.
+        FileCase{"BaseMarkerDoesNotMakeAPerformanceLine", "perf(base)ormance:max\n",
+                 PerformanceLevel::Low, Entries{{"performance", "max"}},
+                 Entries{{"performance", "max"}}},
+        FileCase{"PerformanceWithoutColonIsAServer", "performance\n", PerformanceLevel::Low,
+                 Entries{{"performance", "performance"}}, Entries{{"performance", "performance"}}},
+        FileCase{"CommentsAndHashInsideALine", "  # note\n\u3000#x\ntimehost # backup\nLab:#x\n",
+                 PerformanceLevel::Low,
+                 Entries{{"timehost # backup", "timehost # backup"}, {"Lab", "#x"}},
+                 Entries{{"timehost # backup", "timehost # backup"}, {"Lab", "#x"}}},
+        FileCase{"LabelHostAndPorts",
+                 "Office:timehost:123\ntimehost:123\ntimehost\nLab:00123\n: x\n",
+                 PerformanceLevel::Low,
+                 Entries{{"Office", "timehost:123"},
+                         {"timehost:123", "timehost:123"},
+                         {"timehost", "timehost"},
+                         {"Lab:00123", "Lab:00123"},
+                         {": x", ": x"}},
+                 Entries{{"Office", "timehost:123"},
+                         {"timehost:123", "timehost:123"},
+                         {"timehost", "timehost"},
+                         {"Lab:00123", "Lab:00123"},
+                         {": x", ": x"}}},
+        FileCase{"EmptyHostAndLoneColon", "Office:\n:\n", PerformanceLevel::Low,
+                 Entries{{"Office", ""}, {":", ":"}}, Entries{{"Office", ""}, {":", ":"}}},
+        FileCase{"BaseMarkersRemoved",
+                 "1.Google (BASE):timehost\n(ba(base)se)\nNICT:ntp.(Base)nict.jp\n(base)# x\n",
+                 PerformanceLevel::Low,
+                 Entries{{"1.Google", "timehost"}, {"", ""}, {"NICT", "ntp.nict.jp"}, {"# x", "# x"}},
+                 Entries{{"1.Google", "timehost"}, {"", ""}, {"NICT", "ntp.nict.jp"}, {"# x", "# x"}}},
+        FileCase{"SystemEntriesOnlyWithIncludeSystem",
+                 "Lab:SYSTEM\nSystem\nB:x\nLab:y\nSystem:z\n:system\n", PerformanceLevel::Low,
+                 Entries{{"Lab", "y"}, {"System", "z"}, {"B", "x"}, {"", "system"}},
+                 Entries{{"B", "x"}, {"Lab", "y"}, {"System", "z"}}},
+        FileCase{"SystemHostAsWritten", "Lab : sYsTeM\n", PerformanceLevel::Low,
+                 Entries{{"Lab", "sYsTeM"}}, kEmpty},
+        FileCase{"DroppedSystemLineLeavesEarlierEntryAlone", "Lab:x\nLab:system\n",
+                 PerformanceLevel::Low, Entries{{"Lab", "system"}}, Entries{{"Lab", "x"}}},
+        // A repeated bare "System" updates the entry labelled exactly "System",
+        // never the server labelled "SYSTEM".
+        FileCase{"RepeatedBareSystemUpdatesItsOwnEntry", "SYSTEM:ntp.example\nSystem\nSystem\n",
+                 PerformanceLevel::Low,
+                 Entries{{"SYSTEM", "ntp.example"}, {"System", "System"}},
+                 Entries{{"SYSTEM", "ntp.example"}}},
+        FileCase{"DuplicateLabelKeepsItsPlace", "A:one\nB:x\nA:two\na:three\n",
+                 PerformanceLevel::Low, Entries{{"A", "two"}, {"B", "x"}, {"a", "three"}},
+                 Entries{{"A", "two"}, {"B", "x"}, {"a", "three"}}},
+        FileCase{"DuplicateWholeLineAndEmptyLabels", "t\nt\n(base)\n:\n(base)\nx:\n",
+                 PerformanceLevel::Low, Entries{{"t", "t"}, {"", ""}, {":", ":"}, {"x", ""}},
+                 Entries{{"t", "t"}, {"", ""}, {":", ":"}, {"x", ""}}},
+        FileCase{"Ipv6AddressSplitsAtFirstColon", "2001:db8::1\n", PerformanceLevel::Low,
+                 Entries{{"2001", "db8::1"}}, Entries{{"2001", "db8::1"}}},
+        FileCase{"ByteOrderMarkIsPartOfTheFirstLine", "\xEF\xBB\xBFperformance:LOW\nA:x\n",
+                 PerformanceLevel::Low, Entries{{"\uFEFFperformance", "LOW"}, {"A", "x"}},
+                 Entries{{"\uFEFFperformance", "LOW"}, {"A", "x"}}},
+        FileCase{"ByteOrderMarkHidesMax", "\xEF\xBB\xBFperformance:max\n", PerformanceLevel::Low,
+                 Entries{{"\uFEFFperformance", "max"}}, Entries{{"\uFEFFperformance", "max"}}},
+        FileCase{"UnicodeWhiteSpaceTrimmed",
+                 "\u3000A\u00A0:\u2028host\u0085\n\u200BB:x\u200B\n\u1680\u202F\u2029\n",
+                 PerformanceLevel::Low, Entries{{"A", "host"}, {"\u200BB", "x\u200B"}},
+                 Entries{{"A", "host"}, {"\u200BB", "x\u200B"}}},
+        FileCase{"CrLfLineEndsAndInnerCarriageReturn", "performance:max\r\nA:x\r\nB:y\rz\r\n",
+                 PerformanceLevel::Max, Entries{{"A", "x"}, {"B", "y\rz"}},
+                 Entries{{"A", "x"}, {"B", "y\rz"}}},
+        FileCase{"NoFinalNewline", "A:x\nperformance:max", PerformanceLevel::Max,
+                 Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"NoFinalNewlineOnServerLine", "B:y\r", PerformanceLevel::Low,
+                 Entries{{"B", "y"}}, Entries{{"B", "y"}}},
+        FileCase{"InvalidUtf8FailsTheListButNotTheLevel",
+                 "A:x\nperformance:low\xC0\x80\nB:\xFF\nperformance:max\n", PerformanceLevel::Max,
+                 kNotUtf8, kNotUtf8},
+        FileCase{"SurrogateIsNotUtf8", "A:x\n\xED\xA0\x80\n", PerformanceLevel::Low, kNotUtf8,
+                 kNotUtf8},
+        FileCase{"TruncatedSequenceAtEndOfFile", "A:x\nB:\xE3\x81", PerformanceLevel::Low,
+                 kNotUtf8, kNotUtf8}),
+    [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------
+// Creating the file and the file system around it.
+
+class SettingsFile : public TempWorkingDir {};
+
+TEST_F(SettingsFile, MissingFileIsCreatedWithTheDefaultLines) {
+  EXPECT_FALSE(settings_file_path());
+  ASSERT_TRUE(ensure_settings_file().ok());
+  EXPECT_EQ(read_file(dir() / "settings.txt"), kDefaults);
+  EXPECT_EQ(settings_file_path(), fs::current_path() / "settings.txt");
+  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+  EXPECT_EQ(load(true), Loaded(Entries{{"0.system", "system"},
+                                       {"1.Google", "time.google.com"},
+                                       {"2.Cloudflare", "time.cloudflare.com"}}));
+  EXPECT_EQ(load(false), Loaded(kDefaultComparisonList));
+}
+
+TEST_F(SettingsFile, NoFileMeansLowAndNotFound) {
+  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+  EXPECT_EQ(load(true), Loaded("settings.txt が見つかりません"));
+  EXPECT_FALSE(fs::exists("settings.txt"));  // only ensure_settings_file creates it
+}
+
+TEST_F(SettingsFile, ExistingFileIsNeverRewritten) {
+  for (std::string_view contents : {std::string_view(""), std::string_view("\xFF\xFE garbage")}) {
+    write_file("settings.txt", contents);
+    ASSERT_TRUE(ensure_settings_file().ok());
+    EXPECT_EQ(read_file("settings.txt"), contents);
+  }
+}
+
+// The OS error under an Error, or -1.
+int os_cause(const Error& e) {
+  return e.cause() && e.cause()->os_code() ? e.cause()->os_code()->value() : -1;
+}
+
+TEST_F(SettingsFile, CannotCreateReportsThePathAndTheSystemError) {
+  struct Case {
+    const char* what;
+    const char* target;
+    int errnum;
+  } cases[] = {
+      {"dangling link into a missing directory", "missing/settings.txt", ENOENT},
+      {"link to itself", "settings.txt", ELOOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_symlink(c.target, "settings.txt");
+    EXPECT_FALSE(settings_file_path());
+    const Status status = ensure_settings_file();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(), (fs::current_path() / "settings.txt").string() +
+                                            " を作成できません");
+    EXPECT_EQ(os_cause(status.error()), c.errnum);
+    EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+    EXPECT_EQ(load(true), Loaded("settings.txt が見つかりません"));
+    fs::remove("settings.txt");
+  }
+}
+
+TEST_F(SettingsFile, DefaultsWrittenThroughALinkIntoAnExistingDirectory) {
+  fs::create_directory("shared");
+  fs::create_symlink("shared/settings.txt", "settings.txt");
+  ASSERT_TRUE(ensure_settings_file().ok());
+  EXPECT_TRUE(fs::is_symlink("settings.txt"));
+  EXPECT_EQ(read_file("shared/settings.txt"), kDefaults);
+}
+
+TEST_F(SettingsFile, FailedWriteLeavesNoHalfWrittenFile) {
+  // A file size limit makes the write fail part way, with EFBIG instead of
+  // the signal once SIGXFSZ is ignored.
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Status status = ensure_settings_file();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(),
+            (fs::current_path() / "settings.txt").string() + " を作成できません");
+  EXPECT_EQ(os_cause(status.error()), EFBIG);
+  EXPECT_FALSE(fs::exists("settings.txt"));
+  // The next start writes the defaults in full.
+  ASSERT_TRUE(ensure_settings_file().ok());
+  EXPECT_EQ(read_file("settings.txt"), kDefaults);
+}
+
+TEST_F(SettingsFile, RemovedWorkingDirectory) {
+  fs::remove(dir());
+  EXPECT_FALSE(settings_file_path());
+  const Status status = ensure_settings_file();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message(), "カレントディレクトリ取得失敗");
+  EXPECT_EQ(os_cause(status.error()), ENOENT);
+  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+  EXPECT_EQ(load(true), Loaded("settings.txt が見つかりません"));
+  EXPECT_EQ(load(false), Loaded("settings.txt が見つかりません"));
+}
+
+TEST_F(SettingsFile, DirectoryNamedSettingsCannotBeOpened) {
+  fs::create_directory("settings.txt");
+  EXPECT_TRUE(ensure_settings_file().ok());  // something is there: left alone
+  EXPECT_TRUE(fs::is_directory("settings.txt"));
+  EXPECT_EQ(settings_file_path(), fs::current_path() / "settings.txt");
+  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+  const auto list = load_server_list(true);
+  ASSERT_FALSE(list.ok());
+  EXPECT_EQ(list.error().message(), (fs::current_path() / "settings.txt").string() + " を開けません");
+  EXPECT_EQ(os_cause(list.error()), EISDIR);
+}
+
+TEST_F(SettingsFile, PathThatIsNotUtf8IsShownWithReplacementCharacters) {
+  const fs::path odd = dir() / "caf\xE9";  // Latin-1 "café"
+  fs::create_directories(odd / "settings.txt");
+  fs::current_path(odd);
+  const auto list = load_server_list(false);
+  ASSERT_FALSE(list.ok());
+  EXPECT_EQ(list.error().message(),
+            dir().string() + "/caf\uFFFD/settings.txt を開けません");
+}
+
+TEST_F(SettingsFile, FifoWithoutWriterDoesNotHang) {
+  ASSERT_EQ(mkfifo("settings.txt", 0600), 0);
+  alarm(30);  // a hang fails the test instead of stalling the run
+  EXPECT_TRUE(ensure_settings_file().ok());
+  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+  EXPECT_EQ(load(true), Loaded(kEmpty));
+  alarm(0);
+}
+
+// A file that fails to read keeps failing: the level must give up rather than
+// skip the failed line and try again forever, and the list reports the error.
+TEST_F(SettingsFile, ReadErrorIsReportedAndDoesNotLoop) {
+  fs::create_symlink("/proc/self/mem", "settings.txt");
+  alarm(30);
+  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+  const auto list = load_server_list(true);
+  alarm(0);
+  ASSERT_FALSE(list.ok());
+  ASSERT_TRUE(list.error().os_code());  // the read error itself, no message added
+  EXPECT_EQ(list.error().os_code()->value(), EIO);
+  EXPECT_EQ(list.error().message(), std::error_code(EIO, std::system_category()).message());
+}
+
+// Lines of many kinds, about 100 MB in all, with the performance line last:
+// every reader must go through to the end and keep a small list.
+TEST_F(SettingsFile, HugeFile) {
+  constexpr std::size_t kTarget = 100u << 20;
+  {
+    std::ofstream out("settings.txt", std::ios::binary);
+    std::string chunk;
+    std::size_t written = 0;
+    for (int i = 0; written < kTarget;) {
+      chunk.clear();
+      for (int j = 0; j < 1000; ++j, ++i) {
+        chunk += "# comment line " + std::to_string(i) + "\r\n";
+        chunk += "server-" + std::to_string(i % 7) + " (base): host-" + std::to_string(i) + "\n";
+      }
+      out << chunk;
+      written += chunk.size();
+    }
+    out << "performance:max";
+    ASSERT_TRUE(out.good());
+  }
+  EXPECT_EQ(load_performance_level(), PerformanceLevel::Max);
+  const auto list = load_server_list(false);
+  ASSERT_TRUE(list.ok()) << list.error().message();
+  ASSERT_EQ(list.value().size(), 7u);
+  for (std::size_t k = 0; k < 7; ++k) {
+    EXPECT_EQ(list.value()[k].label, "server-" + std::to_string(k));
+    EXPECT_EQ(list.value()[k].host.substr(0, 5), "host-");
+  }
+}
+
+TEST_F(SettingsFile, OneVeryLongLine) {
+  const std::string host(8u << 20, 'h');
+  write_file("settings.txt", "\u3000 Long : " + host + " \u3000");
+  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+  EXPECT_EQ(load(true), Loaded(Entries{{"Long", host}}));
+}
+
+TEST(IsSystemHost, AnyAsciiCaseOfSystemOnly) {
+  EXPECT_TRUE(is_system_host("system"));
+  EXPECT_TRUE(is_system_host("SyStEm"));
+  EXPECT_FALSE(is_system_host(" system"));
+  EXPECT_FALSE(is_system_host("systems"));
+  EXPECT_FALSE(is_system_host("\uFF53ystem"));
+  EXPECT_FALSE(is_system_host(""));
+}
+
+}  // namespace
+}  // namespace kestrave
