@@ -74,8 +74,8 @@ LineReader::Outcome LineReader::next() {
     const char* start = buffer_.data() + begin_;
     const std::size_t available = end_ - begin_;
     const void* lf = std::memchr(start, '\n', available);
-    const std::size_t taken = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start)
-                                 : available;
+    const std::size_t taken =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : available;
     line_.append(start, taken);
     begin_ += taken;
     if (lf) {

@@ -79,7 +79,9 @@ Status write_new_file(const std::filesystem::path& path, std::string_view conten
 
 }  // namespace
 
-bool is_system_host(std::string_view host) { return equals_ignoring_ascii_case(host, "system"); }
+bool is_system_host(std::string_view host) {
+  return equals_ignoring_ascii_case(host, "system");
+}
 
 std::optional<std::filesystem::path> settings_file_path() {
   std::error_code ec;

@@ -51,11 +51,15 @@ std::string remove_base_markers(std::string_view text) {
   // drop it, so markers that a removal joins together are caught as they form.
   // "(base)" cannot overlap itself, so every order of removals ends in this
   // same text; unlike searching the line again after each removal, it stays
-  // linear in the length of the line.
+  // linear in the length of the line. A marker can only be completed by its
+  // ")", so the text is copied in runs up to each ")".
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    out += c;
+  while (!text.empty()) {
+    const std::size_t close = text.find(')');
+    const std::size_t run = close == std::string_view::npos ? text.size() : close + 1;
+    out.append(text.substr(0, run));
+    text.remove_prefix(run);
     if (out.size() >= kBaseMarker.size() &&
         equals_ignoring_ascii_case(std::string_view(out).substr(out.size() - kBaseMarker.size()),
                                    kBaseMarker)) {
@@ -84,8 +88,8 @@ std::optional<ServerLine> parse_server_line(std::string_view line) {
 void ServerListBuilder::add(ServerLine line) {
   if (line.system && !include_system_) return;  // leaves no trace, not even its label
   // A repeated label updates the entry holding exactly that label, also for a
-  // bare "system" line: an entry labelled "SYSTEM:host" is a different server
-  // and must not be turned into the local clock.
+  // bare "System" line: a server written as "SYSTEM:ntp.example" is another
+  // entry and must not be turned into the local clock.
   if (auto it = index_of_label_.find(line.label); it != index_of_label_.end()) {
     entries_[it->second].host = std::move(line.host);
     return;

@@ -55,12 +55,13 @@ TEST_F(LineReaderTest, SplitsLinesTheSameWithEveryBufferSize) {
       {"a\nb", {"a", "b"}},
       {"a\nb\n", {"a", "b"}},
       {"a\r\nb\r\n", {"a", "b"}},
-      {"a\r\r\n", {"a\r"}},     // only one CR belongs to the line end
-      {"a\rb\n", {"a\rb"}},     // a lone CR is text
-      {"a\r", {"a\r"}},         // a CR without LF at the end stays
+      {"a\r\r\n", {"a\r"}},  // only one CR belongs to the line end
+      {"a\rb\n", {"a\rb"}},  // a lone CR is text
+      {"a\r", {"a\r"}},      // a CR without LF at the end stays
       {"\r\n\r\n", {"", ""}},
       {"\xEF\xBB\xBFx\n", {"\xEF\xBB\xBFx"}},
-      {"\xE6\x99\x82\xE8\xA8\x88\r\n\xF0\x9F\x95\x90", {"\xE6\x99\x82\xE8\xA8\x88", "\xF0\x9F\x95\x90"}},
+      {"\xE6\x99\x82\xE8\xA8\x88\r\n\xF0\x9F\x95\x90",
+       {"\xE6\x99\x82\xE8\xA8\x88", "\xF0\x9F\x95\x90"}},
       {"ok\n\xFF\nok2", {"ok", kSkipped, "ok2"}},
       {"\xE6\x99\n\xE6\x99\x82", {kSkipped, "\xE6\x99\x82"}},  // the LF ends a broken character
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},

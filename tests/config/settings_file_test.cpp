@@ -50,7 +50,9 @@ struct FileCase {
   Loaded without_system;  // load_server_list(false)
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SettingsFileRules : public TempWorkingDir, public ::testing::WithParamInterface<FileCase> {};
 
@@ -80,12 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kDefaultComparisonList},
         FileCase{"EmptyFile", "", PerformanceLevel::Low, kEmpty, kEmpty},
         FileCase{"OnlyCommentsAndPerformanceLines",
-                 "# servers\n\n   \n\t\r\nperformance:MAX\nPERFORMANCE:low\n", PerformanceLevel::Max,
-                 kEmpty, kEmpty},
+                 "# servers\n\n   \n\t\r\nperformance:MAX\nPERFORMANCE:low\n",
+                 PerformanceLevel::Max, kEmpty, kEmpty},
         FileCase{"PerformanceLowerCaseMax", "performance:max\nA:x\n", PerformanceLevel::Max,
                  Entries{{"A", "x"}}, Entries{{"A", "x"}}},
-        FileCase{"PerformanceSpacesAroundColon", "PERFORMANCE : Max\nA:x\n",
-                 PerformanceLevel::Max, Entries{{"A", "x"}}, Entries{{"A", "x"}}},
+        FileCase{"PerformanceSpacesAroundColon", "PERFORMANCE : Max\nA:x\n", PerformanceLevel::Max,
+                 Entries{{"A", "x"}}, Entries{{"A", "x"}}},
         FileCase{"PerformanceUpperCaseMax", "performance:MAX\nA:x\n", PerformanceLevel::Max,
                  Entries{{"A", "x"}}, Entries{{"A", "x"}}},
         FileCase{"PerformanceMaximumIsLow", "performance:MAXIMUM\nA:x\n", PerformanceLevel::Low,
@@ -128,11 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                          {": x", ": x"}}},
         FileCase{"EmptyHostAndLoneColon", "Office:\n:\n", PerformanceLevel::Low,
                  Entries{{"Office", ""}, {":", ":"}}, Entries{{"Office", ""}, {":", ":"}}},
-        FileCase{"BaseMarkersRemoved",
-                 "1.Google (BASE):timehost\n(ba(base)se)\nNICT:ntp.(Base)nict.jp\n(base)# x\n",
-                 PerformanceLevel::Low,
-                 Entries{{"1.Google", "timehost"}, {"", ""}, {"NICT", "ntp.nict.jp"}, {"# x", "# x"}},
-                 Entries{{"1.Google", "timehost"}, {"", ""}, {"NICT", "ntp.nict.jp"}, {"# x", "# x"}}},
+        FileCase{
+            "BaseMarkersRemoved",
+            "1.Google (BASE):timehost\n(ba(base)se)\nNICT:ntp.(Base)nict.jp\n(base)# x\n",
+            PerformanceLevel::Low,
+            Entries{{"1.Google", "timehost"}, {"", ""}, {"NICT", "ntp.nict.jp"}, {"# x", "# x"}},
+            Entries{{"1.Google", "timehost"}, {"", ""}, {"NICT", "ntp.nict.jp"}, {"# x", "# x"}}},
         FileCase{"SystemEntriesOnlyWithIncludeSystem",
                  "Lab:SYSTEM\nSystem\nB:x\nLab:y\nSystem:z\n:system\n", PerformanceLevel::Low,
                  Entries{{"Lab", "y"}, {"System", "z"}, {"B", "x"}, {"", "system"}},
@@ -144,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A repeated bare "System" updates the entry labelled exactly "System",
         // never the server labelled "SYSTEM".
         FileCase{"RepeatedBareSystemUpdatesItsOwnEntry", "SYSTEM:ntp.example\nSystem\nSystem\n",
-                 PerformanceLevel::Low,
-                 Entries{{"SYSTEM", "ntp.example"}, {"System", "System"}},
+                 PerformanceLevel::Low, Entries{{"SYSTEM", "ntp.example"}, {"System", "System"}},
                  Entries{{"SYSTEM", "ntp.example"}}},
         FileCase{"DuplicateLabelKeepsItsPlace", "A:one\nB:x\nA:two\na:three\n",
                  PerformanceLevel::Low, Entries{{"A", "two"}, {"B", "x"}, {"a", "three"}},
@@ -169,15 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                  Entries{{"A", "x"}, {"B", "y\rz"}}},
         FileCase{"NoFinalNewline", "A:x\nperformance:max", PerformanceLevel::Max,
                  Entries{{"A", "x"}}, Entries{{"A", "x"}}},
-        FileCase{"NoFinalNewlineOnServerLine", "B:y\r", PerformanceLevel::Low,
-                 Entries{{"B", "y"}}, Entries{{"B", "y"}}},
+        FileCase{"NoFinalNewlineOnServerLine", "B:y\r", PerformanceLevel::Low, Entries{{"B", "y"}},
+                 Entries{{"B", "y"}}},
         FileCase{"InvalidUtf8FailsTheListButNotTheLevel",
                  "A:x\nperformance:low\xC0\x80\nB:\xFF\nperformance:max\n", PerformanceLevel::Max,
                  kNotUtf8, kNotUtf8},
         FileCase{"SurrogateIsNotUtf8", "A:x\n\xED\xA0\x80\n", PerformanceLevel::Low, kNotUtf8,
                  kNotUtf8},
-        FileCase{"TruncatedSequenceAtEndOfFile", "A:x\nB:\xE3\x81", PerformanceLevel::Low,
-                 kNotUtf8, kNotUtf8}),
+        FileCase{"TruncatedSequenceAtEndOfFile", "A:x\nB:\xE3\x81", PerformanceLevel::Low, kNotUtf8,
+                 kNotUtf8}),
     [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -231,8 +233,8 @@ TEST_F(SettingsFile, CannotCreateReportsThePathAndTheSystemError) {
     EXPECT_FALSE(settings_file_path());
     const Status status = ensure_settings_file();
     ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().message(), (fs::current_path() / "settings.txt").string() +
-                                            " を作成できません");
+    EXPECT_EQ(status.error().message(),
+              (fs::current_path() / "settings.txt").string() + " を作成できません");
     EXPECT_EQ(os_cause(status.error()), c.errnum);
     EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
     EXPECT_EQ(load(true), Loaded("settings.txt が見つかりません"));
@@ -253,7 +255,8 @@ TEST_F(SettingsFile, FailedWriteLeavesNoHalfWrittenFile) {
   // the signal once SIGXFSZ is ignored.
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
   struct rlimit small = saved;
@@ -293,7 +296,8 @@ TEST_F(SettingsFile, DirectoryNamedSettingsCannotBeOpened) {
   EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
   const auto list = load_server_list(true);
   ASSERT_FALSE(list.ok());
-  EXPECT_EQ(list.error().message(), (fs::current_path() / "settings.txt").string() + " を開けません");
+  EXPECT_EQ(list.error().message(),
+            (fs::current_path() / "settings.txt").string() + " を開けません");
   EXPECT_EQ(os_cause(list.error()), EISDIR);
 }
 
@@ -303,8 +307,7 @@ TEST_F(SettingsFile, PathThatIsNotUtf8IsShownWithReplacementCharacters) {
   fs::current_path(odd);
   const auto list = load_server_list(false);
   ASSERT_FALSE(list.ok());
-  EXPECT_EQ(list.error().message(),
-            dir().string() + "/caf\uFFFD/settings.txt を開けません");
+  EXPECT_EQ(list.error().message(), dir().string() + "/caf\uFFFD/settings.txt を開けません");
 }
 
 TEST_F(SettingsFile, FifoWithoutWriterDoesNotHang) {
@@ -330,33 +333,37 @@ TEST_F(SettingsFile, ReadErrorIsReportedAndDoesNotLoop) {
   EXPECT_EQ(list.error().message(), std::error_code(EIO, std::system_category()).message());
 }
 
-// Lines of many kinds, about 100 MB in all, with the performance line last:
-// every reader must go through to the end and keep a small list.
+// About 100 MB in long comment lines, with the only server and the
+// performance line at the very end and no final newline: every reader must go
+// through to the end.
 TEST_F(SettingsFile, HugeFile) {
-  constexpr std::size_t kTarget = 100u << 20;
   {
     std::ofstream out("settings.txt", std::ios::binary);
-    std::string chunk;
-    std::size_t written = 0;
-    for (int i = 0; written < kTarget;) {
-      chunk.clear();
-      for (int j = 0; j < 1000; ++j, ++i) {
-        chunk += "# comment line " + std::to_string(i) + "\r\n";
-        chunk += "server-" + std::to_string(i % 7) + " (base): host-" + std::to_string(i) + "\n";
-      }
-      out << chunk;
-      written += chunk.size();
-    }
-    out << "performance:max";
+    const std::string comment = "#" + std::string((1u << 20) - 3, 'c') + "\r\n";
+    for (int i = 0; i < 100; ++i) out << comment;
+    out << "Late (base): host\nperformance:max";
     ASSERT_TRUE(out.good());
   }
   EXPECT_EQ(load_performance_level(), PerformanceLevel::Max);
-  const auto list = load_server_list(false);
+  EXPECT_EQ(load(false), Loaded(Entries{{"Late", "host"}}));
+}
+
+// Many short lines: labels stay unique and in place without slowing down
+// with the length of the list.
+TEST_F(SettingsFile, ManyServerLines) {
+  constexpr int kLabels = 100'000;
+  {
+    std::ofstream out("settings.txt", std::ios::binary);
+    for (int i = 0; i < kLabels; ++i) out << "server-" << i << ":first-" << i << "\n";
+    for (int i = kLabels - 1; i >= 0; i -= 2) out << "server-" << i << ":second-" << i << "\n";
+    ASSERT_TRUE(out.good());
+  }
+  const auto list = load_server_list(true);
   ASSERT_TRUE(list.ok()) << list.error().message();
-  ASSERT_EQ(list.value().size(), 7u);
-  for (std::size_t k = 0; k < 7; ++k) {
-    EXPECT_EQ(list.value()[k].label, "server-" + std::to_string(k));
-    EXPECT_EQ(list.value()[k].host.substr(0, 5), "host-");
+  ASSERT_EQ(list.value().size(), std::size_t{kLabels});
+  for (int i : {0, 1, 2, 3, kLabels - 2, kLabels - 1}) {
+    const std::string expected_host = (i % 2 == 1 ? "second-" : "first-") + std::to_string(i);
+    EXPECT_EQ(list.value()[i], (ServerEntry{"server-" + std::to_string(i), expected_host}));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "config/unicode_text.h"
@@ -23,16 +25,13 @@ std::string remove_base_markers_naively(std::string line) {
   }
 }
 
-// Every string up to seven characters over an alphabet that builds markers in
-// every way, including through joins and mixed case.
+// Every short string over an alphabet that builds markers in mixed case.
 TEST(RemoveBaseMarkers, MatchesRepeatedFirstMatchRemovalOnEveryShortString) {
-  const std::string alphabet = "(bBaseE)x";
+  const std::string alphabet = "(baseB)";
   std::string s;
-  std::size_t checked = 0;
   auto visit = [&](auto&& self, std::size_t depth) -> void {
     ASSERT_EQ(remove_base_markers(s), remove_base_markers_naively(s)) << s;
-    ++checked;
-    if (depth == 7) return;
+    if (depth == 6) return;
     for (char c : alphabet) {
       s.push_back(c);
       self(self, depth + 1);
@@ -40,7 +39,34 @@ TEST(RemoveBaseMarkers, MatchesRepeatedFirstMatchRemovalOnEveryShortString) {
     }
   };
   visit(visit, 0);
-  EXPECT_GT(checked, 4'000'000u);
+}
+
+// Longer lines glued from pieces of markers, so that removals join the text
+// around them into new markers, often several levels deep.
+TEST(RemoveBaseMarkers, MatchesRepeatedFirstMatchRemovalWhenRemovalsJoinText) {
+  const char* pieces[] = {"(",  "(b",  "(bA",  "(bas",   "b",      "A", "s",
+                          "e)", "SE)", "aSe)", "(base)", "(BaSe)", "x"};
+  std::mt19937 random(20261216);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> count(0, 24);
+  int changed_by_joins = 0;
+  for (int round = 0; round < 20'000; ++round) {
+    std::string s;
+    for (int n = count(random); n > 0; --n) s += pieces[pick(random)];
+    const std::string expected = remove_base_markers_naively(s);
+    ASSERT_EQ(remove_base_markers(s), expected) << s;
+    // Count the lines where removing the markers present at the start is not enough.
+    std::string once;
+    for (std::size_t i = 0; i < s.size();) {
+      if (equals_ignoring_ascii_case(std::string_view(s).substr(i, 6), "(base)")) {
+        i += 6;
+      } else {
+        once += s[i++];
+      }
+    }
+    if (once != expected) ++changed_by_joins;
+  }
+  EXPECT_GT(changed_by_joins, 500);  // the fixture really exercises joins
 }
 
 TEST(RemoveBaseMarkers, NestedMarkersInAVeryLongLine) {

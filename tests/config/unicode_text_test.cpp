@@ -9,11 +9,10 @@ namespace {
 
 // Every White_Space character, and characters that look like space but are not.
 TEST(TrimWhiteSpace, UnicodeWhiteSpaceSetAtBothEnds) {
-  const char* spaces[] = {"\t",       "\n",       "\v",       "\f",       "\r",       " ",
-                          "\u0085",   "\u00A0",   "\u1680",   "\u2000",   "\u2001",   "\u2002",
-                          "\u2003",   "\u2004",   "\u2005",   "\u2006",   "\u2007",   "\u2008",
-                          "\u2009",   "\u200A",   "\u2028",   "\u2029",   "\u202F",   "\u205F",
-                          "\u3000"};
+  const char* spaces[] = {"\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085",
+                          "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+                          "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
+                          "\u2029", "\u202F", "\u205F", "\u3000"};
   for (const char* s : spaces) {
     SCOPED_TRACE(s);
     const std::string padded = std::string(s) + s + "a" + s + "b" + s + s;
@@ -43,32 +42,51 @@ TEST(IsValidUtf8, WellFormedOnly) {
       {"", true},
       {"plain", true},
       {std::string("\0", 1), true},
-      {"\xC2\x80\xDF\xBF", true},                 // U+0080, U+07FF
-      {"\xE0\xA0\x80\xEF\xBF\xBF", true},         // U+0800, U+FFFF
-      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true}, // U+10000, U+10FFFF
-      {"\xEF\xBB\xBF", true},                     // byte-order mark
-      {"\x80", false},                            // lone continuation
-      {"\xC0\x80", false},                        // overlong NUL
-      {"\xC1\xBF", false},                        // overlong
-      {"\xE0\x9F\xBF", false},                    // overlong three bytes
-      {"\xF0\x8F\xBF\xBF", false},                // overlong four bytes
-      {"\xED\xA0\x80", false},                    // surrogate D800
-      {"\xED\xBF\xBF", false},                    // surrogate DFFF
-      {"\xF4\x90\x80\x80", false},                // above U+10FFFF
+      {"\xC2\x80\xDF\xBF", true},                  // U+0080, U+07FF
+      {"\xE0\xA0\x80\xEF\xBF\xBF", true},          // U+0800, U+FFFF
+      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},  // U+10000, U+10FFFF
+      {"\xEF\xBB\xBF", true},                      // byte-order mark
+      {"\x80", false},                             // lone continuation
+      {"\xC0\x80", false},                         // overlong NUL
+      {"\xC1\xBF", false},                         // overlong
+      {"\xE0\x9F\xBF", false},                     // overlong three bytes
+      {"\xF0\x8F\xBF\xBF", false},                 // overlong four bytes
+      {"\xED\xA0\x80", false},                     // surrogate D800
+      {"\xED\xBF\xBF", false},                     // surrogate DFFF
+      {"\xF4\x90\x80\x80", false},                 // above U+10FFFF
       {"\xF5\x80\x80\x80", false},
       {"\xFF", false},
-      {"a\xE3\x81", false},                       // cut at the end
-      {"\xE3\x81" "a", false},                    // cut in the middle
+      {"a\xE3\x81", false},  // cut at the end
+      {"\xE3\x81"
+       "a",
+       false},  // cut in the middle
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
   }
 }
 
+// Long ASCII runs are checked in whole words: a bad byte must be found in any
+// position of a word, and a character may straddle two words.
+TEST(IsValidUtf8, EveryPositionInLongText) {
+  for (std::size_t pos = 0; pos < 24; ++pos) {
+    std::string text(24, 'a');
+    text[pos] = '\xFF';
+    EXPECT_FALSE(is_valid_utf8(text)) << pos;
+    text.replace(pos, 1, "\xE6\x99\x82");
+    EXPECT_TRUE(is_valid_utf8(text)) << pos;
+    text.erase(pos + 2, 1);  // cut the character short
+    EXPECT_FALSE(is_valid_utf8(text)) << pos;
+  }
+}
+
 TEST(Utf8Lossy, OneReplacementPerMaximalBrokenPart) {
   EXPECT_EQ(utf8_lossy("caf\xE9"), "caf\uFFFD");
-  EXPECT_EQ(utf8_lossy("\xE3\x81" "a"), "\uFFFD" "a");        // cut sequence: one U+FFFD
-  EXPECT_EQ(utf8_lossy("\xC0\x80"), "\uFFFD\uFFFD");           // C0 can never start one
+  EXPECT_EQ(utf8_lossy("\xE3\x81"
+                       "a"),
+            "\uFFFD"
+            "a");                                               // cut sequence: one U+FFFD
+  EXPECT_EQ(utf8_lossy("\xC0\x80"), "\uFFFD\uFFFD");            // C0 can never start one
   EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // surrogate, as Unicode advises
   EXPECT_EQ(utf8_lossy("\xF0\x9F\x95"), "\uFFFD");
   EXPECT_EQ(utf8_lossy("ok \xE6\x99\x82"), "ok \xE6\x99\x82");
@@ -78,7 +96,9 @@ TEST(Utf16ToUtf8Lossy, PairsDecodeAndLoneSurrogatesAreReplaced) {
   EXPECT_EQ(utf16_to_utf8_lossy(u"C:\\\u6642\u8A08"), "C:\\\u6642\u8A08");
   EXPECT_EQ(utf16_to_utf8_lossy(u"\U0001F550"), "\U0001F550");
   const char16_t lone[] = {u'a', 0xD83D, u'b', 0xDD50, 0};
-  EXPECT_EQ(utf16_to_utf8_lossy(lone), "a\uFFFD" "b\uFFFD");
+  EXPECT_EQ(utf16_to_utf8_lossy(lone),
+            "a\uFFFD"
+            "b\uFFFD");
   const char16_t at_end[] = {u'a', 0xD83D, 0};
   EXPECT_EQ(utf16_to_utf8_lossy(at_end), "a\uFFFD");
 }
@@ -86,7 +106,7 @@ TEST(Utf16ToUtf8Lossy, PairsDecodeAndLoneSurrogatesAreReplaced) {
 TEST(EqualsIgnoringAsciiCase, AsciiLettersOnly) {
   EXPECT_TRUE(equals_ignoring_ascii_case("PerFormance", "performance"));
   EXPECT_FALSE(equals_ignoring_ascii_case("max", "maxi"));
-  EXPECT_FALSE(equals_ignoring_ascii_case("[", "{"));  // not letters: no case
+  EXPECT_FALSE(equals_ignoring_ascii_case("[", "{"));                // not letters: no case
   EXPECT_FALSE(equals_ignoring_ascii_case("\xC3\x84", "\xC3\xA4"));  // Ä, ä
 }
 
