@@ -307,7 +307,8 @@ TEST_F(SettingsFile, PathThatIsNotUtf8IsShownWithReplacementCharacters) {
   fs::current_path(odd);
   const auto list = load_server_list(false);
   ASSERT_FALSE(list.ok());
-  EXPECT_EQ(list.error().message(), dir().string() + "/caf\uFFFD/settings.txt を開けません");
+  EXPECT_EQ(list.error().message(),
+            fs::current_path().parent_path().string() + "/caf\uFFFD/settings.txt を開けません");
 }
 
 TEST_F(SettingsFile, FifoWithoutWriterDoesNotHang) {
