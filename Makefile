@@ -1,6 +1,6 @@
 # The project's public commands. `make run` and `make test` install what is
 # missing, build and go; nothing else needs to be set up by hand.
-.PHONY: deps build run test test-quick test-asan test-tsan bench format
+.PHONY: deps build run test test-quick test-asan test-tsan bench format windows test-windows
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,19 @@ test-tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan
 	TSAN_OPTIONS=halt_on_error=1 scripts/run-tests build-tsan -L threaded
+
+# The Windows program, cross-built with MinGW-w64: build-windows/kestrave.exe.
+windows:
+	@scripts/install-deps --windows
+	scripts/windows-third-party build-windows/third-party
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows
+
+# The executable's checks, the unit tests under Wine, and the program under Wine.
+test-windows: windows
+	windows/check-exe build-windows/kestrave.exe
+	windows/run-tests build-windows
+	windows/smoke-test build-windows
 
 bench: build
 	scripts/run-bench

@@ -15,7 +15,12 @@ Error Error::from_os(std::error_code code) {
 }
 
 Error Error::from_errno(int errnum) {
+#ifdef _WIN32
+  // Windows' system category holds Win32 error codes, not errno values.
+  return from_os(std::error_code(errnum, std::generic_category()));
+#else
   return from_os(std::error_code(errnum, std::system_category()));
+#endif
 }
 
 Error Error::from_last_socket_error() {
