@@ -1,9 +1,21 @@
-# Test programs that are not cross-built for Windows, each with its reason.
-# (Tests labelled "gui" or "net" are left out anyway: the Windows program itself is
-# checked by windows/smoke-test under Wine.)
+# What the Windows build (run under Wine) leaves out of the tests.
+# Tests labelled "gui" or "net" are left out anyway: the Windows program itself,
+# its window and its queries are checked by windows/smoke-test under Wine.
+
+# Test programs that are not cross-built, each with its reason.
 set(KESTRAVE_LINUX_ONLY_TESTS
     # These switch time zones with setenv("TZ")/tzset and IANA zone names, which
     # Windows' C run time does not know.
     local_date_time_test
     invert_schedule_test
     comparison_data_test)
+
+# Test targets made outside kestrave_test that use POSIX only (chronyd launcher,
+# private hosts files): built only when a cross-built test needs them.
+function(kestrave_leave_out_linux_only_targets)
+  foreach(t kestrave_test_support query_ntp_hosts_test)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+endfunction()
