@@ -6,6 +6,7 @@
 #include <limits>
 
 #ifdef _WIN32
+#include <mswsock.h>
 #include <mutex>
 #else
 #include <arpa/inet.h>
@@ -132,6 +133,13 @@ Status UdpSocket::open_bound(int family) {
   if (!winsock_ready()) return Error::from_last_socket_error();
   handle_ = socket(family, SOCK_DGRAM, IPPROTO_UDP);
   if (handle_ == INVALID_SOCKET) return Error::from_last_socket_error();
+  // Without this, an ICMP port-unreachable makes every later recv on the socket
+  // fail with WSAECONNRESET. Should it still arrive (older systems), the receive
+  // error fails just this attempt. Best effort: the exchange works without it.
+  BOOL report_resets = FALSE;
+  DWORD returned = 0;
+  (void)WSAIoctl(handle_, SIO_UDP_CONNRESET, &report_resets, sizeof(report_resets), nullptr, 0,
+                 &returned, nullptr, nullptr);
 #else
   handle_ = socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (handle_ < 0) return Error::from_last_socket_error();
