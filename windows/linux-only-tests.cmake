@@ -10,10 +10,10 @@ set(KESTRAVE_LINUX_ONLY_TESTS
     invert_schedule_test
     comparison_data_test)
 
-# Test targets made outside kestrave_test that use POSIX only (chronyd launcher,
-# private hosts files): built only when a cross-built test needs them.
+# Test targets made outside kestrave_test that need Linux (chronyd launcher, an X
+# server, private hosts files): built only when a cross-built test needs them.
 function(kestrave_leave_out_linux_only_targets)
-  foreach(t kestrave_test_support query_ntp_hosts_test)
+  foreach(t kestrave_test_support query_ntp_hosts_test event_loop_test)
     if(TARGET ${t})
       set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
