@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/analog_dial.h"
 #include "clock/digital_readout.h"
 
 namespace kestrave {
@@ -10,5 +11,21 @@ inline constexpr DigitalPalette kLightDigitalPalette = {
     {255, 255, 255, 255}, {17, 17, 17, 255}, {0, 85, 170, 255}, {51, 51, 51, 255}};
 inline constexpr DigitalPalette kDarkDigitalPalette = {
     {14, 17, 23, 255}, {230, 237, 243, 255}, {108, 182, 255, 255}, {200, 210, 220, 255}};
+
+inline constexpr DialPalette kLightDialPalette = {
+    {255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {68, 68, 68, 255},
+    {0, 0, 0, 255},       {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255},
+    {102, 102, 102, 255}, {0, 0, 0, 90},  0.018f};
+inline constexpr DialPalette kDarkDialPalette = {{14, 17, 23, 255},
+                                                 {230, 237, 243, 255},
+                                                 {230, 237, 243, 255},
+                                                 {200, 210, 220, 255},
+                                                 {230, 237, 243, 255},
+                                                 {230, 237, 243, 255},
+                                                 {230, 237, 243, 255},
+                                                 {230, 237, 243, 255},
+                                                 {170, 180, 190, 255},
+                                                 {144, 149, 153, 90},
+                                                 0.018f};
 
 }  // namespace kestrave

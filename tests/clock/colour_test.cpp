@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "clock/palettes.h"
+
 namespace kestrave {
 
 std::ostream& operator<<(std::ostream& os, const Rgba8& c) {
@@ -11,6 +13,13 @@ std::ostream& operator<<(std::ostream& os, const Rgba8& c) {
 }
 
 namespace {
+
+TEST(DerivedDialColours, HubAndTailOfBothPalettes) {
+  EXPECT_EQ(hub_colour(kLightDialPalette), (Rgba8{0, 0, 0, 31}));
+  EXPECT_EQ(hub_colour(kDarkDialPalette), (Rgba8{87, 90, 92, 31}));
+  EXPECT_EQ(tail_colour(kLightDialPalette), (Rgba8{0, 0, 0, 179}));
+  EXPECT_EQ(tail_colour(kDarkDialPalette), (Rgba8{196, 202, 208, 179}));
+}
 
 TEST(MultiplyLinear, TransferFunctionBranchesAndClamps) {
   struct Case {
@@ -41,13 +50,14 @@ TEST(StraightAlpha, ExactWherePremultipliedFitsClampedWhereItAddsLight) {
   EXPECT_EQ(to_imgui({12, 34, 56, 255}), IM_COL32(12, 34, 56, 255));
   EXPECT_EQ(to_imgui({9, 9, 9, 0}), IM_COL32(0, 0, 0, 0));
   EXPECT_TRUE(straight_alpha_exact({0, 0, 0, 90}));
-  EXPECT_FALSE(straight_alpha_exact({144, 149, 153, 90}));
-  EXPECT_EQ(to_imgui({144, 149, 153, 90}), IM_COL32(255, 255, 255, 90));
+  EXPECT_FALSE(straight_alpha_exact(kDarkDialPalette.sweep));
+  EXPECT_EQ(to_imgui(kDarkDialPalette.sweep), IM_COL32(255, 255, 255, 90));
 }
 
 TEST(CompositeOver, PremultipliedBlendOverAnOpaqueBackdrop) {
   // p + dst × (1 − a): the dark sweep over the dark face.
-  EXPECT_EQ(composite_over({144, 149, 153, 90}, {14, 17, 23, 255}), (Rgba8{153, 160, 168, 255}));
+  EXPECT_EQ(composite_over(kDarkDialPalette.sweep, kDarkDialPalette.face),
+            (Rgba8{153, 160, 168, 255}));
   // Translucent black over white leaves white × (1 − a).
   EXPECT_EQ(composite_over({0, 0, 0, 90}, {255, 255, 255, 255}), (Rgba8{165, 165, 165, 255}));
   // An opaque colour covers the backdrop.

@@ -1,7 +1,8 @@
 // Writes a PNG of the clock drawings as the clock page lays them out, rendered
 // headless on the CPU, to look at how they come out:
 //   render_clock_png OUT.png [--size WxH] [--scale S] [--time HH:MM:SS.mmm]
-//                    [--view split|digital] [--digital-size F] [--light-readout]
+//                    [--view split|digital|analog] [--digital-size F]
+//                    [--light-readout] [--dark-dial] [--reduced]
 // Sizes are logical points; the image is W × S by H × S pixels.
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: render_clock_png OUT.png [--size WxH] [--scale S] [--time HH:MM:SS.mmm]\n"
-               "       [--view split|digital] [--digital-size F] [--light-readout]\n");
+               "       [--view split|digital|analog] [--digital-size F] [--light-readout]\n"
+               "       [--dark-dial] [--reduced]\n");
   return 2;
 }
 
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
   float w = 1200, h = 800, scale = 1, digital_size = 1;
   int hh = 10, mm = 8, ss = 42, ms = 137;
   std::string view = "split";
-  bool light_readout = false;
+  bool light_readout = false, dark_dial = false, reduced = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
       digital_size = std::strtof(argv[++i], nullptr);
     } else if (a == "--light-readout") {
       light_readout = true;
+    } else if (a == "--dark-dial") {
+      dark_dial = true;
+    } else if (a == "--reduced") {
+      reduced = true;
     } else {
       return usage();
     }
@@ -67,15 +73,25 @@ int main(int argc, char** argv) {
   }
   const FontSet& fonts = harness.value()->fonts();
   const DigitalPalette& digital = light_readout ? kLightDigitalPalette : kDarkDigitalPalette;
+  const DialPalette& dial = dark_dial ? kDarkDialPalette : kLightDialPalette;
 
   const ImDrawData& data = harness.value()->canvas_frame([&](ImDrawList& list) {
     const ClockUi ui{list, fonts};
     const float W = w * scale, H = h * scale;
+    const auto draw_dial = [&](Rect area) {
+      const float side = 0.85f * std::min(area.width(), area.height());
+      const ImVec2 c = area.centre();
+      const Rect square = {{c.x - side / 2, c.y - side / 2}, {c.x + side / 2, c.y + side / 2}};
+      draw_analog_dial(ui, square, area, instant, dial, reduced);
+    };
     if (view == "digital") {
       draw_digital_readout(ui, {{0, 0}, {W, H}}, instant, digital, digital_size);
+    } else if (view == "analog") {
+      draw_dial({{0, 0}, {W, H}});
     } else {
       const float strip = std::max(0.25f * h, 80.0f) * scale;
       draw_digital_readout(ui, {{0, 0}, {W, strip}}, instant, digital, 1.0f);
+      draw_dial({{0, strip}, {W, H}});
     }
   });
 

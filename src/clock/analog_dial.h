@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "clock/colour.h"
+#include "clock/painter.h"
+#include "time/local_date_time.h"
+
+namespace kestrave {
+
+// Colours of the dial, premultiplied where translucent, and the sweep arc's width
+// as a fraction of the dial radius.
+struct DialPalette {
+  Rgba8 face;        // fill of the whole analog area
+  Rgba8 rim;         // rim, centre cap, and the source of the hub colour
+  Rgba8 major_tick;  // the 12 long ticks
+  Rgba8 minor_tick;  // the 48 short ticks
+  Rgba8 hour_hand;
+  Rgba8 minute_hand;
+  Rgba8 second_hand;       // second hand, its tip dot, and the source of the tail colour
+  Rgba8 numerals_current;  // the ring of the current half of the day
+  Rgba8 numerals_other;
+  Rgba8 sweep;  // translucent seconds arc and its end dot
+  float sweep_width = 0.018f;
+};
+
+// The faint inner part of the hour and minute hands.
+Rgba8 hub_colour(const DialPalette& palette);
+// The second hand's tail.
+Rgba8 tail_colour(const DialPalette& palette);
+
+inline constexpr std::array<std::string_view, 12> kInnerNumerals = {
+    "12", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
+inline constexpr std::array<std::string_view, 12> kOuterNumerals = {
+    "00", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23"};
+
+// Paints the analog clock for the instant's local time of day: the face over the
+// whole `area`, the dial in `square` (the outer numerals may reach out into the
+// area). `reduced_detail` draws fewer segments and plain numerals.
+void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
+                      const LocalDateTime& instant, const DialPalette& palette,
+                      bool reduced_detail);
+
+// Twelve labels on a circle of factor × radius around `centre`, index 0 at 12
+// o'clock and then clockwise; bold draws each label five times, displaced by a
+// fraction of a point.
+void draw_numeral_ring(Painter& painter, const FontSet& fonts, ImVec2 centre, float radius,
+                       float factor, std::span<const std::string_view, 12> labels, ImU32 colour,
+                       bool bold);
+
+}  // namespace kestrave
