@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "time/local_date_time.h"
+
+namespace kestrave {
+
+// What the synchronisation worker publishes for the clock panel, under one
+// mutex. Everything is empty until the worker has something to say.
+struct ClockSyncState {
+  // Round trip of the last successful query, whole milliseconds.
+  std::optional<std::uint32_t> rtt_ms;
+  // When the worker plans its next synchronisation.
+  std::optional<std::chrono::steady_clock::time_point> next_sync;
+  // Local (uncorrected) time of the last successful synchronisation.
+  std::optional<LocalDateTime> last_sync;
+  // Text of the last failure; cleared by every success.
+  std::optional<std::string> error;
+};
+
+}  // namespace kestrave

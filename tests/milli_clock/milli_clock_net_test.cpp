@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <thread>
+
+#include "milli_clock/milli_clock.h"
+#include "support/fake_ntp_server.h"
+#include "support/sealed_network.h"
+
+namespace kestrave {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeNtpServer;
+
+// The real query and the real timing against a server on loopback: the first
+// synchronisation at once, the next one 2 s later.
+TEST(MilliClockNet, SynchronisesWithALocalServerAtRealTiming) {
+  KESTRAVE_REQUIRE_SEALED_NETWORK();
+  constexpr auto kAhead = 250ms;
+  auto server = FakeNtpServer::start(AF_INET, [](std::span<const std::uint8_t> request) {
+    return std::optional(FakeNtpServer::good_reply(request, kAhead));
+  });
+  ASSERT_TRUE(server.ok()) << server.error().chain();
+  const std::string host = server.value()->host();
+
+  auto rt = Runtime::create();
+  ASSERT_TRUE(rt.ok());
+  MilliClockOptions options;
+  options.load_servers = [host](bool) {
+    return Result<std::vector<ServerEntry>>(std::vector<ServerEntry>{{"1.local", host}});
+  };
+  MilliClock clock(rt.value().get(), options);
+
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!clock.sync_state().next_sync && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  const auto first = std::chrono::steady_clock::now();
+  const ClockSyncState s = clock.sync_state();
+  ASSERT_TRUE(s.last_sync) << s.error.value_or("no synchronisation in 20 s");
+  EXPECT_EQ(s.error, std::nullopt);
+  ASSERT_TRUE(s.rtt_ms);
+  EXPECT_LT(*s.rtt_ms, 1000u);
+  // Loopback: the measured offset is the server's lead to within a few ms.
+  EXPECT_NEAR(static_cast<double>(clock.offset_ns()), 250e6, 50e6);
+  const auto corrected = clock.corrected_now().unix_ns() - LocalDateTime::now().unix_ns();
+  EXPECT_NEAR(static_cast<double>(corrected), 250e6, 60e6);
+  ASSERT_TRUE(s.next_sync);
+  EXPECT_GT(*s.next_sync, first + 1s) << "the second synchronisation is planned 2 s out";
+  EXPECT_LT(*s.next_sync, first + 2s + 100ms);
+
+  while (server.value()->requests() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  const auto second = std::chrono::steady_clock::now();
+  EXPECT_EQ(server.value()->requests(), 2);
+  EXPECT_GE(second - first, 1500ms);
+}
+
+}  // namespace
+}  // namespace kestrave
