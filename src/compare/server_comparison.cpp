@@ -8,10 +8,6 @@
 namespace kestrave {
 namespace {
 
-std::uint32_t clamp_setting(std::uint32_t value, std::uint32_t max) {
-  return std::clamp<std::uint32_t>(value, 1, max);
-}
-
 NtpQueryFn or_default(NtpQueryFn query) {
   if (query) return query;
   return [](std::string_view host, std::chrono::nanoseconds timeout) {
@@ -20,6 +16,12 @@ NtpQueryFn or_default(NtpQueryFn query) {
 }
 
 }  // namespace
+
+RunSettings clamp_run_settings(std::uint32_t interval_secs, std::uint32_t cycle_count) {
+  return {
+      std::chrono::seconds(std::clamp<std::uint32_t>(interval_secs, 1, MAX_CYCLE_INTERVAL_SECS)),
+      std::clamp<std::uint32_t>(cycle_count, 1, MAX_CYCLE_COUNT)};
+}
 
 Result<std::unique_ptr<ServerComparison>> ServerComparison::create(Runtime& runtime) {
   Result<std::vector<ServerEntry>> servers = load_server_list(false);
@@ -51,12 +53,10 @@ ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> se
 }
 
 void ServerComparison::start_run() {
-  const auto interval =
-      std::chrono::seconds(clamp_setting(cycle_interval_secs, MAX_CYCLE_INTERVAL_SECS));
-  const std::uint32_t cycles = clamp_setting(cycle_count, MAX_CYCLE_COUNT);
-  runtime_.spawn([&runtime = runtime_, servers = servers_, results = results_tx_,
-                  lock = run_lock_, interval, cycles, query = query_]() {
-    return run_comparison(runtime, servers, results, lock, interval, cycles, query);
+  const RunSettings run = clamp_run_settings(cycle_interval_secs, cycle_count);
+  runtime_.spawn([&runtime = runtime_, servers = servers_, results = results_tx_, lock = run_lock_,
+                  run, query = query_]() {
+    return run_comparison(runtime, servers, results, lock, run.interval, run.cycles, query);
   });
 }
 
@@ -108,8 +108,9 @@ Task<void> query_server(Runtime& runtime, ServerEntry server,
                         std::shared_ptr<AsyncSemaphore> permits, Sender<ComparisonMessage> results,
                         NtpQueryFn query) {
   const AsyncSemaphore::Permit permit = co_await permits->acquire();
-  const std::optional<Result<NtpSample>> outcome = co_await runtime.run_blocking(
-      [query, host = server.host] { return query(host, COMPARISON_QUERY_TIMEOUT); });
+  // A named job: g++ 12 destroys a temporary of a co_await expression twice.
+  auto job = [query, host = server.host] { return query(host, COMPARISON_QUERY_TIMEOUT); };
+  const std::optional<Result<NtpSample>> outcome = co_await runtime.run_blocking(std::move(job));
   ComparisonMessage message;
   if (outcome && outcome->ok()) {
     const OffsetAndDelay od = offset_and_delay(outcome->value());

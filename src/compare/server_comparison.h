@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "compare/comparison_page.h"
 #include "compare/comparison_types.h"
 #include "config/settings_file.h"
+#include "invert/display_flags.h"
 #include "ntp/ntp.h"
 #include "runtime/async_mutex.h"
 #include "runtime/channel.h"
@@ -17,16 +19,30 @@
 
 namespace kestrave {
 
+namespace ui {
+class Frame;
+class PanelLayout;
+}  // namespace ui
+
 using MonoClock = std::chrono::steady_clock;
 
 // How a comparison asks one server; query_ntp outside tests.
-using NtpQueryFn = std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds)>;
+using NtpQueryFn =
+    std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds)>;
 
 inline constexpr std::chrono::nanoseconds COMPARISON_QUERY_TIMEOUT = std::chrono::milliseconds(900);
 inline constexpr std::size_t COMPARISON_QUERIES_IN_FLIGHT = 8;
 inline constexpr std::uint32_t MAX_CYCLE_INTERVAL_SECS = 600;
 inline constexpr std::uint32_t MAX_CYCLE_COUNT = 10'000;
 inline constexpr std::size_t SNAPSHOTS_KEPT = 10;
+
+// The interval and cycle count a run uses: each at least 1 and at most its maximum.
+struct RunSettings {
+  std::chrono::seconds interval;
+  std::uint32_t cycles;
+  friend bool operator==(const RunSettings&, const RunSettings&) = default;
+};
+RunSettings clamp_run_settings(std::uint32_t interval_secs, std::uint32_t cycle_count);
 
 // Compares the local clock with every configured server: runs of query cycles on
 // the task run time, results applied to per-server histories on the GUI thread.
@@ -49,6 +65,14 @@ class ServerComparison {
   void apply_pending_results();
   // Records every server's estimated time once 10 whole seconds have passed.
   void maybe_take_snapshot(MonoClock::time_point now = MonoClock::now());
+
+  // The page, once per frame while it is shown: paces itself, applies results,
+  // takes snapshots, then draws the control bar (with the menu), the cards and the
+  // charts. `monospace` is the snapshot table's font (the current font when null).
+  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
+            ImFont* monospace);
+  void draw_controls(float scale);
+  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
 
   const std::vector<ServerEntry>& servers() const { return servers_; }
   const HistoryMap& histories() const { return histories_; }
@@ -73,6 +97,7 @@ class ServerComparison {
   Sender<ComparisonMessage> results_tx_;
   Receiver<ComparisonMessage> results_rx_;
   std::shared_ptr<AsyncMutex> run_lock_ = std::make_shared<AsyncMutex>();
+  ComparisonCharts charts_;
 };
 
 // One run: `cycles` cycles `interval` apart, each starting one query per server, the

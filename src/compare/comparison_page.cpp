@@ -1,0 +1,208 @@
+#include "compare/comparison_page.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "compare/server_comparison.h"
+#include "compare/time_of_day.h"
+#include "ui/frame.h"
+#include "ui/panels.h"
+
+namespace kestrave {
+namespace {
+
+constexpr float kCardMinWidth = 280.0f;
+constexpr float kCardSpacing = 5.0f;
+constexpr float kPageMargin = 8.0f;
+constexpr float kChartGap = 8.0f;
+constexpr float kSnapshotFontPoints = 12.0f;
+constexpr std::size_t kSnapshotLabelChars = 14;
+
+void coloured_text(const std::string& text, ImU32 colour) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopStyleColor();
+}
+
+void horizontal_space(float pixels) {
+  ImGui::SameLine(0, 0);
+  ImGui::Dummy(ImVec2(pixels, 0));
+  ImGui::SameLine(0, 0);
+}
+
+// An unsigned field that leaves `value` between 1 and `max` after this frame.
+void count_field(const char* id, std::uint32_t& value, std::uint32_t max, float width) {
+  ImGui::SetNextItemWidth(width);
+  ImGui::DragScalar(id, ImGuiDataType_U32, &value);
+  value = std::clamp<std::uint32_t>(value, 1, max);
+}
+
+}  // namespace
+
+std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
+                                        const LocalDateTime& local_now) {
+  const auto it = histories.find(label);
+  if (it == histories.end()) return {{"NO DATA", COMPARE_NO_DATA}};
+  if (!it->second.last) return {{"LOST", COMPARE_LOST}};
+  const ComparisonSample& s = *it->second.last;
+  return {
+      {format_time_of_day(server_time_at(local_now, s.offset_s)), COMPARE_BRIGHT},
+      {"Offset: " + format_fixed3(s.offset_s * 1000) + " ms", COMPARE_ACCENT},
+      {"Delay: " + format_fixed3(s.delay_s * 1000) + " ms", COMPARE_ACCENT},
+      {"Stratum: " + std::to_string(s.stratum), COMPARE_BRIGHT},
+  };
+}
+
+std::vector<std::pair<std::string, std::string>> snapshot_rows(
+    const std::vector<ServerEntry>& servers, const TimeSnapshot& snapshot) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  rows.emplace_back("System", format_time_of_day(snapshot.taken_at));
+  for (const ServerEntry& s : servers) {
+    const auto it = snapshot.server_times.find(s.label);
+    if (it == snapshot.server_times.end()) continue;
+    // The server's own estimated time: its hours and seconds may differ from the
+    // system's when the offset is large.
+    rows.emplace_back(truncate_label(s.label, kSnapshotLabelChars), format_time_of_day(it->second));
+  }
+  return rows;
+}
+
+void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
+                            const TimeSnapshot* newest, float scale, ImFont* monospace) {
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const float cell_w = std::max(avail.x - kChartGap * scale, 0.0f) * 0.5f;
+  const ImVec2 cell(cell_w, avail.y);
+  if (cell.x < 1 || cell.y < 1) return;
+
+  // The charts are always dark, whatever the rest of the window shows.
+  ImGuiStyle& style = ImGui::GetStyle();
+  const auto saved = std::to_array(style.Colors);
+  ImGui::StyleColorsDark(&style);
+
+  const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
+                              double ComparisonSample::*field) {
+    ImGui::BeginChild(id, cell, false, ImGuiWindowFlags_NoScrollbar);
+    const ImVec2 inner(cell.x * 0.95f, cell.y * 0.95f);
+    ImGui::SetCursorPos(ImVec2((cell.x - inner.x) * 0.5f, (cell.y - inner.y) * 0.5f));
+    chart.begin(id, inner, y_label);
+    for (const auto& [label, h] : histories) {
+      if (!h.samples.empty()) {
+        chart.add_line(label, h.samples.size(), [&](std::size_t i) {
+          return ChartPoint{static_cast<double>(i), h.samples[i].*field * 1000};
+        });
+      } else if (h.last) {
+        chart.add_line(label, 1, [&](std::size_t) {
+          return ChartPoint{0, (*h.last).*field * 1000};
+        });
+      }
+    }
+    chart.end();
+    ImGui::EndChild();
+  };
+
+  const ImVec2 offset_cell = ImGui::GetCursorScreenPos();
+  chart_cell("offset_plot", offset_, "Offset (ms)", &ComparisonSample::offset_s);
+  ImGui::SameLine(0, kChartGap * scale);
+  chart_cell("delay_plot", delay_, "Delay (ms)", &ComparisonSample::delay_s);
+  std::copy(saved.begin(), saved.end(), style.Colors);
+
+  if (newest == nullptr) return;
+  ImGui::SetNextWindowPos(ImVec2(offset_cell.x + 150 * scale, offset_cell.y + 24 * scale));
+  ImGui::Begin("##snapshot_overlay", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs);
+  if (monospace) ImGui::PushFont(monospace);
+  ImGui::SetWindowFontScale(kSnapshotFontPoints * scale / ImGui::GetFont()->FontSize);
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4 * scale, 1 * scale));
+  if (ImGui::BeginTable("##snapshot_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
+    for (const auto& [name, time] : snapshot_rows(servers, *newest)) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(name.c_str());
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(time.c_str());
+    }
+    ImGui::EndTable();
+  }
+  ImGui::PopStyleVar();
+  if (monospace) ImGui::PopFont();
+  ImGui::End();
+}
+
+void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
+                            ImFont* monospace) {
+  using namespace std::chrono_literals;
+  if (performance_max) {
+    frame.request_repaint();
+  } else {
+    frame.request_repaint_after(100ms);
+  }
+  apply_pending_results();
+  maybe_take_snapshot();
+  const float s = frame.scale();
+
+  if (flags.menu_visible) {
+    layout.begin_top_panel("##compare_controls");
+    ImGui::Dummy(ImVec2(0, 6 * s));
+    draw_controls(s);
+    ImGui::Dummy(ImVec2(0, 4 * s));
+    ImGui::Separator();
+    layout.end_top_panel();
+  }
+
+  layout.begin_central_panel("##compare_page",
+                             {.margin = kPageMargin * s, .fill = COMPARE_PAGE_FILL});
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  ImGui::BeginChild("##cards", ImVec2(avail.x, std::max(avail.y * 0.25f, 80 * s)), false,
+                    ImGuiWindowFlags_HorizontalScrollbar);
+  const LocalDateTime now = LocalDateTime::now();
+  for (const ServerEntry& entry : servers_) {
+    draw_server_card(entry, s, now);
+    ImGui::SameLine(0, kCardSpacing * s);
+  }
+  ImGui::NewLine();
+  ImGui::EndChild();
+
+  ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
+                    ImGuiWindowFlags_NoScrollbar);
+  charts_.draw(servers_, histories_, snapshots_.empty() ? nullptr : &snapshots_.back(), s,
+               monospace);
+  ImGui::EndChild();
+  layout.end_central_panel();
+}
+
+void ServerComparison::draw_controls(float scale) {
+  ImGui::TextUnformatted("NTP Time Comparison");
+  horizontal_space(12 * scale);
+  ImGui::TextUnformatted("Interval(s)");
+  ImGui::SameLine();
+  count_field("##interval", cycle_interval_secs, MAX_CYCLE_INTERVAL_SECS, 60 * scale);
+  horizontal_space(8 * scale);
+  ImGui::TextUnformatted("Repeat");
+  ImGui::SameLine();
+  count_field("##repeat", cycle_count, MAX_CYCLE_COUNT, 70 * scale);
+  horizontal_space(12 * scale);
+  const bool clicked = ImGui::Button("Manual NTP Update");
+  horizontal_space(12 * scale);
+  ImGui::TextUnformatted("System Clock:");
+  ImGui::SameLine();
+  coloured_text(format_time_of_day(LocalDateTime::now()), COMPARE_ACCENT);
+  if (clicked) start_run();
+}
+
+void ServerComparison::draw_server_card(const ServerEntry& entry, float scale,
+                                        const LocalDateTime& local_now) {
+  ImGui::BeginGroup();
+  ImGui::TextUnformatted((entry.label + " (" + entry.host + ")").c_str());
+  for (const CardLine& line : server_card_lines(histories_, entry.label, local_now)) {
+    coloured_text(line.text, line.colour);
+  }
+  ImGui::Dummy(ImVec2(kCardMinWidth * scale, 0));
+  ImGui::EndGroup();
+}
+
+}  // namespace kestrave

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "chart/line_chart.h"
+#include "compare/comparison_types.h"
+#include "config/settings_file.h"
+
+struct ImFont;
+
+namespace kestrave {
+
+class ServerComparison;
+
+// Colours of the comparison page.
+inline constexpr ImU32 COMPARE_PAGE_FILL = IM_COL32(14, 17, 23, 255);
+inline constexpr ImU32 COMPARE_ACCENT = IM_COL32(108, 182, 255, 255);
+inline constexpr ImU32 COMPARE_BRIGHT = IM_COL32(230, 237, 243, 255);
+inline constexpr ImU32 COMPARE_LOST = IM_COL32(255, 0, 0, 255);
+inline constexpr ImU32 COMPARE_NO_DATA = IM_COL32(160, 160, 160, 255);
+
+// The texts of one server card below its title, with their colours.
+struct CardLine {
+  std::string text;
+  ImU32 colour;
+};
+// "NO DATA" without a history, "LOST" without a current sample, else the server's
+// estimated time (from `local_now`), offset, delay and stratum.
+std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
+                                        const LocalDateTime& local_now);
+
+// The offset and delay charts side by side, and the newest snapshot floating over
+// the offset chart. Draws into the current window; `scale` is pixels per point.
+class ComparisonCharts {
+ public:
+  void draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
+            const TimeSnapshot* newest, float scale, ImFont* monospace);
+
+ private:
+  LineChart offset_;
+  LineChart delay_;
+};
+
+// The snapshot table: "System" and the snapshot's time, then each server with a
+// time in it, in settings order, labels cut to 14 characters.
+std::vector<std::pair<std::string, std::string>> snapshot_rows(
+    const std::vector<ServerEntry>& servers, const TimeSnapshot& snapshot);
+
+}  // namespace kestrave

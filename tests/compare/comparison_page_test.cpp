@@ -1,0 +1,173 @@
+// The comparison page as a person sees it, drawn in headless frames.
+
+#include "compare/comparison_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "compare/server_comparison.h"
+#include "support/draw_reader.h"
+#include "support/fake_frame.h"
+#include "support/imgui_harness.h"
+#include "ui/panels.h"
+
+namespace kestrave {
+namespace {
+
+using namespace std::chrono_literals;
+using harness::ImGuiHarness;
+using harness::TextRun;
+
+class ComparisonPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto h = ImGuiHarness::create();
+    ASSERT_TRUE(h.ok()) << h.error().chain();
+    harness_ = std::move(h).value();
+    auto r = Runtime::create();
+    ASSERT_TRUE(r.ok());
+    runtime_ = std::move(r).value();
+  }
+
+  // Draws the page for a few frames (auto-sized panels settle after the first)
+  // and returns the text of the last one.
+  std::vector<TextRun> show(ServerComparison& c) {
+    const ImDrawData* data = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      data = &harness_->frame([&] {
+        ui::PanelLayout layout;
+        c.show(frame_, layout, flags_, harness_->fonts().monospace());
+      });
+    }
+    shapes_ = harness::read_shapes(*data);
+    return harness::read_text(*data, harness_->atlas());
+  }
+  static const TextRun* find(const std::vector<TextRun>& runs, std::string_view text) {
+    const auto it =
+        std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
+    return it == runs.end() ? nullptr : &*it;
+  }
+  // Texts on one line in one colour read as one run: look inside the runs.
+  static bool shows(const std::vector<TextRun>& runs, std::string_view text) {
+    return std::any_of(runs.begin(), runs.end(),
+                       [&](const TextRun& r) { return r.text.find(text) != std::string::npos; });
+  }
+
+  std::unique_ptr<ImGuiHarness> harness_;
+  std::unique_ptr<Runtime> runtime_;
+  testing::FakeFrame frame_;
+  DisplayFlags flags_;
+  std::vector<harness::Shape> shapes_;
+};
+
+NtpQueryFn answer(std::chrono::nanoseconds ahead, std::chrono::nanoseconds delay) {
+  return [=](std::string_view, std::chrono::nanoseconds) -> Result<NtpSample> {
+    const auto t1 = WallClock::now();
+    return NtpSample{t1, t1 + delay / 2 + ahead, t1 + delay / 2 + ahead, t1 + delay, 1};
+  };
+}
+
+TEST_F(ComparisonPageTest, CardsShowLostBeforeAnyRunAndTheControlBarWithTheMenu) {
+  auto c = ServerComparison::create(*runtime_, {{"1.Google", "time.google.com"}, {"2.X", "x"}});
+  auto runs = show(*c);
+  const TextRun* title = find(runs, "1.Google (time.google.com)");
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(find(runs, "2.X (x)"), nullptr);
+  const auto lost = std::count_if(runs.begin(), runs.end(), [](const TextRun& r) {
+    return r.text == "LOST" && r.colour == COMPARE_LOST;
+  });
+  EXPECT_EQ(lost, 2);
+  for (const char* text :
+       {"NTP Time Comparison", "Interval(s)", "Repeat", "Manual NTP Update", "System Clock:"}) {
+    EXPECT_TRUE(shows(runs, text)) << text;
+  }
+  // The page fills its area with its own colour; without samples no chart has lines.
+  EXPECT_FALSE(harness::shapes_with_colour(shapes_, COMPARE_PAGE_FILL).empty());
+  EXPECT_EQ(find(runs, "Offset (ms)"), nullptr);  // drawn turned: not a flat run
+  EXPECT_EQ(frame_.repaint_after, 100ms);
+
+  flags_.menu_visible = false;
+  runs = show(*c);
+  EXPECT_FALSE(shows(runs, "Manual NTP Update"));
+  EXPECT_NE(find(runs, "1.Google (time.google.com)"), nullptr);
+}
+
+TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
+  auto c = ServerComparison::create(*runtime_, {{"1.Ahead", "a"}, {"2.Behind", "b"}}, {});
+  // Feed results straight through a run with fake answers.
+  auto fed = ServerComparison::create(*runtime_, {{"1.Ahead", "a"}}, answer(5s, 25'100us));
+  fed->cycle_count = 1;
+  fed->start_run();
+  for (int i = 0; i < 400 && !fed->histories().at("1.Ahead").last; ++i) {
+    std::this_thread::sleep_for(5ms);
+    fed->apply_pending_results();
+  }
+  ASSERT_TRUE(fed->histories().at("1.Ahead").last);
+  const auto runs = show(*fed);
+  const TextRun* offset = find(runs, "Offset: 5000.000 ms");
+  ASSERT_NE(offset, nullptr);
+  EXPECT_EQ(offset->colour, COMPARE_ACCENT);
+  const TextRun* delay = find(runs, "Delay: 25.100 ms");
+  ASSERT_NE(delay, nullptr);
+  EXPECT_EQ(delay->colour, COMPARE_ACCENT);
+  const TextRun* stratum = find(runs, "Stratum: 1");
+  ASSERT_NE(stratum, nullptr);
+  EXPECT_EQ(stratum->colour, COMPARE_BRIGHT);
+  // The legend names the server in each chart, and each chart draws its point.
+  const auto legend =
+      std::count_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "1.Ahead"; });
+  EXPECT_EQ(legend, 2);
+  EXPECT_EQ(harness::shapes_with_colour(shapes_, chart_line_colour(0)).size(),
+            4u);  // 2 dots, 2 swatches
+  (void)c;
+}
+
+TEST(ComparisonCardTest, LinesFollowTheHistory) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const auto now = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
+  HistoryMap h{{"A", {}}, {"B", {}}};
+  h["B"].last = ComparisonSample{-0.0123456, 0.0251, 2};
+  h["A"].samples.push_back({1, 1, 1});  // samples alone do not make a current sample
+
+  using Lines = std::vector<CardLine>;
+  const auto texts = [](const Lines& lines) {
+    std::vector<std::string> t;
+    for (const auto& l : lines) t.push_back(l.text);
+    return t;
+  };
+  EXPECT_EQ(texts(server_card_lines(h, "missing", now)), std::vector<std::string>{"NO DATA"});
+  EXPECT_EQ(server_card_lines(h, "missing", now)[0].colour, COMPARE_NO_DATA);
+  EXPECT_EQ(texts(server_card_lines(h, "A", now)), std::vector<std::string>{"LOST"});
+  EXPECT_EQ(texts(server_card_lines(h, "B", now)),
+            (std::vector<std::string>{"09:05:03.029", "Offset: -12.346 ms", "Delay: 25.100 ms",
+                                      "Stratum: 2"}));
+  h["B"].last->offset_s = -0.0000001;
+  EXPECT_EQ(server_card_lines(h, "B", now)[1].text, "Offset: -0.000 ms");
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const auto t = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
+  const TimeSnapshot snap{
+      .taken_at = t,
+      .server_times = {{"exactly14chars", t.plus(1s)}, {"fifteen-letters", t.plus(-2ms)}}};
+  const std::vector<ServerEntry> servers{
+      {"fifteen-letters", "h"}, {"no-sample", "h"}, {"exactly14chars", "h"}};
+  EXPECT_EQ(snapshot_rows(servers, snap), (std::vector<std::pair<std::string, std::string>>{
+                                              {"System", "09:05:03.042"},
+                                              {"fifteen-lette\u2026", "09:05:03.040"},
+                                              {"exactly14chars", "09:05:04.042"}}));
+  unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
+}  // namespace kestrave

@@ -1,0 +1,207 @@
+#include "compare/server_comparison.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestrave {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A sample as a server `ahead` of the local clock would give, with a 10 ms delay.
+NtpSample sample_ahead(std::chrono::nanoseconds ahead, std::uint8_t stratum = 1) {
+  const auto t1 = WallClock::now();
+  const auto t4 = t1 + 10ms;
+  return {t1, t1 + 5ms + ahead, t1 + 5ms + ahead, t4, stratum};
+}
+
+// Records every query: which host, when it started, and how many ran at once.
+struct QueryLog {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, Clock::time_point>> calls;
+  std::atomic<int> in_flight{0};
+  std::atomic<int> peak{0};
+
+  NtpQueryFn fn(std::chrono::milliseconds work, std::chrono::nanoseconds ahead = 0ns) {
+    return [this, work, ahead](std::string_view host, std::chrono::nanoseconds) {
+      {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(std::string(host), Clock::now());
+      }
+      const int now = ++in_flight;
+      int seen = peak.load();
+      while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+      }
+      std::this_thread::sleep_for(work);
+      --in_flight;
+      return Result<NtpSample>(sample_ahead(ahead));
+    };
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return calls.size();
+  }
+};
+
+std::vector<ServerEntry> servers(int n) {
+  std::vector<ServerEntry> list;
+  for (int i = 0; i < n; ++i) list.push_back({"S" + std::to_string(i), "h" + std::to_string(i)});
+  return list;
+}
+
+// Applies results until `done` holds or a generous deadline passes.
+template <class Pred>
+bool apply_until(ServerComparison& c, Pred done, std::chrono::seconds limit = 20s) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    c.apply_pending_results();
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST(ServerComparisonTest, CyclesKeepEightQueriesInFlight) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  auto c = ServerComparison::create(*runtime.value(), servers(10), log.fn(300ms));
+  c->cycle_interval_secs = 1;
+  c->cycle_count = 2;
+  c->start_run();
+  ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 20; }));
+  EXPECT_EQ(log.peak.load(), 8);  // the last two of each cycle waited for permits
+}
+
+TEST(ServerComparisonTest, EachCycleStartsOneServerFurtherOn) {
+  // One task thread and one blocking thread: queries run in the order the cycle
+  // starts them.
+  auto runtime = Runtime::create({.worker_threads = 1, .blocking_threads = 1});
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  auto c = ServerComparison::create(*runtime.value(), servers(10), log.fn(0ms));
+  c->cycle_interval_secs = 1;
+  c->cycle_count = 3;
+  c->start_run();
+  ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 30; }));
+  std::lock_guard lock(log.mutex);
+  for (std::size_t i = 0; i < 30; ++i) {
+    EXPECT_EQ(log.calls[i].first, "h" + std::to_string((i / 10 + i % 10) % 10)) << "query " << i;
+  }
+}
+
+TEST(ServerComparisonTest, RunsStartedTogetherRunOneAfterTheOther) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  auto c = ServerComparison::create(*runtime.value(), servers(2), log.fn(0ms));
+  c->cycle_interval_secs = 1;
+  c->cycle_count = 2;
+  const auto t0 = Clock::now();
+  c->start_run();
+  c->start_run();
+  ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 8; }));
+  // Four cycles, one second apart: the second run waited for the whole first one,
+  // its last cycle's sleep included.
+  std::lock_guard lock(log.mutex);
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_GE(log.calls[i].second - t0, std::chrono::seconds(i / 2)) << "query " << i;
+  }
+}
+
+TEST(ServerComparisonTest, ZeroIntervalAndCountRunOneCycleAtOneSecond) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  auto c = ServerComparison::create(*runtime.value(), servers(1), log.fn(0ms));
+  c->cycle_interval_secs = 0;
+  c->cycle_count = 0;
+  const auto t0 = Clock::now();
+  c->start_run();
+  c->cycle_count = 2;  // fields changed after the click do not touch that run
+  c->start_run();
+  ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 3; }));
+  std::lock_guard lock(log.mutex);
+  // The first run held the lock for its single one-second cycle.
+  EXPECT_GE(log.calls[1].second - t0, 1s);
+  EXPECT_GE(log.calls[2].second - log.calls[1].second, 1s);
+}
+
+TEST(ServerComparisonTest, RunSettingsAreClampedWhenARunStarts) {
+  struct Case {
+    std::uint32_t interval, count, want_interval, want_count;
+  };
+  for (const Case c : {Case{0, 0, 1, 1}, Case{601, 10'001, 600, 10'000}, Case{3, 60, 3, 60},
+                       Case{600, 10'000, 600, 10'000}}) {
+    EXPECT_EQ(clamp_run_settings(c.interval, c.count),
+              (RunSettings{std::chrono::seconds(c.want_interval), c.want_count}));
+  }
+}
+
+TEST(ServerComparisonTest, HistoriesFollowSuccessFailureSuccess) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  std::atomic<int> b_calls{0};
+  // Two entries with one label share one history; "B" answers, fails, answers.
+  auto c = ServerComparison::create(
+      *runtime.value(), {{"A", "a1"}, {"B", "b"}, {"A", "a2"}},
+      [&](std::string_view host, std::chrono::nanoseconds timeout) -> Result<NtpSample> {
+        EXPECT_EQ(timeout, 900ms);
+        if (host == "b" && ++b_calls == 2) return Error("timed out");
+        return sample_ahead(5s, 2);
+      });
+  ASSERT_EQ(c->histories().size(), 2u);
+  EXPECT_FALSE(c->histories().at("B").last);  // "LOST" before any run
+  c->cycle_interval_secs = 1;
+  c->cycle_count = 3;
+  c->start_run();
+  const ServerHistory& a = c->histories().at("A");
+  const ServerHistory& b = c->histories().at("B");
+  ASSERT_TRUE(apply_until(*c, [&] { return b.samples.size() == 1 && a.samples.size() == 2; }));
+  ASSERT_TRUE(b.last);
+  EXPECT_NEAR(b.last->offset_s, 5.0, 1e-6);
+  EXPECT_NEAR(b.last->delay_s, 0.010, 1e-6);
+  EXPECT_EQ(b.last->stratum, 2);
+  ASSERT_TRUE(apply_until(*c, [&] { return b_calls == 2 && !b.last; }));
+  EXPECT_EQ(b.samples.size(), 1u);  // the failure keeps the samples
+  ASSERT_TRUE(apply_until(*c, [&] { return b.last.has_value(); }));
+  EXPECT_EQ(b.samples.size(), 2u);
+  ASSERT_TRUE(apply_until(*c, [&] { return a.samples.size() == 6; }));
+}
+
+TEST(ServerComparisonTest, SnapshotsEveryTenWholeSecondsKeepTheLastTen) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  auto c = ServerComparison::create(*runtime.value(), servers(2), log.fn(0ms, 2s));
+  const auto t0 = Clock::now();
+  c->maybe_take_snapshot(t0 + 9s + 999ms);
+  EXPECT_TRUE(c->snapshots().empty());
+  c->maybe_take_snapshot(t0 + 10s + 1ms);
+  ASSERT_EQ(c->snapshots().size(), 1u);
+  EXPECT_TRUE(c->snapshots().back().server_times.empty());  // nobody has a sample yet
+
+  c->cycle_count = 1;
+  c->start_run();
+  ASSERT_TRUE(apply_until(*c, [&] { return c->histories().at("S1").last.has_value(); }));
+  ASSERT_TRUE(apply_until(*c, [&] { return c->histories().at("S0").last.has_value(); }));
+  c->maybe_take_snapshot(t0 + 20s);  // 9.999 s after the last one: not yet
+  EXPECT_EQ(c->snapshots().size(), 1u);
+  for (int i = 0; i < 10; ++i) c->maybe_take_snapshot(t0 + 21s + i * 10s);
+  ASSERT_EQ(c->snapshots().size(), 10u);
+  const TimeSnapshot& last = c->snapshots().back();
+  ASSERT_EQ(last.server_times.size(), 2u);
+  const std::int64_t ahead = last.server_times.at("S0").unix_ns() - last.taken_at.unix_ns();
+  EXPECT_NEAR(static_cast<double>(ahead), 2e9, 50e6);         // server time = local + offset
+  EXPECT_FALSE(c->snapshots().front().server_times.empty());  // the empty first one left
+}
+
+}  // namespace
+}  // namespace kestrave
