@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real program on a real X server.
+
+Each test starts its own Xvfb (a free display chosen by -displayfd) with openbox
+as window manager, runs the program in a fresh temporary working directory,
+drives it with xdotool, checks it with xprop/xwininfo and takes screenshots of
+the whole screen (ImageMagick's import) into --screenshots for a person to look
+at. The program would query NTP servers: the tests run only inside a sealed
+network namespace (loopback only) and skip themselves anywhere else.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from x11_session import X11Session, wait_until  # noqa: E402
+
+SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
+PROGRAM = ""
+SCREENSHOTS = ""
+
+
+def in_sealed_network():
+    """True when loopback is the only interface of this network namespace.
+
+    /proc/net/dev follows the reader's namespace (/sys/class/net shows the
+    namespace that mounted sysfs)."""
+    try:
+        with open("/proc/net/dev") as f:
+            names = [line.split(":", 1)[0].strip() for line in f.readlines()[2:]]
+    except OSError:
+        return False
+    return names == ["lo"]
+
+
+class ProgramWindow(unittest.TestCase):
+    def setUp(self):
+        if not in_sealed_network():
+            self.skipTest("not in a sealed network namespace (run through make test)")
+        self.tmp = tempfile.mkdtemp(prefix="kestrave-e2e-")
+        self.workdir = os.path.join(self.tmp, "work")
+        os.makedirs(self.workdir)
+        self.program = None
+        self.x = None
+
+    def tearDown(self):
+        if self.program is not None and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        if self.x is not None:
+            self.x.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start_x(self, dpi=None):
+        self.x = X11Session(self.tmp, dpi)
+
+    def start_program(self, command=None, env=None):
+        self.stderr_path = os.path.join(self.tmp, "stderr.txt")
+        self.program = subprocess.Popen(
+            command or [PROGRAM], cwd=self.workdir, env=env or self.x.env,
+            stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "w"))
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def find_window(self):
+        """The program's main window, once it is mapped (viewable)."""
+
+        def search():
+            if self.program.poll() is not None:
+                self.fail(f"the program ended early with {self.program.returncode}: "
+                          f"{self.stderr()}")
+            out = self.x.run("xdotool", "search", "--onlyvisible", "--classname",
+                             "^kestrave$", check=False).stdout.split()
+            return out[0] if out else None
+
+        window = wait_until(search, 30)
+        self.assertIsNotNone(window, "no window of class kestrave appeared")
+        # The window manager has reparented it once it reports frame extents.
+        wait_until(lambda: "=" in self.x.xprop(window, "_NET_FRAME_EXTENTS"), 10)
+        return window
+
+    def screenshot(self, name):
+        return self.x.screenshot(os.path.join(SCREENSHOTS, name + ".png"))
+
+    def settled_screenshot(self, name):
+        time.sleep(0.5)  # let the window manager and the first frames finish
+        return self.screenshot(name)
+
+    def close_window(self, window):
+        self.x.run("wmctrl", "-i", "-c", window)
+        started = time.monotonic()
+        try:
+            code = self.program.wait(10)
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end within 10 s after its window was closed")
+        return code, time.monotonic() - started
+
+    # --- the tests ---------------------------------------------------------
+
+    def test_start_writes_settings_then_opens_the_described_window(self):
+        self.start_x()
+        settings = os.path.join(self.workdir, "settings.txt")
+        self.assertFalse(os.path.exists(settings))
+        self.start_program()
+        window = self.find_window()
+        seen = time.time()
+        # Written before the window opened: it is there, complete, and older.
+        self.assertTrue(os.path.exists(settings))
+        self.assertLessEqual(os.stat(settings).st_mtime, seen)
+        with open(settings, "rb") as f:
+            lines = f.read().decode("utf-8").split("\n")
+        self.assertEqual(len(lines), 5, lines)  # four lines, each ended by LF
+        self.assertEqual(lines[0], "performance:LOW")
+        self.assertEqual(lines[1], "0.system:system")
+        self.assertTrue(lines[2].startswith("1.Google:"))
+        self.assertTrue(lines[3].startswith("2.Cloudflare:"))
+        self.assertEqual(lines[4], "")
+
+        props = self.x.xprop(window, "WM_NAME", "_NET_WM_NAME", "WM_CLASS")
+        self.assertIn('WM_NAME(STRING) = "Kestrave"', props)
+        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Kestrave"', props)
+        self.assertIn('WM_CLASS(STRING) = "kestrave", "kestrave"', props)
+        self.assertEqual(self.x.size(window), (1200, 800))
+        # Title bar and border: the window manager gives it a frame.
+        extents = self.x.xprop(window, "_NET_FRAME_EXTENTS")
+        self.assertRegex(extents, r"= \d+, \d+, [1-9]\d*, \d+")
+
+        # xprop counts -len in bytes of client-side longs (8 on 64-bit systems).
+        icon = self.x.run("xprop", "-id", window, "-len", str(8 * (2 + 256 * 256 + 16)),
+                          "-notype", "32c", "_NET_WM_ICON").stdout
+        values = [int(v) for v in re.findall(r"\d+", icon.split("=", 1)[1])]
+        self.assertEqual(values[:2], [256, 256])
+        self.assertEqual(len(values), 2 + 256 * 256, "exactly one icon of 256 x 256")
+        argb = values[2:]
+        self.assertEqual(argb[0] >> 24, 0, "the logo's corner is transparent")
+        self.assertEqual(argb[128 * 256 + 128] >> 24, 255, "the logo's centre is opaque")
+        self.settled_screenshot("start")
+
+    def test_ctrl_h_makes_a_bare_clock_on_top_and_escape_restores(self):
+        self.start_x()
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.screenshot("keys-1-normal")
+        state = lambda: self.x.xprop(window, "_NET_WM_STATE")
+        motif = lambda: self.x.xprop(window, "_MOTIF_WM_HINTS")
+        self.assertNotIn("_NET_WM_STATE_ABOVE", state())
+
+        self.x.run("xdotool", "key", "--clearmodifiers", "h")  # H alone does nothing
+        time.sleep(0.3)
+        self.assertNotIn("_NET_WM_STATE_ABOVE", state())
+        self.assertNotIn("0x2, 0x0, 0x0", motif())
+
+        self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
+        above = wait_until(lambda: "_NET_WM_STATE_ABOVE" in state(), 10)
+        self.assertTrue(above, state())
+        # MWM_HINTS_DECORATIONS set, decorations none; the frame goes away.
+        self.assertTrue(wait_until(lambda: "= 0x2, 0x0, 0x0," in motif(), 10), motif())
+        self.assertTrue(wait_until(
+            lambda: "= 0, 0, 0, 0" in self.x.xprop(window, "_NET_FRAME_EXTENTS"), 10))
+        self.settled_screenshot("keys-2-bare")
+
+        self.x.run("xdotool", "key", "--clearmodifiers", "Escape")
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_ABOVE" not in state(), 10), state())
+        self.assertTrue(wait_until(lambda: "= 0x2, 0x0, 0x1," in motif(), 10), motif())
+        self.assertTrue(wait_until(
+            lambda: re.search(r"= \d+, \d+, [1-9]\d*, \d+",
+                              self.x.xprop(window, "_NET_FRAME_EXTENTS")), 10))
+        self.assertEqual(self.x.size(window), (1200, 800))
+        self.settled_screenshot("keys-3-restored")
+
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0)
+
+    def test_closing_the_window_ends_the_program_with_0(self):
+        self.start_x()
+        self.start_program()
+        window = self.find_window()
+        time.sleep(0.3)
+        code, seconds = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+        print(f"closed after {seconds:.3f} s")
+        # A second is the goal; the margin covers sanitizer builds on a busy machine.
+        self.assertLess(seconds, 3.0)
+        self.assertEqual(self.stderr(), "")
+
+    def test_opens_in_a_working_directory_where_nothing_can_be_written(self):
+        self.start_x()
+        if os.geteuid() == 0:
+            # root writes anywhere: mount the directory read-only for the program alone.
+            command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       'mount --bind -o ro "$1" "$1" && cd "$1" && exec "$2"', "sh",
+                       self.workdir, PROGRAM]
+        else:
+            os.chmod(self.workdir, 0o555)
+            command = [PROGRAM]
+        self.start_program(command)
+        window = self.find_window()
+        self.assertEqual(self.x.size(window), (1200, 800))
+        self.assertFalse(os.path.exists(os.path.join(self.workdir, "settings.txt")),
+                         "the directory was meant to be read-only for the program")
+        self.settled_screenshot("read-only-directory")
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_content_scale_1_5_gives_1800_by_1200_pixels(self):
+        self.start_x(dpi=144)
+        self.start_program()
+        window = self.find_window()
+        self.assertEqual(self.x.size(window), (1800, 1200))
+        self.settled_screenshot("dpi-144")
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_without_a_display_it_says_error_and_exits_1(self):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.tmp}
+        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
+            if key in os.environ:
+                env[key] = os.environ[key]
+        self.stderr_path = os.path.join(self.tmp, "stderr.txt")
+        result = subprocess.run([PROGRAM], cwd=self.workdir, env=env, capture_output=True,
+                                text=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stderr.startswith("Error: "), result.stderr)
+        self.assertIn("DISPLAY", result.stderr)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--screenshots", required=True)
+    args, rest = parser.parse_known_args()
+    PROGRAM = os.path.abspath(args.program)
+    SCREENSHOTS = os.path.abspath(args.screenshots)
+    if not in_sealed_network():
+        print("not in a sealed network namespace (run through make test): skipped")
+        sys.exit(SKIP)
+    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
