@@ -48,9 +48,12 @@ class ProgramWindow(unittest.TestCase):
         self.workdir = os.path.join(self.tmp, "work")
         os.makedirs(self.workdir)
         self.program = None
+        self.stderr_file = None
         self.x = None
 
     def tearDown(self):
+        if self.stderr_file is not None:
+            self.stderr_file.close()
         if self.program is not None and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
@@ -63,9 +66,10 @@ class ProgramWindow(unittest.TestCase):
 
     def start_program(self, command=None, env=None):
         self.stderr_path = os.path.join(self.tmp, "stderr.txt")
+        self.stderr_file = open(self.stderr_path, "w")
         self.program = subprocess.Popen(
             command or [PROGRAM], cwd=self.workdir, env=env or self.x.env,
-            stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "w"))
+            stdout=subprocess.DEVNULL, stderr=self.stderr_file)
 
     def stderr(self):
         with open(self.stderr_path) as f:
@@ -226,7 +230,6 @@ class ProgramWindow(unittest.TestCase):
         for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
             if key in os.environ:
                 env[key] = os.environ[key]
-        self.stderr_path = os.path.join(self.tmp, "stderr.txt")
         result = subprocess.run([PROGRAM], cwd=self.workdir, env=env, capture_output=True,
                                 text=True, timeout=30)
         self.assertEqual(result.returncode, 1)
