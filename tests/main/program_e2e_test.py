@@ -185,6 +185,22 @@ class ProgramWindow(unittest.TestCase):
         code, _ = self.close_window(window)
         self.assertEqual(code, 0)
 
+    def test_escape_restores_a_maximized_window(self):
+        self.start_x()
+        self.start_program()
+        window = self.find_window()
+        self.x.run("wmctrl", "-i", "-r", window, "-b", "add,maximized_vert,maximized_horz")
+        self.assertTrue(wait_until(lambda: self.x.size(window)[0] > 1200, 10),
+                        self.x.size(window))
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.settled_screenshot("maximized")
+        self.x.run("xdotool", "key", "--clearmodifiers", "Escape")
+        self.assertTrue(wait_until(lambda: self.x.size(window) == (1200, 800), 10),
+                        self.x.size(window))
+        self.assertNotIn("_NET_WM_STATE_MAXIMIZED", self.x.xprop(window, "_NET_WM_STATE"))
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
     def test_closing_the_window_ends_the_program_with_0(self):
         self.start_x()
         self.start_program()
