@@ -62,7 +62,8 @@ class Runtime {
 
   // From a task: runs `job()` on the blocking pool; the task is suspended
   // meanwhile and resumes on its own executor with the job's result, or with
-  // nothing when the job threw.
+  // nothing when the job threw. Pass a named job, not a lambda written inside the
+  // co_await: g++ 12 destroys such a temporary twice.
   template <class F, class R = std::invoke_result_t<F&>>
   Task<std::optional<R>> run_blocking(F job);
 
