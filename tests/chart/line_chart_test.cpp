@@ -1,0 +1,103 @@
+// The line chart as a person sees it, in headless frames.
+
+#include "chart/line_chart.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/draw_reader.h"
+#include "support/imgui_harness.h"
+
+namespace kestrave {
+namespace {
+
+using harness::ImGuiHarness;
+using harness::TextRun;
+
+class LineChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto h = ImGuiHarness::create();
+    ASSERT_TRUE(h.ok()) << h.error().chain();
+    harness_ = std::move(h).value();
+  }
+
+  // Draws the chart in a window filling the display; `lines` adds the lines.
+  template <class Lines>
+  std::vector<TextRun> draw(Lines lines, ImVec2 mouse = {-1, -1}) {
+    const ImDrawData* data = nullptr;
+    ImGui::GetIO().MousePos = mouse;
+    for (int i = 0; i < 2; ++i) {
+      data = &harness_->frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(600, 400));
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+        chart_.begin("chart", ImVec2(580, 380), "Offset (ms)");
+        lines(chart_);
+        chart_.end();
+        ImGui::End();
+      });
+    }
+    shapes_ = harness::read_shapes(*data);
+    return harness::read_text(*data, harness_->atlas());
+  }
+  static bool shows(const std::vector<TextRun>& runs, std::string_view text) {
+    return std::any_of(runs.begin(), runs.end(),
+                       [&](const TextRun& r) { return r.text.find(text) != std::string::npos; });
+  }
+
+  std::unique_ptr<ImGuiHarness> harness_;
+  LineChart chart_;
+  std::vector<harness::Shape> shapes_;
+};
+
+TEST_F(LineChartTest, BoundsTicksLegendAndLines) {
+  const std::vector<ChartPoint> a{{0, -2}, {1, 0}, {2, 4}, {3, 1}};
+  const auto runs = draw([&](LineChart& c) {
+    c.add_line("1.Google", a);
+    c.add_line("2.Cloudflare", 300, [](std::size_t i) {
+      return ChartPoint{static_cast<double>(i), 1.0};
+    });
+  });
+  EXPECT_EQ(chart_.x_range(), (AxisRange{0, 299}));
+  EXPECT_DOUBLE_EQ(chart_.y_range().min, -2.3);  // 5 % headroom
+  EXPECT_DOUBLE_EQ(chart_.y_range().max, 4.3);
+  EXPECT_TRUE(shows(runs, "1.Google"));
+  EXPECT_TRUE(shows(runs, "2.Cloudflare"));
+  for (const char* tick : {"-2", "0", "2", "4", "100", "200"})
+    EXPECT_TRUE(shows(runs, tick)) << tick;
+  // Each line in its own colour: the polyline and the legend swatch.
+  EXPECT_GE(harness::shapes_with_colour(shapes_, chart_line_colour(0)).size(), 2u);
+  EXPECT_GE(harness::shapes_with_colour(shapes_, chart_line_colour(1)).size(), 2u);
+  EXPECT_NE(chart_line_colour(0), chart_line_colour(1));
+}
+
+TEST_F(LineChartTest, HoverReadsTheNearestPoint) {
+  const std::vector<ChartPoint> a{{0, 10}, {1, 20}, {2, 15}};
+  // First frame finds the plot; then put the mouse on point #1.
+  draw([&](LineChart& c) { c.add_line("S", a); });
+  const ImRect plot = chart_.plot_rect();
+  const ImVec2 p1(plot.Min.x + plot.GetWidth() * 0.5f,
+                  plot.Max.y - plot.GetHeight() * static_cast<float>((20 - chart_.y_range().min) /
+                                                                     (chart_.y_range().max -
+                                                                      chart_.y_range().min)));
+  const auto runs = draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(p1.x + 3, p1.y + 2));
+  EXPECT_TRUE(shows(runs, "#1  20.000"));
+  const auto away = draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(5, 5));
+  EXPECT_FALSE(shows(away, "#1"));
+}
+
+TEST_F(LineChartTest, EmptyAndFlatChartsStillDrawAxes) {
+  auto runs = draw([](LineChart&) {});
+  EXPECT_EQ(chart_.line_count(), 0u);
+  EXPECT_EQ(chart_.y_range(), (AxisRange{0, 1}));
+  runs = draw([](LineChart& c) {
+    c.add_line("one", 1, [](std::size_t) { return ChartPoint{0, 5000}; });
+  });
+  EXPECT_EQ(chart_.y_range(), (AxisRange{4500, 5500}));
+  EXPECT_TRUE(shows(runs, "5000"));
+}
+
+}  // namespace
+}  // namespace kestrave
