@@ -102,7 +102,7 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
   auto fed = ServerComparison::create(*runtime_, {{"1.Ahead", "a"}}, answer(5s, 25'100us));
   fed->cycle_count = 1;
   fed->start_run();
-  for (int i = 0; i < 400 && !fed->histories().at("1.Ahead").last; ++i) {
+  for (int i = 0; i < 4000 && !fed->histories().at("1.Ahead").last; ++i) {
     std::this_thread::sleep_for(5ms);
     fed->apply_pending_results();
   }

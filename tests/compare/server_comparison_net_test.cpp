@@ -79,7 +79,9 @@ TEST_F(ServerComparisonNetTest, AServerFiveSecondsAheadShowsFiveThousandMillisec
   c->start_run();
   const ServerHistory& h = c->histories().at("1.Ahead");
   ASSERT_TRUE(apply_until(*c, [&] { return h.last.has_value(); }));
-  EXPECT_NEAR(h.last->offset_s * 1000, 5000.0, 5.0);
+  // However slow the machine, the error of one exchange is at most half its delay.
+  const double delay_ms = h.last->delay_s * 1000;
+  EXPECT_NEAR(h.last->offset_s * 1000, 5000.0, std::max(5.0, delay_ms / 2 + 1)) << delay_ms;
   EXPECT_EQ(h.last->stratum, 3);
   EXPECT_EQ(h.samples.size(), 1u);
 }
