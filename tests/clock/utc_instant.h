@@ -1,34 +1,17 @@
 #pragma once
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
-#include <string>
+#include <cstdint>
 
+#include "support/time_zone.h"
 #include "time/local_date_time.h"
 
 namespace kestrave {
 
 // Pins the local zone to UTC for a test, so an instant's local time of day is the
-// one written in the test; puts the previous zone back afterwards.
-class UtcZone {
+// one written in the test.
+class UtcZone : public testing::ScopedTimeZone {
  public:
-  UtcZone() {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~UtcZone() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
+  UtcZone() : ScopedTimeZone("UTC") {}
 };
 
 // hh:mm:ss plus `ns` nanoseconds on 2023-11-14, local (UTC under UtcZone).

@@ -7,6 +7,7 @@
 
 #include "compare/comparison_types.h"
 #include "compare/time_of_day.h"
+#include "support/time_zone.h"
 
 namespace kestrave {
 namespace {
@@ -68,15 +69,8 @@ TEST(ComparisonHistoryTest, NonFiniteSamplesBecomeLastButLeaveTheHistory) {
 }
 
 class TimeOfDayTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    unsetenv("TZ");
-    tzset();
-  }
+ private:
+  testing::ScopedTimeZone zone_{"UTC"};
 };
 
 TEST_F(TimeOfDayTest, FormatsHoursToTruncatedMilliseconds) {

@@ -13,6 +13,7 @@
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
 #include "support/imgui_harness.h"
+#include "support/time_zone.h"
 #include "ui/panels.h"
 
 namespace kestrave {
@@ -127,8 +128,7 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
 }
 
 TEST(ComparisonCardTest, LinesFollowTheHistory) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const testing::ScopedTimeZone utc("UTC");
   const auto now = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
   HistoryMap h{{"A", {}}, {"B", {}}};
   h["B"].last = ComparisonSample{-0.0123456, 0.0251, 2};
@@ -148,13 +148,10 @@ TEST(ComparisonCardTest, LinesFollowTheHistory) {
                                       "Stratum: 2"}));
   h["B"].last->offset_s = -0.0000001;
   EXPECT_EQ(server_card_lines(h, "B", now)[1].text, "Offset: -0.000 ms");
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const testing::ScopedTimeZone utc("UTC");
   const auto t = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
   const TimeSnapshot snap{
       .taken_at = t,
@@ -165,8 +162,6 @@ TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {
                                               {"System", "09:05:03.042"},
                                               {"fifteen-lette\u2026", "09:05:03.040"},
                                               {"exactly14chars", "09:05:04.042"}}));
-  unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "invert/display_flags.h"
+#include "support/time_zone.h"
 
 namespace kestrave {
 namespace {
@@ -19,20 +20,15 @@ constexpr std::int64_t k10h = 1'797'415'200;
 
 class InvertScheduleTest : public ::testing::Test {
  protected:
-  void SetUp() override { use_zone("UTC"); }
-  void TearDown() override {
-    unsetenv("TZ");
-    tzset();
-  }
-  static void use_zone(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
+  static void use_zone(const char* tz) { testing::ScopedTimeZone::use(tz); }
   // The local time at 10:mm:ss + ns, UTC.
   static LocalDateTime at(int mm, int ss, std::int64_t ns = 0) {
     return LocalDateTime::from_unix_ns((k10h + mm * 60 + ss) * kNs + ns);
   }
   const MonoClock::time_point mono0{std::chrono::hours(1000)};
+
+ private:
+  testing::ScopedTimeZone zone_{"UTC"};
 };
 
 TEST_F(InvertScheduleTest, BoundaryIsTheNextLocalTenMinuteMark) {

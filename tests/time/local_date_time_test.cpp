@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "support/time_zone.h"
+
 namespace kestrave {
 namespace {
 
@@ -14,25 +16,13 @@ using namespace std::chrono_literals;
 
 constexpr std::int64_t kNs = 1'000'000'000;
 
-// Runs each test in a named zone and puts the previous one back.
+// Each test picks its zone; the previous one comes back afterwards.
 class LocalDateTimeTest : public ::testing::Test {
  protected:
-  void use_zone(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  static void use_zone(const char* tz) { testing::ScopedTimeZone::use(tz); }
 
  private:
-  std::optional<std::string> saved_ =
-      std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+  testing::ScopedTimeZone zone_{"UTC"};
 };
 
 TEST_F(LocalDateTimeTest, TimeOfDayFormatAndTruncationInUtc) {
