@@ -8,12 +8,16 @@ set(KESTRAVE_LINUX_ONLY_TESTS
     # Windows' C run time does not know.
     local_date_time_test
     invert_schedule_test
-    comparison_data_test)
+    comparison_data_test
+    digital_readout_test
+    # POSIX working-directory and resource-limit helpers (chdir, mkdtemp, setrlimit).
+    config_settings_file_test
+    config_line_reader_test)
 
 # Test targets made outside kestrave_test that need Linux (chronyd launcher, an X
 # server, private hosts files): built only when a cross-built test needs them.
 function(kestrave_leave_out_linux_only_targets)
-  foreach(t kestrave_test_support query_ntp_hosts_test event_loop_test)
+  foreach(t kestrave_test_support query_ntp_hosts_test event_loop_test render_clock_png)
     if(TARGET ${t})
       set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "fonts/program_strings.h"
 
 #ifdef _WIN32
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdlib>
 #else
 #include <fontconfig/fontconfig.h>
@@ -57,6 +61,27 @@ struct Candidate {
   const char* family;
 };
 
+// The family of face 0 of `path` when that face has every code point (and a
+// fixed pitch when asked), read with FreeType as the atlas will read it.
+std::optional<std::string> face_covering(const std::filesystem::path& path,
+                                         std::span<const char32_t> code_points, bool fixed_pitch) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+  std::optional<std::string> family;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, path.string().c_str(), 0, &face) == 0) {
+    const bool covered =
+        std::all_of(code_points.begin(), code_points.end(),
+                    [&](char32_t c) { return FT_Get_Char_Index(face, c) != 0; });
+    if (covered && (!fixed_pitch || FT_IS_FIXED_WIDTH(face))) {
+      family = face->family_name ? face->family_name : path.stem().string();
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return family;
+}
+
 Result<FontFile> find_face(Role role) {
   static constexpr std::array<Candidate, 3> kProportional = {
       {{"segoeui.ttf", "Segoe UI"}, {"arial.ttf", "Arial"}, {"tahoma.ttf", "Tahoma"}}};
@@ -71,10 +96,32 @@ Result<FontFile> find_face(Role role) {
   const char* windir = std::getenv("WINDIR");
   const std::filesystem::path fonts =
       std::filesystem::path(windir ? windir : "C:\\Windows") / "Fonts";
+  const std::vector<char32_t> needed = required_code_points(role);
   for (const Candidate& c : list) {
     std::error_code ec;
     const auto path = fonts / c.file;
-    if (std::filesystem::is_regular_file(path, ec)) return FontFile{path.string(), 0, c.family};
+    if (std::filesystem::is_regular_file(path, ec) && face_covering(path, needed, false)) {
+      return FontFile{path.string(), 0, c.family};
+    }
+  }
+  // None of the usual families (a trimmed or non-Western installation): any font
+  // in the folder that has the glyphs, in name order so the choice is stable.
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(fonts, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (equal_ignoring_case(ext, ".ttf") || equal_ignoring_case(ext, ".ttc") ||
+        equal_ignoring_case(ext, ".otf")) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const bool fixed_pitch : {role == Role::Monospace, false}) {
+    for (const auto& path : files) {
+      if (auto family = face_covering(path, needed, fixed_pitch)) {
+        return FontFile{path.string(), 0, *family};
+      }
+    }
   }
   return Error("no usable font in " + fonts.string());
 }
