@@ -67,11 +67,13 @@ TEST_F(OpenUrlTest, ReturnsWithoutWaitingForTheBrowser) {
   {
     std::ofstream script(dir_ / "xdg-open");
     // Its own output away from the test's, or ctest would wait for it.
-    script << "#!/bin/sh\nexec >/dev/null 2>&1 </dev/null\nsleep 20\n";
+    script << "#!/bin/sh\nexec >/dev/null 2>&1 </dev/null\necho started > \""
+           << record_.string() << "\"\nsleep 20\n";
   }
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(open_url("https://example.invalid/"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_EQ(recorded(), "started\n");  // it did run, and is still running
 }
 
 }  // namespace
