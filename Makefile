@@ -1,6 +1,6 @@
 # The project's public commands. `make run` and `make test` install what is
 # missing, build and go; nothing else needs to be set up by hand.
-.PHONY: deps build run test test-quick test-asan test-tsan bench format windows test-windows
+.PHONY: deps build run test test-quick test-asan test-tsan bench format windows test-windows test-windows-checks
 
 deps:
 	@scripts/install-deps
@@ -36,11 +36,14 @@ windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
-# The executable's checks, the unit tests under Wine, and the program under Wine.
-test-windows: windows
+# The executable's checks and the unit tests under Wine, then the program itself
+# under Wine in Xvfb.
+test-windows: test-windows-checks
+	windows/smoke-test build-windows
+
+test-windows-checks: windows
 	windows/check-exe build-windows/kestrave.exe
 	windows/run-tests build-windows
-	windows/smoke-test build-windows
 
 bench: build
 	scripts/run-bench

@@ -4,12 +4,10 @@
 
 # Test programs that are not cross-built, each with its reason.
 set(KESTRAVE_LINUX_ONLY_TESTS
-    # These switch time zones with setenv("TZ")/tzset and IANA zone names, which
-    # Windows' C run time does not know.
+    # These switch to IANA time zones ("Europe/Berlin"), which Windows' C run time
+    # does not know; TZ=UTC alone works through windows/posix_env.h.
     local_date_time_test
     invert_schedule_test
-    comparison_data_test
-    digital_readout_test
     # POSIX working-directory and resource-limit helpers (chdir, mkdtemp, setrlimit).
     config_settings_file_test
     config_line_reader_test)
