@@ -77,15 +77,18 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   // (the lower clamps at size 1) are drawn most and get exact bakes.
   const float top = std::min(options.max_bake_pixels, kMaxBakePixels);
   const std::array<float, 4> readout_anchors = {152 * scale, 72 * scale, 44 * scale, 22 * scale};
-  for (float px : ladder_sizes(std::min(17.6f * scale, top), std::min(456 * scale, top),
-                               options.rung_ratio, readout_anchors)) {
-    set->readout_.add(px, add(monospace, files.monospace.index, px, readout_ranges, false));
-  }
-  // Numerals are at least 10 points; 120 points is a dial on a 2,400-point-high area.
-  const std::array<float, 1> numeral_anchors = {10 * scale};
-  for (float px : ladder_sizes(std::min(10 * scale, top), std::min(120 * scale, top),
-                               options.rung_ratio, numeral_anchors)) {
-    set->numerals_.add(px, add(proportional, files.proportional.index, px, numeral_ranges, false));
+  if (options.ladders) {
+    for (float px : ladder_sizes(std::min(17.6f * scale, top), std::min(456 * scale, top),
+                                 options.rung_ratio, readout_anchors)) {
+      set->readout_.add(px, add(monospace, files.monospace.index, px, readout_ranges, false));
+    }
+    // Numerals are at least 10 points; 120 points is a dial on a 2,400-point-high area.
+    const std::array<float, 1> numeral_anchors = {10 * scale};
+    for (float px : ladder_sizes(std::min(10 * scale, top), std::min(120 * scale, top),
+                                 options.rung_ratio, numeral_anchors)) {
+      set->numerals_.add(px,
+                         add(proportional, files.proportional.index, px, numeral_ranges, false));
+    }
   }
 
   if (set->text_ == nullptr || set->monospace_ == nullptr) {
@@ -95,6 +98,23 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   // Light hinting snaps only vertically: crisp horizontal stems without distorting
   // the digits' shapes.
   atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  if (!atlas.Build()) return Error("cannot build the font atlas");
+  return set;
+}
+
+Result<std::unique_ptr<FontSet>> FontSet::build_builtin(ImFontAtlas& atlas, float scale,
+                                                        const FontOptions& options) {
+  std::unique_ptr<FontSet> set(new FontSet());
+  set->scale_ = scale;
+  ImFontConfig config;
+  config.SizePixels = std::min(options.text_points * scale, kMaxBakePixels);
+  ImFont* font = atlas.AddFontDefault(&config);
+  set->text_ = font;
+  set->monospace_ = font;
+  if (options.ladders) {
+    set->readout_.add(config.SizePixels, font);
+    set->numerals_.add(config.SizePixels, font);
+  }
   if (!atlas.Build()) return Error("cannot build the font atlas");
   return set;
 }

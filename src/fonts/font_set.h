@@ -24,6 +24,8 @@ struct FontOptions {
   float max_bake_pixels = kMaxBakePixels;
   // Largest size ratio between neighbouring rungs of a ladder.
   float rung_ratio = 1.3f;
+  // The readout and numeral ladders; a window that draws no clock goes without.
+  bool ladders = true;
 };
 
 // The program's fonts baked into one ImGui atlas for one display scale (pixels
@@ -35,6 +37,11 @@ class FontSet {
   // builds it with FreeType. The FontSet must outlive the atlas's use of it.
   static Result<std::unique_ptr<FontSet>> build(ImFontAtlas& atlas, const FontFiles& files,
                                                 float scale, const FontOptions& options = {});
+
+  // ImGui's built-in font for everything, at every size: for a system where no
+  // usable font file was found. Blocky when large, and no Japanese, but it draws.
+  static Result<std::unique_ptr<FontSet>> build_builtin(ImFontAtlas& atlas, float scale,
+                                                        const FontOptions& options = {});
 
   float scale() const { return scale_; }
   // Proportional text, with Japanese merged in: the default font.

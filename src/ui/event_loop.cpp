@@ -102,7 +102,8 @@ class Loop final : public Frame {
 
  private:
   GuiSurface::Hooks hooks(KeyQueue* keys, bool hold_close) {
-    return {[this] { schedule_.note_event(); }, keys, hold_close, options_.fonts};
+    // The main window is the one whose keys are read.
+    return {[this] { schedule_.note_event(); }, keys, hold_close, options_.fonts, keys != nullptr};
   }
   void wait_for_frame();
   void close_unshown_secondaries();

@@ -32,9 +32,9 @@ class ContextScope {
   ImGuiContext* previous_;
 };
 
-void fill_atlas(ImFontAtlas& atlas, const FontBuilder& fonts, float scale) {
+void fill_atlas(ImFontAtlas& atlas, const GuiSurface::Hooks& hooks, float scale) {
   atlas.Clear();
-  if (fonts) fonts(atlas, scale);
+  if (hooks.fonts != nullptr) hooks.fonts->build(atlas, scale, hooks.main_window);
   if (atlas.Fonts.empty()) {
     ImFontConfig config;
     config.SizePixels = kDefaultFontPoints * scale;
@@ -120,7 +120,7 @@ Status GuiSurface::init_imgui() {
   io.IniFilename = nullptr;  // the program saves nothing
   io.LogFilename = nullptr;
   ImGui::GetStyle() = scaled_style(ImGui::GetStyle(), scale_);
-  fill_atlas(*io.Fonts, hooks_.fonts, scale_);
+  fill_atlas(*io.Fonts, hooks_, scale_);
   // Our own callbacks forward to the backend's (install_callbacks = false).
   if (!ImGui_ImplGlfw_InitForOpenGL(window_, false)) {
     return Error("cannot start Dear ImGui's GLFW backend");
@@ -140,6 +140,7 @@ GuiSurface::~GuiSurface() {
     ImGui::SetCurrentContext(context_);
     if (gl_backend_) ImGui_ImplOpenGL3_Shutdown();
     if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
+    if (hooks_.fonts != nullptr) hooks_.fonts->release(*ImGui::GetIO().Fonts);
     ImGui::DestroyContext(context_);
     ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
   }
@@ -156,7 +157,7 @@ void GuiSurface::rebuild_for_scale() {
   if (sx <= 0 || sx == scale_) return;
   scale_ = sx;
   ImGui::GetStyle() = scaled_style(ImGui::GetStyle(), scale_);
-  fill_atlas(*ImGui::GetIO().Fonts, hooks_.fonts, scale_);
+  fill_atlas(*ImGui::GetIO().Fonts, hooks_, scale_);
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   ImGui_ImplOpenGL3_CreateFontsTexture();
 }

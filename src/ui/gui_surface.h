@@ -42,7 +42,8 @@ class GuiSurface : public WindowControl {
     KeyQueue* keys = nullptr;        // receives key presses when set
     // The close button only raises close_requested() instead of closing.
     bool hold_close = false;
-    FontBuilder fonts;
+    FontProvider* fonts = nullptr;
+    bool main_window = false;  // tells the font provider which atlas it fills
   };
 
   // Needs glfwInit. Leaves this window's GL and Dear ImGui contexts current.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,9 +9,16 @@ struct ImFontAtlas;
 
 namespace kestrave::ui {
 
-// Fills a window's font atlas for a content scale (fonts sized in points times
-// scale). Called for every window's own atlas, again when the scale changes.
-using FontBuilder = std::function<void(ImFontAtlas& atlas, float scale)>;
+// The fonts of every window: each window has a font atlas of its own.
+class FontProvider {
+ public:
+  virtual ~FontProvider() = default;
+  // Fills `atlas` for a content scale (fonts sized in points times scale). Called
+  // for every window's atlas when it opens and again when its scale changes.
+  virtual void build(ImFontAtlas& atlas, float scale, bool main_window) = 0;
+  // The atlas's window is closing: nothing of it is drawn any more.
+  virtual void release(const ImFontAtlas& atlas) = 0;
+};
 
 // The main window. Everything not set here stays at GLFW's and the window
 // system's defaults.
@@ -24,7 +30,7 @@ struct WindowOptions {
   bool decorated = true;
   std::optional<RgbaImage> icon;    // set before the window is first shown
   std::string app_id = "kestrave";  // the X11 window class and instance name
-  FontBuilder fonts;                // Dear ImGui's default font when empty
+  FontProvider* fonts = nullptr;    // Dear ImGui's default font when none; outlives the loop
 };
 
 }  // namespace kestrave::ui

@@ -216,6 +216,8 @@ TEST(EventLoop, WindowStyleAndFontsFollowTheContentScale) {
     int width = 0, height = 0;
     float padding = 0, font_size = 0;
     std::vector<float> font_scales;
+    bool main_atlas = false;
+    int released = 0;
   } seen;
   class Probe : public App {
    public:
@@ -235,12 +237,19 @@ TEST(EventLoop, WindowStyleAndFontsFollowTheContentScale) {
   options.title = "Kestrave scale test";
   options.width = 640;
   options.height = 400;
-  options.fonts = [&](ImFontAtlas& atlas, float scale) {
-    seen.font_scales.push_back(scale);
-    ImFontConfig config;
-    config.SizePixels = 15 * scale;
-    atlas.AddFontDefault(&config);
-  };
+  struct Fonts : FontProvider {
+    explicit Fonts(Seen& seen) : s(seen) {}
+    void build(ImFontAtlas& atlas, float scale, bool main_window) override {
+      s.font_scales.push_back(scale);
+      s.main_atlas = main_window;
+      ImFontConfig config;
+      config.SizePixels = 15 * scale;
+      atlas.AddFontDefault(&config);
+    }
+    void release(const ImFontAtlas&) override { ++s.released; }
+    Seen& s;
+  } fonts(seen);
+  options.fonts = &fonts;
   const Status status = run_native(options, [&](CreationContext& context) {
     EXPECT_FLOAT_EQ(context.scale, expected);
     return std::make_unique<Probe>(seen);
@@ -252,6 +261,8 @@ TEST(EventLoop, WindowStyleAndFontsFollowTheContentScale) {
   EXPECT_FLOAT_EQ(seen.padding, ImGuiStyle().WindowPadding.x * expected);
   EXPECT_FLOAT_EQ(seen.font_size, 15 * expected);
   EXPECT_EQ(seen.font_scales, std::vector<float>{expected});
+  EXPECT_TRUE(seen.main_atlas);
+  EXPECT_EQ(seen.released, 1) << "the main window's atlas is released when it closes";
 }
 
 TEST(EventLoop, WithoutADisplayTheWindowSystemFailsAsAnError) {
