@@ -77,6 +77,9 @@ class ServerComparison {
   const std::vector<ServerEntry>& servers() const { return servers_; }
   const HistoryMap& histories() const { return histories_; }
   const std::deque<TimeSnapshot>& snapshots() const { return snapshots_; }
+  // Another sending end of the result channel: what is sent on it is applied like
+  // the runs' own results, without the pace of a run (benchmarks fill histories).
+  Sender<ComparisonMessage> results_sender() const { return results_tx_; }
 
   std::uint32_t cycle_interval_secs = 3;
   std::uint32_t cycle_count = 60;

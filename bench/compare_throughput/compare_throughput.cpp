@@ -1,0 +1,328 @@
+// How the server comparison copes with many servers.
+//
+// Engine: 1,000 servers (distinct labels, sharing a few loopback fake NTP servers),
+// one run of a few 1 s cycles through the real query_ntp. Per cycle, the time from
+// its first query's start to its last query's end; the most queries in flight at
+// once (counted around each query, so it includes nothing but the exchange); and
+// the queries per second that follow.
+//
+// GUI thread: apply_pending_results with 1,000 queued results, and one whole frame
+// of the comparison page at 1200 x 800 with 100 servers of 300 samples each (both
+// charts full, every card showing a sample, a snapshot table over the offset
+// chart), from NewFrame to Render, in this thread's CPU time.
+//
+// compare_throughput [CYCLES]   (default 5)
+
+#include <sys/socket.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compare/server_comparison.h"
+#include "support/fake_frame.h"
+#include "support/fake_ntp_server.h"
+#include "support/imgui_harness.h"
+#include "support/sealed_network.h"
+#include "ui/panels.h"
+
+using namespace kestrave;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kEngineServers = 1000;
+constexpr int kSockets = 8;  // one answering thread each
+constexpr int kApplyMessages = 1000;
+constexpr int kApplyRounds = 30;
+constexpr int kPageServers = 100;
+constexpr int kWarmupFrames = 10;
+constexpr int kFrames = 100;
+
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+std::string label_of(int i) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%d.Server-%04d", i + 1, i);
+  return text;
+}
+
+// Every query of a run, in the order the queries started.
+struct QueryLog {
+  struct Span {
+    Clock::time_point start, end;
+  };
+  explicit QueryLog(std::size_t capacity) : spans(capacity) {}
+
+  std::vector<Span> spans;
+  std::atomic<std::size_t> started{0};
+  std::atomic<std::size_t> finished{0};
+  std::atomic<int> failures{0};
+  std::atomic<int> in_flight{0};
+  std::atomic<int> peak{0};
+};
+
+// query_ntp, counted.
+NtpQueryFn counted_query(QueryLog& log) {
+  return [&log](std::string_view host, std::chrono::nanoseconds timeout) {
+    const int now = log.in_flight.fetch_add(1) + 1;
+    for (int seen = log.peak.load(); now > seen && !log.peak.compare_exchange_weak(seen, now);) {
+    }
+    const std::size_t slot = log.started.fetch_add(1);
+    const Clock::time_point start = Clock::now();
+    Result<NtpSample> r = query_ntp(host, timeout);
+    const Clock::time_point end = Clock::now();
+    log.in_flight.fetch_sub(1);
+    if (!r) log.failures.fetch_add(1);
+    if (slot < log.spans.size()) log.spans[slot] = {start, end};
+    log.finished.fetch_add(1, std::memory_order_release);
+    return r;
+  };
+}
+
+struct EngineFigures {
+  std::vector<double> cycle_ms;
+  int peak_in_flight = 0;
+  int failures = 0;
+  std::size_t samples_applied = 0;
+  bool complete = false;
+  bool cycles_overlapped = false;  // a cycle outlasted its interval: blocks are mixed
+};
+
+EngineFigures measure_engine(int cycles) {
+  EngineFigures f;
+  std::vector<std::unique_ptr<testing::FakeNtpServer>> sockets;
+  for (int i = 0; i < kSockets; ++i) {
+    auto server = testing::FakeNtpServer::start(AF_INET, testing::answer_correctly);
+    if (!server) {
+      std::fprintf(stderr, "compare_throughput: %s\n", server.error().chain().c_str());
+      return f;
+    }
+    sockets.push_back(std::move(server).value());
+  }
+  std::vector<ServerEntry> servers;
+  for (int i = 0; i < kEngineServers; ++i) {
+    servers.push_back({label_of(i), sockets[static_cast<std::size_t>(i % kSockets)]->host()});
+  }
+  const std::size_t total = static_cast<std::size_t>(cycles) * kEngineServers;
+  QueryLog log(total);  // outlives the run time, whose tasks hold the counted query
+  auto runtime = Runtime::create();
+  if (!runtime) {
+    std::fprintf(stderr, "compare_throughput: %s\n", runtime.error().chain().c_str());
+    return f;
+  }
+  {
+    auto c = ServerComparison::create(*runtime.value(), servers, counted_query(log));
+    c->cycle_interval_secs = 1;
+    c->cycle_count = static_cast<std::uint32_t>(cycles);
+    c->start_run();
+    // Apply as the page would, every few milliseconds, until every result is in.
+    const auto deadline = Clock::now() + std::chrono::seconds(cycles) * 3 + 30s;
+    while (Clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+      c->apply_pending_results();
+      f.samples_applied = 0;
+      for (const auto& [label, h] : c->histories()) f.samples_applied += h.samples.size();
+      if (f.samples_applied + static_cast<std::size_t>(log.failures.load()) >= total) break;
+    }
+    f.complete = log.finished.load(std::memory_order_acquire) >= total;
+    f.failures = log.failures.load();
+    f.peak_in_flight = log.peak.load();
+  }  // the run still sleeps out its last interval; the run time drops it
+  if (!f.complete) return f;
+  // Permits go out in arrival order, so while each cycle ends within its interval
+  // the queries of cycle k are the k-th block of kEngineServers starts.
+  Clock::time_point previous_end{};
+  for (int k = 0; k < cycles; ++k) {
+    const auto first = log.spans.begin() + static_cast<std::ptrdiff_t>(k) * kEngineServers;
+    Clock::time_point start = first->start, end = first->end;
+    for (auto it = first; it != first + kEngineServers; ++it) {
+      start = std::min(start, it->start);
+      end = std::max(end, it->end);
+    }
+    if (k > 0 && start < previous_end) f.cycles_overlapped = true;
+    previous_end = end;
+    f.cycle_ms.push_back(ms_between(start, end));
+  }
+  return f;
+}
+
+ComparisonMessage success(const std::string& label, double offset_s, double delay_s) {
+  ComparisonMessage m;
+  m.successes.push_back({label, "127.0.0.1:123", {offset_s, delay_s, 2}});
+  return m;
+}
+
+struct ApplyFigures {
+  double median_us = NAN, p90_us = NAN;
+  bool all_applied = false;
+};
+
+ApplyFigures measure_apply(Runtime& runtime) {
+  std::vector<ServerEntry> servers;
+  for (int i = 0; i < kApplyMessages; ++i) servers.push_back({label_of(i), "127.0.0.1:123"});
+  auto c = ServerComparison::create(runtime, servers);
+  const Sender<ComparisonMessage> results = c->results_sender();
+  std::vector<double> us;
+  for (int round = 0; round < kApplyRounds; ++round) {
+    for (int i = 0; i < kApplyMessages; ++i) {
+      results.send(success(servers[static_cast<std::size_t>(i)].label, 1e-3 * round, 0.02));
+    }
+    const double t0 = thread_cpu_ms();
+    c->apply_pending_results();
+    us.push_back((thread_cpu_ms() - t0) * 1e3);
+  }
+  ApplyFigures f{percentile(us, 0.5), percentile(us, 0.9), true};
+  for (const auto& [label, h] : c->histories()) {
+    f.all_applied = f.all_applied && h.samples.size() == kApplyRounds;
+  }
+  return f;
+}
+
+struct FrameFigures {
+  double median_ms = NAN, p90_ms = NAN, wall_median_ms = NAN;
+  int vertices = 0, indices = 0;
+  std::size_t lines = 0;
+};
+
+FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h) {
+  std::vector<ServerEntry> servers;
+  for (int i = 0; i < kPageServers; ++i) {
+    servers.push_back({label_of(i), "127.0.0.1:" + std::to_string(20000 + i)});
+  }
+  auto c = ServerComparison::create(runtime, servers);
+  const Sender<ComparisonMessage> results = c->results_sender();
+  // Offsets that wander around a per-server bias, delays with jitter: lines that
+  // cross and fill the plot as real ones do.
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0, 0.0004);
+  for (std::size_t n = 0; n < HISTORY_LIMIT; ++n) {
+    for (int i = 0; i < kPageServers; ++i) {
+      const double bias = 0.001 * (i % 20 - 10);
+      const double offset =
+          bias + 0.002 * std::sin(0.05 * static_cast<double>(n) + i) + noise(random);
+      const double delay = 0.015 + 0.0002 * i + std::abs(noise(random)) * 5;
+      results.send(success(servers[static_cast<std::size_t>(i)].label, offset, delay));
+    }
+  }
+  c->apply_pending_results();
+  c->maybe_take_snapshot(MonoClock::now() + 10s);  // the table over the offset chart
+
+  testing::FakeFrame frame;
+  DisplayFlags flags;
+  FrameFigures f;
+  std::vector<double> cpu, wall;
+  for (int i = 0; i < kWarmupFrames + kFrames; ++i) {
+    const double t0 = thread_cpu_ms();
+    const Clock::time_point w0 = Clock::now();
+    const ImDrawData& data = h.frame([&] {
+      ui::PanelLayout layout;
+      c->show(frame, layout, flags, h.fonts().monospace());
+    });
+    const Clock::time_point w1 = Clock::now();
+    const double t1 = thread_cpu_ms();
+    if (i < kWarmupFrames) continue;  // panels settle, buffers grow to their size
+    cpu.push_back(t1 - t0);
+    wall.push_back(ms_between(w0, w1));
+    f.vertices = std::max(f.vertices, data.TotalVtxCount);
+    f.indices = std::max(f.indices, data.TotalIdxCount);
+  }
+  for (const auto& [label, history] : c->histories()) {
+    if (history.samples.size() == HISTORY_LIMIT) ++f.lines;
+  }
+  f.median_ms = percentile(cpu, 0.5);
+  f.p90_ms = percentile(cpu, 0.9);
+  f.wall_median_ms = percentile(wall, 0.5);
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int cycles = argc > 1 ? std::atoi(argv[1]) : 5;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures so far survive a failure
+  if (cycles <= 0) {
+    std::fprintf(stderr, "usage: compare_throughput [CYCLES]\n");
+    return 2;
+  }
+  if (!testing::in_sealed_network()) {
+    std::fprintf(stderr, "compare_throughput: run it inside a sealed network (scripts/sealed)\n");
+    return 1;
+  }
+
+  const EngineFigures engine = measure_engine(cycles);
+  if (!engine.complete) {
+    std::fprintf(stderr, "compare_throughput: the run did not finish its %d queries\n",
+                 cycles * kEngineServers);
+    return 1;
+  }
+  const double cycle_ms = percentile(engine.cycle_ms, 0.5);
+  const double qps = kEngineServers / (cycle_ms / 1e3);
+  std::printf("engine: %d servers on %d loopback sockets, %d cycles of 1 s\n", kEngineServers,
+              kSockets, cycles);
+  for (std::size_t k = 0; k < engine.cycle_ms.size(); ++k) {
+    std::printf("  cycle %zu: all queries done in %.1f ms\n", k + 1, engine.cycle_ms[k]);
+  }
+  if (engine.cycles_overlapped) {
+    std::printf("  cycles outlasted their interval and overlapped: cycle times are rough\n");
+  }
+  std::printf(
+      "  median %.1f ms, %.0f queries/s, peak %d in flight, %d failed, %zu samples applied\n",
+      cycle_ms, qps, engine.peak_in_flight, engine.failures, engine.samples_applied);
+
+  auto runtime = Runtime::create();
+  auto h = harness::ImGuiHarness::create({{1200, 800}, 1.0f, true});
+  if (!runtime || !h) {
+    std::fprintf(stderr, "compare_throughput: %s\n",
+                 (!runtime ? runtime.error() : h.error()).chain().c_str());
+    return 1;
+  }
+  ImGui::SetCurrentContext(h.value()->context());
+  // As the program's OpenGL renderer (GL 3.2 and later): a window's draw list may
+  // pass 65,536 vertices with 16-bit indices. Two charts of 100 full lines do.
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  const ApplyFigures apply = measure_apply(*runtime.value());
+  if (!apply.all_applied) {
+    std::fprintf(stderr, "compare_throughput: queued results were not all applied\n");
+    return 1;
+  }
+  std::printf("apply_pending_results, %d queued results: median %.0f us, p90 %.0f us (CPU)\n",
+              kApplyMessages, apply.median_us, apply.p90_us);
+
+  const FrameFigures page = measure_page(*runtime.value(), *h.value());
+  std::printf(
+      "page frame 1200x800, %d servers x %zu samples (%zu full lines per chart): median %.2f ms, "
+      "p90 %.2f ms CPU (wall median %.2f ms), %d vertices, %d indices\n",
+      kPageServers, HISTORY_LIMIT, page.lines, page.median_ms, page.p90_ms, page.wall_median_ms,
+      page.vertices, page.indices);
+
+  std::printf(
+      "compare_throughput: cycle_1000=%.1f ms peak_in_flight=%d qps=%.0f apply_1000=%.0f us "
+      "frame_100x300_median=%.2f ms p90=%.2f ms (aim < 8)\n",
+      cycle_ms, engine.peak_in_flight, qps, apply.median_us, page.median_ms, page.p90_ms);
+  return 0;
+}
