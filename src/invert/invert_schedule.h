@@ -4,9 +4,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "invert/display_flags.h"
 #include "time/local_date_time.h"
 
+struct ImGuiStyle;
+
 namespace kestrave {
+
+namespace ui {
+class Frame;
+}
 
 using MonoClock = std::chrono::steady_clock;
 
@@ -36,6 +43,15 @@ struct InvertSchedule {
 
   // The schedule's logic for one frame; `local_now` and `now` read the same moment.
   Outcome advance(MonoClock::time_point now, const LocalDateTime& local_now);
+
+  // One frame of the main window, after the page (invert_frame.cpp): advances the
+  // schedule, flips `flags.inverted` and the main window's colours halfway through a
+  // fade, and asks the frame for the next repaint. The main window's Dear ImGui
+  // context must be current; its style is the one recoloured.
+  void step(ui::Frame& frame, DisplayFlags& flags);
+  // The same with the style and the clocks given.
+  void step(ui::Frame& frame, DisplayFlags& flags, ImGuiStyle& style, MonoClock::time_point now,
+            const LocalDateTime& local_now);
 
   void switch_on(MonoClock::time_point now, const LocalDateTime& local_now);
   void switch_off();

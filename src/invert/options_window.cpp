@@ -1,0 +1,126 @@
+#include "invert/options_window.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "invert/theme.h"
+#include "ui/panels.h"
+
+namespace kestrave {
+namespace {
+
+constexpr float kWidth = 420;
+constexpr float kHeight = 360;
+constexpr float kCornerInset = 16;
+
+ui::WindowLevel level_for(bool always_on_top) {
+  return always_on_top ? ui::WindowLevel::AlwaysOnTop : ui::WindowLevel::Normal;
+}
+
+// A row of two radio buttons for one base colour; true when it changed.
+bool colour_row(const char* label, float radio_x, bool& white, bool white_first) {
+  ImGui::PushID(label);
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(label);
+  ImGui::SameLine(radio_x);
+  bool changed = false;
+  for (const bool option : {white_first, !white_first}) {
+    if (option != white_first) ImGui::SameLine();
+    if (ImGui::RadioButton(option ? "White" : "black", white == option) && white != option) {
+      white = option;
+      changed = true;
+    }
+  }
+  ImGui::PopID();
+  return changed;
+}
+
+}  // namespace
+
+bool show_options_window(ui::Frame& frame, bool first_frame, OptionsState state) {
+  // The drawing below runs with the options window's own context current.
+  ImGuiStyle& main_style = ImGui::GetStyle();
+  ui::WindowControl& main_window = frame.main_window();
+
+  ui::SecondaryWindowSpec spec;
+  spec.title = "Options";
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.resizable = true;
+  spec.decorated = true;
+  if (first_frame) {
+    const ui::ScreenRect main = main_window.outer_rect().value_or(main_window.inner_rect());
+    spec.x = main.right - kCornerInset - kWidth;
+    spec.y = main.top + kCornerInset;
+    spec.start_hidden = true;
+    spec.focus = true;
+  }
+
+  bool closed = false;
+  frame.show_secondary_window(OPTIONS_VIEWPORT_ID, spec, [&](ui::SecondaryFrame& options) {
+    ui::WindowControl& window = options.window();
+    if (first_frame) {
+      // Created hidden: it shows up already placed, on its level and focused.
+      window.set_level(level_for(state.always_on_top));
+      window.set_visible(true);
+      window.focus();
+    }
+    if (options.close_requested()) {
+      window.close();
+      closed = true;
+    }
+    ui::PanelLayout layout;
+    layout.begin_central_panel("options");
+    draw_options_contents(state, main_window, window, main_style);
+    layout.end_central_panel();
+  });
+  return closed;
+}
+
+void draw_options_contents(OptionsState state, ui::WindowControl& main_window,
+                           ui::WindowControl& options_window, ImGuiStyle& main_style) {
+  if (ImGui::Checkbox("On Top", &state.always_on_top)) {
+    const ui::WindowLevel level = level_for(state.always_on_top);
+    main_window.set_level(level);
+    // Kept on the main window's level, or it would vanish behind it.
+    options_window.set_level(level);
+    options_window.focus();
+  }
+  ImGui::Separator();
+
+  if (ImGui::Checkbox("fix", &state.frameless)) main_window.set_decorated(!state.frameless);
+  ImGui::Separator();
+
+  bool enabled = state.schedule.enabled;
+  if (ImGui::Checkbox("Anti Burn-in", &enabled)) {
+    if (enabled) {
+      const auto now = MonoClock::now();
+      state.schedule.switch_on(now, LocalDateTime::now());
+    } else {
+      state.schedule.switch_off();
+    }
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Invert colors on schedule");
+  ImGui::Separator();
+
+  ImGui::TextUnformatted("Base Colors");
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float label_width =
+      std::max({ImGui::CalcTextSize("Digital").x, ImGui::CalcTextSize("Analog").x,
+                ImGui::CalcTextSize("Menu").x});
+  const float radio_x = style.WindowPadding.x + label_width + 2 * style.ItemSpacing.x;
+  DisplayFlags& flags = state.flags;
+  colour_row("Digital", radio_x, flags.digital_white, false);
+  colour_row("Analog", radio_x, flags.analog_white, true);
+  if (colour_row("Menu", radio_x, flags.menu_white, false)) {
+    apply_theme(main_style, flags.menu_white, flags.inverted);
+    // This window takes the main window's colours every frame; from now on
+    // rather than from the next frame.
+    if (&ImGui::GetStyle() != &main_style) {
+      apply_theme(ImGui::GetStyle(), flags.menu_white, flags.inverted);
+    }
+  }
+}
+
+}  // namespace kestrave

@@ -1,0 +1,286 @@
+// The options window as a person uses it: headless frames for the main window
+// and for the options window, each with its own Dear ImGui context as in the
+// program, and simulated clicks.
+
+#include "invert/options_window.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "support/draw_reader.h"
+#include "support/fake_frame.h"
+#include "support/imgui_harness.h"
+
+namespace kestrave {
+namespace {
+
+using harness::ImGuiHarness;
+using harness::TextRun;
+using Commands = std::vector<std::string>;
+
+// Runs a secondary window's drawing in a frame of its own context, then gives the
+// main window's context back, as the event loop does.
+class TwoContextFrame : public testing::FakeFrame {
+ public:
+  ImGuiHarness* options = nullptr;
+  const ImDrawData* options_data = nullptr;
+
+  void show_secondary_window(std::string_view id, const ui::SecondaryWindowSpec& spec,
+                             const DrawSecondary& draw) override {
+    Secondary& s = secondaries[std::string(id)];
+    s.spec = spec;
+    ImGuiContext* main_context = ImGui::GetCurrentContext();
+    options_data = &options->frame([&] { draw(s); });
+    ImGui::SetCurrentContext(main_context);
+  }
+};
+
+// A main window whose frame size the window manager does not report.
+class NoFrameWindow : public testing::RecordingWindow {
+ public:
+  std::optional<ui::ScreenRect> outer_rect() const override { return std::nullopt; }
+};
+class NoFrameFrame : public TwoContextFrame {
+ public:
+  NoFrameWindow bare;
+  ui::WindowControl& main_window() override { return bare; }
+};
+
+bool same(ImVec4 a, ImVec4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+class OptionsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto m = ImGuiHarness::create();
+    ASSERT_TRUE(m.ok()) << m.error().chain();
+    main_ = std::move(m).value();
+    auto o = ImGuiHarness::create({.display_size = {420, 360}});
+    ASSERT_TRUE(o.ok()) << o.error().chain();
+    options_ = std::move(o).value();
+    frame_.options = options_.get();
+    ImGui::StyleColorsLight(&light_);
+    ImGui::StyleColorsDark(&dark_);
+  }
+
+  OptionsState state() { return {on_top_, frameless_, schedule_, flags_}; }
+  // One frame of the main window that shows the options window.
+  bool show(bool first_frame = false, TwoContextFrame* frame = nullptr) {
+    TwoContextFrame& f = frame ? *frame : frame_;
+    bool closed = false;
+    main_->frame([&] { closed = show_options_window(f, first_frame, state()); });
+    return closed;
+  }
+  std::vector<TextRun> texts() {
+    return harness::read_text(*frame_.options_data, options_->atlas());
+  }
+  ImGuiIO& options_io() {
+    ImGui::SetCurrentContext(options_->context());
+    return ImGui::GetIO();
+  }
+  // The centre of `text` drawn in the options window; in the row of `row` when given.
+  ImVec2 centre_of(std::string_view text, std::string_view row = {}) {
+    const auto runs = texts();
+    float row_y = NAN;
+    if (!row.empty()) {
+      const auto r = std::find_if(runs.begin(), runs.end(),
+                                  [&](const TextRun& t) { return t.text == row; });
+      if (r == runs.end()) ADD_FAILURE() << "no row " << row;
+      else row_y = r->min.y;
+    }
+    for (const TextRun& t : runs) {
+      if (t.text == text && (std::isnan(row_y) || std::fabs(t.min.y - row_y) < 1.0f))
+        return t.centre();
+    }
+    ADD_FAILURE() << "no " << text << " in row " << row;
+    return {-1, -1};
+  }
+  // Hover, press and release the left button at `p` in the options window.
+  void click(ImVec2 p) {
+    options_io().MousePos = p;
+    show();
+    options_io().MouseDown[0] = true;
+    show();
+    options_io().MouseDown[0] = false;
+    show();
+    options_io().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  }
+  void click(std::string_view text, std::string_view row = {}) { click(centre_of(text, row)); }
+  Commands& options_commands() { return frame_.secondaries.at(OPTIONS_VIEWPORT_ID).window_.commands; }
+
+  std::unique_ptr<ImGuiHarness> main_, options_;
+  TwoContextFrame frame_;
+  bool on_top_ = false;
+  bool frameless_ = false;
+  InvertSchedule schedule_;
+  DisplayFlags flags_;
+  ImGuiStyle light_, dark_;
+};
+
+TEST_F(OptionsWindowTest, FirstFramePlacesShowsRaisesAndFocusesLaterFramesDoNot) {
+  for (const bool on_top : {false, true}) {
+    SCOPED_TRACE(on_top);
+    frame_.secondaries.clear();
+    on_top_ = on_top;
+    EXPECT_FALSE(show(true));
+    const auto& w = frame_.secondaries.at(OPTIONS_VIEWPORT_ID);
+    EXPECT_EQ(w.spec.title, "Options");
+    EXPECT_EQ(w.spec.width, 420);
+    EXPECT_EQ(w.spec.height, 360);
+    EXPECT_TRUE(w.spec.resizable);
+    EXPECT_TRUE(w.spec.decorated);
+    // 16 points inside the main window's outer top-right corner {99, 70, 1301, 901}.
+    EXPECT_EQ(w.spec.x, 1301 - 16 - 420);
+    EXPECT_EQ(w.spec.y, 70 + 16);
+    EXPECT_TRUE(w.spec.start_hidden);
+    EXPECT_TRUE(w.spec.focus);
+    EXPECT_EQ(w.window_.commands,
+              (Commands{on_top ? "level always-on-top" : "level normal", "visible", "focus"}));
+
+    EXPECT_FALSE(show());
+    EXPECT_FALSE(w.spec.x.has_value());
+    EXPECT_FALSE(w.spec.start_hidden);
+    EXPECT_FALSE(w.spec.focus);
+    EXPECT_EQ(w.window_.commands.size(), 3u);
+    EXPECT_TRUE(frame_.main.commands.empty());
+  }
+}
+
+TEST_F(OptionsWindowTest, PlacedByTheInnerRectangleWithoutAFrame) {
+  NoFrameFrame frame;
+  frame.options = options_.get();
+  show(true, &frame);
+  const auto& spec = frame.secondaries.at(OPTIONS_VIEWPORT_ID).spec;
+  EXPECT_EQ(spec.x, 1300 - 16 - 420);  // inner {100, 100, 1300, 900}
+  EXPECT_EQ(spec.y, 100 + 16);
+}
+
+TEST_F(OptionsWindowTest, CloseButtonClosesTheWindowAndReportsIt) {
+  show(true);
+  frame_.secondaries.at(OPTIONS_VIEWPORT_ID).close_button = true;
+  EXPECT_TRUE(show());
+  EXPECT_EQ(options_commands().back(), "close");
+}
+
+TEST_F(OptionsWindowTest, ShowsItsControls) {
+  show(true);
+  show();
+  const auto runs = texts();
+  for (const char* t : {"On Top", "fix", "Anti Burn-in", "Base Colors", "Digital", "Analog", "Menu"}) {
+    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == t; }))
+        << t;
+  }
+  // Radio buttons: first and second choice of each row, left to right.
+  for (const auto& [row, first, second] :
+       {std::tuple{"Digital", "black", "White"}, {"Analog", "White", "black"},
+        {"Menu", "black", "White"}}) {
+    SCOPED_TRACE(row);
+    EXPECT_LT(centre_of(row, row).x, centre_of(first, row).x);
+    EXPECT_LT(centre_of(first, row).x, centre_of(second, row).x);
+  }
+  // The radio buttons of the three rows stand in one column.
+  EXPECT_NEAR(centre_of("black", "Digital").x, centre_of("White", "Analog").x, 30);
+  EXPECT_EQ(centre_of("White", "Digital").x, centre_of("White", "Menu").x);
+
+  options_io().MousePos = centre_of("Anti Burn-in");
+  show();
+  show();
+  const auto hovered = texts();
+  EXPECT_TRUE(std::any_of(hovered.begin(), hovered.end(), [](const TextRun& r) {
+    return r.text == "Invert colors on schedule";
+  }));
+}
+
+TEST_F(OptionsWindowTest, CheckboxesSetTheirFlagAndCommandTheWindows) {
+  struct Case {
+    const char* label;
+    bool* flag;
+    Commands main_on, options_on, main_off, options_off;
+  };
+  const Case cases[] = {
+      {"On Top", &on_top_, {"level always-on-top"}, {"level always-on-top", "focus"},
+       {"level normal"}, {"level normal", "focus"}},
+      {"fix", &frameless_, {"decorations off"}, {}, {"decorations on"}, {}},
+  };
+  show(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const bool on : {true, false}) {
+      frame_.main.commands.clear();
+      options_commands().clear();
+      click(c.label);
+      EXPECT_EQ(*c.flag, on);
+      EXPECT_EQ(frame_.main.commands, on ? c.main_on : c.main_off);
+      EXPECT_EQ(options_commands(), on ? c.options_on : c.options_off);
+    }
+  }
+}
+
+TEST_F(OptionsWindowTest, AntiBurnInSwitchesTheScheduleAndLeavesTheColours) {
+  show(true);
+  flags_.inverted = true;
+  const auto before = MonoClock::now();
+  click("Anti Burn-in");
+  EXPECT_TRUE(schedule_.enabled);
+  ASSERT_TRUE(schedule_.next_check.has_value());
+  EXPECT_GE(*schedule_.next_check, before);
+  EXPECT_LE(*schedule_.next_check, MonoClock::now() + std::chrono::minutes(10));
+
+  schedule_.transition_start = MonoClock::now();  // mid-fade
+  click("Anti Burn-in");
+  EXPECT_FALSE(schedule_.enabled);
+  EXPECT_FALSE(schedule_.next_check.has_value());
+  EXPECT_FALSE(schedule_.transition_start.has_value());
+  EXPECT_TRUE(flags_.inverted);
+  EXPECT_TRUE(frame_.main.commands.empty());
+}
+
+TEST_F(OptionsWindowTest, BaseColourRadiosSetTheirFlags) {
+  show(true);
+  show();
+  click("White", "Digital");
+  EXPECT_TRUE(flags_.digital_white);
+  click("black", "Analog");
+  EXPECT_FALSE(flags_.analog_white);
+  // Clicking the chosen one changes nothing.
+  click("black", "Analog");
+  EXPECT_FALSE(flags_.analog_white);
+  click("black", "Digital");
+  EXPECT_FALSE(flags_.digital_white);
+  EXPECT_FALSE(flags_.menu_white);
+  EXPECT_FALSE(flags_.inverted);
+  // Only the menus' colour touches the style.
+  ImGui::SetCurrentContext(main_->context());
+  EXPECT_TRUE(same(ImGui::GetStyle().Colors[ImGuiCol_WindowBg], dark_.Colors[ImGuiCol_WindowBg]));
+}
+
+TEST_F(OptionsWindowTest, MenuColourRecoloursTheMainWindowAndThisOneAtOnce) {
+  // Inverted with black menus reads light; White menus then read dark.
+  flags_.inverted = true;
+  ImGui::SetCurrentContext(main_->context());
+  ImGui::StyleColorsLight();
+  show(true);
+  show();
+  click("White", "Menu");
+  EXPECT_TRUE(flags_.menu_white);
+  const auto bg = [](ImGuiHarness& h) {
+    ImGui::SetCurrentContext(h.context());
+    return ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  };
+  EXPECT_TRUE(same(bg(*main_), dark_.Colors[ImGuiCol_WindowBg]));
+  EXPECT_TRUE(same(bg(*options_), dark_.Colors[ImGuiCol_WindowBg]));
+
+  flags_.inverted = false;
+  click("black", "Menu");
+  EXPECT_FALSE(flags_.menu_white);
+  EXPECT_TRUE(same(bg(*main_), dark_.Colors[ImGuiCol_WindowBg]));
+  click("White", "Menu");
+  EXPECT_TRUE(same(bg(*main_), light_.Colors[ImGuiCol_WindowBg]));
+  EXPECT_TRUE(same(bg(*options_), light_.Colors[ImGuiCol_WindowBg]));
+}
+
+}  // namespace
+}  // namespace kestrave
