@@ -32,8 +32,7 @@ void InvertSchedule::step(ui::Frame& frame, DisplayFlags& flags, ImGuiStyle& sty
 
 void draw_invert_fade(const InvertSchedule& schedule, MonoClock::time_point now) {
   if (!schedule.transition_start) return;
-  const auto elapsed =
-      std::max<std::chrono::nanoseconds>(now - *schedule.transition_start, {});
+  const auto elapsed = std::max<std::chrono::nanoseconds>(now - *schedule.transition_start, {});
   const auto alpha = invert_veil_alpha(elapsed, schedule.fade_duration);
   if (!alpha) return;
   const ImGuiViewport* vp = ImGui::GetMainViewport();

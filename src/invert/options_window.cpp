@@ -18,15 +18,16 @@ ui::WindowLevel level_for(bool always_on_top) {
   return always_on_top ? ui::WindowLevel::AlwaysOnTop : ui::WindowLevel::Normal;
 }
 
-// A row of two radio buttons for one base colour; true when it changed.
-bool colour_row(const char* label, float radio_x, bool& white, bool white_first) {
+// A row of two radio buttons for one base colour, in two columns at `columns`
+// (window coordinates); true when it changed.
+bool colour_row(const char* label, const float (&columns)[2], bool& white, bool white_first) {
   ImGui::PushID(label);
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(label);
-  ImGui::SameLine(radio_x);
   bool changed = false;
-  for (const bool option : {white_first, !white_first}) {
-    if (option != white_first) ImGui::SameLine();
+  for (int i = 0; i < 2; ++i) {
+    const bool option = i == 0 ? white_first : !white_first;
+    ImGui::SameLine(columns[i]);
     if (ImGui::RadioButton(option ? "White" : "black", white == option) && white != option) {
       white = option;
       changed = true;
@@ -105,15 +106,20 @@ void draw_options_contents(OptionsState state, ui::WindowControl& main_window,
   ImGui::Separator();
 
   ImGui::TextUnformatted("Base Colors");
+  // The radio buttons of the three rows line up in two columns.
   const ImGuiStyle& style = ImGui::GetStyle();
   const float label_width =
       std::max({ImGui::CalcTextSize("Digital").x, ImGui::CalcTextSize("Analog").x,
                 ImGui::CalcTextSize("Menu").x});
-  const float radio_x = style.WindowPadding.x + label_width + 2 * style.ItemSpacing.x;
+  const float radio_width =
+      ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
+      std::max(ImGui::CalcTextSize("black").x, ImGui::CalcTextSize("White").x);
+  const float first = style.WindowPadding.x + label_width + 2 * style.ItemSpacing.x;
+  const float columns[2] = {first, first + radio_width + 2 * style.ItemSpacing.x};
   DisplayFlags& flags = state.flags;
-  colour_row("Digital", radio_x, flags.digital_white, false);
-  colour_row("Analog", radio_x, flags.analog_white, true);
-  if (colour_row("Menu", radio_x, flags.menu_white, false)) {
+  colour_row("Digital", columns, flags.digital_white, false);
+  colour_row("Analog", columns, flags.analog_white, true);
+  if (colour_row("Menu", columns, flags.menu_white, false)) {
     apply_theme(main_style, flags.menu_white, flags.inverted);
     // This window takes the main window's colours every frame; from now on
     // rather than from the next frame.

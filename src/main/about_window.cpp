@@ -6,8 +6,8 @@ namespace kestrave {
 namespace {
 
 constexpr float kInset = 16;
-constexpr ImVec2 kFirstSize{340, 420};
-constexpr ImVec2 kMinSize{96, 32};
+constexpr float kFirstWidth = 340, kFirstHeight = 420;
+constexpr float kMinWidth = 96, kMinHeight = 32;
 
 constexpr const char* kTerms[] = {
     "Terms of use",
@@ -34,13 +34,12 @@ void show_about_window(bool& show_about, const ui::PanelLayout& layout, float sc
   if (!show_about) return;
   const ImVec2 corner(layout.free_max().x - kInset * scale, layout.free_min().y + kInset * scale);
   ImGui::SetNextWindowPos(corner, ImGuiCond_Always, ImVec2(1, 0));
-  ImGui::SetNextWindowSize(ImVec2(kFirstSize.x * scale, kFirstSize.y * scale),
+  ImGui::SetNextWindowSize(ImVec2(kFirstWidth * scale, kFirstHeight * scale),
                            ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSizeConstraints(ImVec2(kMinSize.x * scale, kMinSize.y * scale),
+  ImGui::SetNextWindowSizeConstraints(ImVec2(kMinWidth * scale, kMinHeight * scale),
                                       ImVec2(FLT_MAX, FLT_MAX));
-  const bool open_now =
-      ImGui::Begin("About / License", &show_about,
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  const bool open_now = ImGui::Begin("About / License", &show_about,
+                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   if (open_now) {
     ImGui::TextUnformatted("Kestrave");
     ImGui::Dummy(ImVec2(0, 4 * scale));

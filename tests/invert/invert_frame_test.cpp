@@ -22,8 +22,12 @@ using namespace std::chrono_literals;
 const LocalDateTime k1020 = LocalDateTime::from_unix_ns(1'797'416'400'000'000'000);
 const MonoClock::time_point kMono{std::chrono::hours(1000)};
 
-ImVec4 window_bg(const ImGuiStyle& s) { return s.Colors[ImGuiCol_WindowBg]; }
-bool same(ImVec4 a, ImVec4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+ImVec4 window_bg(const ImGuiStyle& s) {
+  return s.Colors[ImGuiCol_WindowBg];
+}
+bool same(ImVec4 a, ImVec4 b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
 class InvertStepTest : public ::testing::Test {
  protected:

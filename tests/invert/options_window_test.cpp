@@ -50,7 +50,9 @@ class NoFrameFrame : public TwoContextFrame {
   ui::WindowControl& main_window() override { return bare; }
 };
 
-bool same(ImVec4 a, ImVec4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+bool same(ImVec4 a, ImVec4 b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
 class OptionsWindowTest : public ::testing::Test {
  protected:
@@ -81,22 +83,28 @@ class OptionsWindowTest : public ::testing::Test {
     ImGui::SetCurrentContext(options_->context());
     return ImGui::GetIO();
   }
-  // The centre of `text` drawn in the options window; in the row of `row` when given.
-  ImVec2 centre_of(std::string_view text, std::string_view row = {}) {
+  // `text` drawn in the options window; in the row of `row` when given.
+  TextRun run_of(std::string_view text, std::string_view row = {}) {
     const auto runs = texts();
     float row_y = NAN;
     if (!row.empty()) {
-      const auto r = std::find_if(runs.begin(), runs.end(),
-                                  [&](const TextRun& t) { return t.text == row; });
-      if (r == runs.end()) ADD_FAILURE() << "no row " << row;
-      else row_y = r->min.y;
+      const auto r =
+          std::find_if(runs.begin(), runs.end(), [&](const TextRun& t) { return t.text == row; });
+      if (r == runs.end())
+        ADD_FAILURE() << "no row " << row;
+      else
+        row_y = r->min.y;
     }
     for (const TextRun& t : runs) {
-      if (t.text == text && (std::isnan(row_y) || std::fabs(t.min.y - row_y) < 1.0f))
-        return t.centre();
+      if (t.text == text && (std::isnan(row_y) || std::fabs(t.min.y - row_y) < 1.0f)) return t;
     }
     ADD_FAILURE() << "no " << text << " in row " << row;
-    return {-1, -1};
+    TextRun none;
+    none.min = none.max = {-1, -1};
+    return none;
+  }
+  ImVec2 centre_of(std::string_view text, std::string_view row = {}) {
+    return run_of(text, row).centre();
   }
   // Hover, press and release the left button at `p` in the options window.
   void click(ImVec2 p) {
@@ -109,7 +117,9 @@ class OptionsWindowTest : public ::testing::Test {
     options_io().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
   }
   void click(std::string_view text, std::string_view row = {}) { click(centre_of(text, row)); }
-  Commands& options_commands() { return frame_.secondaries.at(OPTIONS_VIEWPORT_ID).window_.commands; }
+  Commands& options_commands() {
+    return frame_.secondaries.at(OPTIONS_VIEWPORT_ID).window_.commands;
+  }
 
   std::unique_ptr<ImGuiHarness> main_, options_;
   TwoContextFrame frame_;
@@ -169,29 +179,33 @@ TEST_F(OptionsWindowTest, ShowsItsControls) {
   show(true);
   show();
   const auto runs = texts();
-  for (const char* t : {"On Top", "fix", "Anti Burn-in", "Base Colors", "Digital", "Analog", "Menu"}) {
-    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == t; }))
-        << t;
+  for (const char* t :
+       {"On Top", "fix", "Anti Burn-in", "Base Colors", "Digital", "Analog", "Menu"}) {
+    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const TextRun& r) {
+      return r.text == t;
+    })) << t;
   }
   // Radio buttons: first and second choice of each row, left to right.
-  for (const auto& [row, first, second] :
-       {std::tuple{"Digital", "black", "White"}, {"Analog", "White", "black"},
-        {"Menu", "black", "White"}}) {
+  for (const auto& [row, first, second] : {std::tuple{"Digital", "black", "White"},
+                                           {"Analog", "White", "black"},
+                                           {"Menu", "black", "White"}}) {
     SCOPED_TRACE(row);
     EXPECT_LT(centre_of(row, row).x, centre_of(first, row).x);
     EXPECT_LT(centre_of(first, row).x, centre_of(second, row).x);
   }
-  // The radio buttons of the three rows stand in one column.
-  EXPECT_NEAR(centre_of("black", "Digital").x, centre_of("White", "Analog").x, 30);
-  EXPECT_EQ(centre_of("White", "Digital").x, centre_of("White", "Menu").x);
+  // The radio buttons of the three rows stand in two columns.
+  const auto left = [&](const char* text, const char* row) { return run_of(text, row).min.x; };
+  EXPECT_EQ(left("black", "Digital"), left("White", "Analog"));
+  EXPECT_EQ(left("black", "Digital"), left("black", "Menu"));
+  EXPECT_EQ(left("White", "Digital"), left("black", "Analog"));
+  EXPECT_EQ(left("White", "Digital"), left("White", "Menu"));
 
   options_io().MousePos = centre_of("Anti Burn-in");
   show();
   show();
   const auto hovered = texts();
-  EXPECT_TRUE(std::any_of(hovered.begin(), hovered.end(), [](const TextRun& r) {
-    return r.text == "Invert colors on schedule";
-  }));
+  EXPECT_TRUE(std::any_of(hovered.begin(), hovered.end(),
+                          [](const TextRun& r) { return r.text == "Invert colors on schedule"; }));
 }
 
 TEST_F(OptionsWindowTest, CheckboxesSetTheirFlagAndCommandTheWindows) {
@@ -201,8 +215,12 @@ TEST_F(OptionsWindowTest, CheckboxesSetTheirFlagAndCommandTheWindows) {
     Commands main_on, options_on, main_off, options_off;
   };
   const Case cases[] = {
-      {"On Top", &on_top_, {"level always-on-top"}, {"level always-on-top", "focus"},
-       {"level normal"}, {"level normal", "focus"}},
+      {"On Top",
+       &on_top_,
+       {"level always-on-top"},
+       {"level always-on-top", "focus"},
+       {"level normal"},
+       {"level normal", "focus"}},
       {"fix", &frameless_, {"decorations off"}, {}, {"decorations on"}, {}},
   };
   show(true);

@@ -1,0 +1,162 @@
+// The About window as a person sees and uses it, in headless frames.
+
+#include "main/about_window.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+
+#include "support/draw_reader.h"
+#include "support/imgui_harness.h"
+
+namespace kestrave {
+namespace {
+
+using harness::ImGuiHarness;
+using harness::TextRun;
+
+class AboutWindowTest : public ::testing::TestWithParam<float> {
+ protected:
+  void SetUp() override {
+    auto h = ImGuiHarness::create({.scale = scale()});
+    ASSERT_TRUE(h.ok()) << h.error().chain();
+    harness_ = std::move(h).value();
+  }
+  float scale() const { return GetParam(); }
+
+  // One frame: a menu strip of 30 points, then the window in the area below it.
+  std::vector<TextRun> frame() {
+    const ImDrawData& data = harness_->frame([&] {
+      const ui::PanelLayout layout({0, 30 * scale()}, {1200, 800});
+      show_about_window(show_, layout, scale(), [&](const std::string& url) -> Status {
+        opened_.push_back(url);
+        return {};
+      });
+    });
+    shapes_ = harness::read_shapes(data);
+    return harness::read_text(data, harness_->atlas());
+  }
+  ImGuiWindow* window() const { return ImGui::FindWindowByName("About / License"); }
+  ImGuiIO& io() {
+    ImGui::SetCurrentContext(harness_->context());
+    return ImGui::GetIO();
+  }
+  // Hover, press and release at `p`, then move the mouse away.
+  void click(ImVec2 p, ImVec2 release_at = {-1, -1}) {
+    io().MousePos = p;
+    frame();
+    io().MouseDown[0] = true;
+    frame();
+    if (release_at.x >= 0) {
+      io().MousePos = release_at;
+      frame();
+    }
+    io().MouseDown[0] = false;
+    frame();
+    io().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  }
+  static const TextRun* find(const std::vector<TextRun>& runs, std::string_view text) {
+    const auto it =
+        std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
+    return it == runs.end() ? nullptr : &*it;
+  }
+
+  std::unique_ptr<ImGuiHarness> harness_;
+  bool show_ = true;
+  std::vector<std::string> opened_;
+  std::vector<harness::Shape> shapes_;
+};
+
+TEST_P(AboutWindowTest, ShowsNameTermsAndContactAnchoredBelowTheMenu) {
+  frame();
+  const auto runs = frame();
+  const char* lines[] = {"About / License",
+                         "Kestrave",
+                         "Terms of use",
+                         "Free to use, at home and at work.",
+                         "Copies may be passed on, unchanged.",
+                         "Provided as is, without any warranty.",
+                         "The maker is not liable for any damage.",
+                         "See LICENSE.txt for the full terms.",
+                         "Contact",
+                         "Maker: Kestrave project",
+                         "E-mail: contact@kestrave.example",
+                         "- Web:",
+                         "kestrave.example"};
+  float last_y = -1;
+  for (const char* line : lines) {
+    const TextRun* r = find(runs, line);
+    ASSERT_NE(r, nullptr) << line;
+    // Top to bottom; the link shares the row of "- Web:".
+    if (std::string_view(line) == "kestrave.example") {
+      EXPECT_EQ(r->min.y, last_y);
+    } else {
+      EXPECT_GT(r->min.y, last_y) << line;
+    }
+    last_y = r->min.y;
+    EXPECT_LE(r->max.x, window()->Pos.x + window()->Size.x) << line << " fits";
+  }
+  EXPECT_NE(find(runs, "kestrave.example")->colour, find(runs, "- Web:")->colour);
+
+  // Top-right corner 16 points inside the free area's, at its first size.
+  const ImGuiWindow* w = window();
+  EXPECT_FLOAT_EQ(w->Pos.x + w->Size.x, 1200 - 16 * scale());
+  EXPECT_FLOAT_EQ(w->Pos.y, 30 * scale() + 16 * scale());
+  EXPECT_FLOAT_EQ(w->Size.x, 340 * scale());
+  EXPECT_FLOAT_EQ(w->Size.y, 420 * scale());
+}
+
+TEST_P(AboutWindowTest, DraggingTheTitleBarLeavesItAtItsCorner) {
+  frame();
+  const ImVec2 pos = window()->Pos;
+  const ImVec2 title(pos.x + 60 * scale(), pos.y + 8 * scale());
+  click(title, ImVec2(title.x - 300, title.y + 200));
+  EXPECT_EQ(window()->Pos.x, pos.x);
+  EXPECT_EQ(window()->Pos.y, pos.y);
+  EXPECT_TRUE(show_);
+}
+
+TEST_P(AboutWindowTest, CloseButtonClearsTheFlagAndTheWindowGoes) {
+  frame();
+  const ImGuiWindow* w = window();
+  const ImRect bar = w->TitleBarRect();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float size = ImGui::GetFontSize();
+  click(ImVec2(bar.Max.x - style.FramePadding.x - size / 2, bar.GetCenter().y));
+  EXPECT_FALSE(show_);
+  EXPECT_EQ(find(frame(), "Kestrave"), nullptr);
+  // Opened again: the same contents at the same corner.
+  show_ = true;
+  const auto runs = frame();
+  EXPECT_NE(find(runs, "Kestrave"), nullptr);
+  EXPECT_FLOAT_EQ(window()->Pos.x + window()->Size.x, 1200 - 16 * scale());
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_P(AboutWindowTest, LinkUnderlinesOnHoverAndOpensThePageOnce) {
+  frame();
+  const TextRun* link = find(frame(), "kestrave.example");
+  ASSERT_NE(link, nullptr);
+  const ImU32 colour = link->colour;
+  const ImVec2 at = link->centre();
+  EXPECT_TRUE(harness::shapes_with_colour(shapes_, colour).empty());  // no underline yet
+
+  io().MousePos = at;
+  frame();  // the hover text sizes itself in its first frame
+  const auto hovered = frame();
+  EXPECT_EQ(harness::shapes_with_colour(shapes_, colour).size(), 1u);
+  EXPECT_NE(find(hovered, "https://kestrave.example/"), nullptr);  // hover text
+  EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
+
+  click(at);
+  EXPECT_EQ(opened_, std::vector<std::string>{"https://kestrave.example/"});
+  EXPECT_TRUE(show_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, AboutWindowTest, ::testing::Values(1.0f, 1.5f));
+
+}  // namespace
+}  // namespace kestrave
