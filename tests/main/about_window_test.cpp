@@ -138,7 +138,8 @@ TEST_P(AboutWindowTest, CloseButtonClearsTheFlagAndTheWindowGoes) {
 
 TEST_P(AboutWindowTest, LinkUnderlinesOnHoverAndOpensThePageOnce) {
   frame();
-  const TextRun* link = find(frame(), "kestrave.example");
+  const auto runs = frame();
+  const TextRun* link = find(runs, "kestrave.example");
   ASSERT_NE(link, nullptr);
   const ImU32 colour = link->colour;
   const ImVec2 at = link->centre();
