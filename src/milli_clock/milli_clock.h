@@ -10,6 +10,7 @@
 #include "config/settings_file.h"
 #include "milli_clock/clock_command.h"
 #include "milli_clock/clock_sync_state.h"
+#include "milli_clock/clock_view_mode.h"
 #include "milli_clock/sync_worker.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
@@ -17,7 +18,12 @@
 
 namespace kestrave {
 
-enum class ClockViewMode { Split, Digital, Analog };
+namespace ui {
+class Frame;
+class PanelLayout;
+}  // namespace ui
+struct DisplayFlags;
+class FontSet;
 
 // What the clock is built from. The program uses the defaults; tests replace
 // the network and the settings file and shrink the timing.
@@ -48,6 +54,11 @@ class MilliClock {
   // A copy of the worker's published state, taken under its lock.
   ClockSyncState sync_state() const;
   const std::vector<ServerEntry>& servers() const { return shared_->servers; }
+
+  // The clock page, once per frame while it is shown: paces the next frame, draws
+  // the controls (while the menu is visible) and the clock. GUI thread only.
+  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
+            const FontSet& fonts);
 
   // Hands a command to the worker; dropped when the worker has ended.
   void send(ClockCommand command) { (void)commands_.send(std::move(command)); }

@@ -1,0 +1,226 @@
+#include "milli_clock/clock_panel.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "milli_clock/clock_panel_logic.h"
+#include "milli_clock/milli_clock.h"
+#include "ui/frame.h"
+#include "ui/panels.h"
+
+namespace kestrave {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kControlsPanelId = "##milli_clock_controls";
+constexpr const char* kClockAreaId = "##milli_clock_area";
+constexpr const char* kServerComboId = "##milli_clock_server";
+constexpr const char* kViewComboId = "##milli_clock_view";
+constexpr const char* kIntervalFieldId = "##milli_clock_interval";
+
+constexpr float kComboMinWidth = 100.0f;  // points
+constexpr float kComboMaxWidth = 320.0f;
+constexpr float kIntervalFieldWidth = 70.0f;
+// Drag speed of the interval field: units per point of mouse travel.
+constexpr float kIntervalDragPerPoint = 0.25f;
+
+// Wide enough for the longest of `labels` and the arrow, within bounds.
+template <class Labels>
+float combo_width(const Labels& labels, float scale) {
+  float text = 0.0f;
+  for (const auto& label : labels) {
+    const std::string_view l(label);
+    text = std::max(text, ImGui::CalcTextSize(l.data(), l.data() + l.size()).x);
+  }
+  const float w = text + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight();
+  return std::clamp(w, kComboMinWidth * scale, kComboMaxWidth * scale);
+}
+
+void vertical_separator() {
+  ImGui::SameLine();
+  ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+  ImGui::SameLine();
+}
+
+void label(std::string_view text) {
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+}
+
+void server_combo(ClockPanelModel& m, float scale) {
+  const std::size_t before = m.selected;
+  // An index past the list means its last entry, as for the worker.
+  const ServerEntry& current = m.servers[std::min(before, m.servers.size() - 1)];
+  std::vector<std::string_view> labels;
+  for (const ServerEntry& s : m.servers) labels.push_back(s.label);
+  ImGui::SetNextItemWidth(combo_width(labels, scale));
+  if (ImGui::BeginCombo(kServerComboId, current.label.c_str())) {
+    for (std::size_t i = 0; i < m.servers.size(); ++i) {
+      ImGui::PushID(static_cast<int>(i));
+      const bool is_selected = i == m.selected;
+      if (ImGui::Selectable(m.servers[i].label.c_str(), is_selected)) m.selected = i;
+      if (is_selected) ImGui::SetItemDefaultFocus();
+      ImGui::PopID();
+    }
+    ImGui::EndCombo();
+  }
+  if (m.selected != before) m.send(ClockCommand{ClockCommand::SelectServer{m.selected}});
+}
+
+void view_combo(ClockPanelModel& m, float scale) {
+  const ClockViewMode before = m.view_mode;
+  std::array<std::string_view, kClockViewModes.size()> labels{};
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = view_mode_text(kClockViewModes[i]);
+  ImGui::SetNextItemWidth(combo_width(labels, scale));
+  if (ImGui::BeginCombo(kViewComboId, std::string(view_mode_text(m.view_mode)).c_str())) {
+    for (const ClockViewMode mode : kClockViewModes) {
+      const bool is_selected = mode == m.view_mode;
+      if (ImGui::Selectable(std::string(view_mode_text(mode)).c_str(), is_selected)) {
+        m.view_mode = mode;
+      }
+      if (is_selected) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+  }
+  // Every view starts at the readout's own size.
+  if (m.view_mode != before) m.size = 1.0f;
+}
+
+void size_controls(ClockPanelModel& m) {
+  vertical_separator();
+  ImGui::AlignTextToFramePadding();
+  label("Size");
+  ImGui::SameLine();
+  if (ImGui::Button("\u2212")) m.size = step_size(m.size, -1);
+  // The percentage sits in a fixed slot so that "+" stays under the pointer
+  // while the number of digits changes.
+  ImGui::SameLine();
+  const std::string percent = size_percent_text(m.size);
+  const float slot = ImGui::CalcTextSize("300%").x;
+  const float x = ImGui::GetCursorPosX();
+  ImGui::SetCursorPosX(x + std::max(0.0f, (slot - ImGui::CalcTextSize(percent.c_str()).x) * 0.5f));
+  label(percent);
+  ImGui::SameLine(x + slot + ImGui::GetStyle().ItemSpacing.x);
+  // Applied after the label: the label shows it from the next frame on.
+  if (ImGui::Button("+")) m.size = step_size(m.size, +1);
+}
+
+void interval_field(ClockPanelModel& m, float scale) {
+  const std::uint64_t before = m.interval_secs;
+  // Bounds given to the drag keep it from wrapping below zero; typed values are
+  // clamped after the field.
+  const std::uint64_t lo = clamp_panel_interval(0);
+  const std::uint64_t hi = clamp_panel_interval(UINT64_MAX);
+  ImGui::SetNextItemWidth(kIntervalFieldWidth * scale);
+  ImGui::DragScalar(kIntervalFieldId, ImGuiDataType_U64, &m.interval_secs,
+                    kIntervalDragPerPoint / scale, &lo, &hi);
+  m.interval_secs = clamp_panel_interval(m.interval_secs);
+  if (m.interval_secs != before) {
+    m.send(ClockCommand{ClockCommand::SetInterval{m.interval_secs}});
+  }
+}
+
+void status(ClockPanelModel& m) {
+  const StatusLine line = status_line(m.sync_state(), std::chrono::steady_clock::now());
+  switch (line.kind) {
+    case StatusLine::Kind::Normal:
+      label(line.text);
+      return;
+    case StatusLine::Kind::Success:
+      ImGui::PushStyleColor(ImGuiCol_Text, STATUS_SUCCESS_COLOUR);
+      break;
+    case StatusLine::Kind::Error:
+      ImGui::PushStyleColor(ImGuiCol_Text, STATUS_ERROR_COLOUR);
+      break;
+  }
+  label(line.text);
+  ImGui::PopStyleColor();
+}
+
+void controls_row(ClockPanelModel& m, float scale) {
+  ImGui::AlignTextToFramePadding();
+  label("NTP Server:");
+  ImGui::SameLine();
+  server_combo(m, scale);
+  ImGui::SameLine();
+  label("View:");
+  ImGui::SameLine();
+  view_combo(m, scale);
+  if (m.view_mode == ClockViewMode::Digital) size_controls(m);
+  vertical_separator();
+  if (ImGui::Button("Sync Now")) m.send(ClockCommand{ClockCommand::SyncNow{}});
+  ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 12.0f * scale);
+  label("Interval(s)");
+  ImGui::SameLine();
+  interval_field(m, scale);
+  ImGui::SameLine();
+  status(m);
+}
+
+void clock_area(const ClockPanelModel& m, const DisplayFlags& flags, const FontSet& fonts,
+                float scale) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  if (avail.x <= 0.0f || avail.y <= 0.0f) return;
+  ImGui::Dummy(avail);
+  const ClockAreaLayout layout = clock_area_layout(
+      m.view_mode, {origin, {origin.x + avail.x, origin.y + avail.y}}, scale, m.size);
+  const ClockUi ui{*ImGui::GetWindowDrawList(), fonts};
+  const LocalDateTime now = m.corrected_now();
+  if (layout.readout) {
+    draw_digital_readout(ui, *layout.readout, now, digital_palette(flags), layout.readout_size);
+  }
+  if (layout.dial_area && layout.dial_area->height() > 0.0f) {
+    draw_analog_dial(ui, layout.dial_square, *layout.dial_area, now, dial_palette(flags),
+                     !m.performance_max);
+  }
+}
+
+}  // namespace
+
+void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
+                      const FontSet& fonts, ClockPanelModel& model) {
+  if (model.performance_max) {
+    frame.request_repaint();
+  } else {
+    frame.request_repaint_after(model.view_mode == ClockViewMode::Split ? 50ms : 33ms);
+  }
+  const float s = frame.scale();
+
+  if (flags.menu_visible) {
+    layout.begin_top_panel(kControlsPanelId);
+    ImGui::Dummy(ImVec2(0.0f, 6.0f * s));
+    controls_row(model, s);
+    ImGui::Dummy(ImVec2(0.0f, 4.0f * s));
+    ImGui::Separator();
+    layout.end_top_panel();
+  }
+
+  // The drawings fill the whole area; the panel's own fill only shows where a
+  // rounded edge leaves a sliver.
+  const Rgba8 fill = model.view_mode == ClockViewMode::Digital ? digital_palette(flags).background
+                                                               : dial_palette(flags).face;
+  layout.begin_central_panel(kClockAreaId, {.margin = 0.0f, .fill = to_imgui(fill)});
+  clock_area(model, flags, fonts, s);
+  layout.end_central_panel();
+}
+
+void MilliClock::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
+                      const FontSet& fonts) {
+  ClockPanelModel model{selected,
+                        interval_secs,
+                        size,
+                        view_mode,
+                        performance_max,
+                        servers(),
+                        [this] { return sync_state(); },
+                        [this] { return corrected_now(); },
+                        [this](ClockCommand c) { send(std::move(c)); }};
+  show_clock_panel(frame, layout, flags, fonts, model);
+}
+
+}  // namespace kestrave

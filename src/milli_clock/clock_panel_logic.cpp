@@ -1,0 +1,93 @@
+#include "milli_clock/clock_panel_logic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "clock/palettes.h"
+#include "milli_clock/sync_worker.h"
+
+namespace kestrave {
+
+float step_size(float size, int steps) {
+  // Tenths counted in double: ten times any float is exact there, so a value
+  // half-way between two tenths rounds away from zero as it should.
+  const double tenths = std::round(10.0 * static_cast<double>(size)) + steps;
+  return std::clamp(static_cast<float>(tenths / 10.0), MIN_READOUT_SIZE, MAX_READOUT_SIZE);
+}
+
+std::string size_percent_text(float size) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f%%", static_cast<double>(size) * 100.0);
+  return buf;
+}
+
+std::uint64_t clamp_panel_interval(std::uint64_t secs) {
+  return clamp_interval(secs, SyncTiming{});
+}
+
+StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now) {
+  if (state.error) return {"Error: " + *state.error, StatusLine::Kind::Error};
+  if (!state.last_sync) return {"Waiting for sync...", StatusLine::Kind::Normal};
+
+  std::string text = "OK " + state.last_sync->format_hms() + " (RTT ";
+  text += state.rtt_ms ? std::to_string(*state.rtt_ms) + " ms" : std::string("-");
+  if (state.next_sync) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(*state.next_sync - now);
+    const std::int64_t secs = std::clamp<std::int64_t>(left.count(), 0, MAX_SHOWN_NEXT_SYNC_SECS);
+    text += "  next " + std::to_string(secs) + " sec";
+  }
+  text += ")";
+  return {std::move(text), StatusLine::Kind::Success};
+}
+
+const DigitalPalette& digital_palette(const DisplayFlags& flags) {
+  return uses_light_colours(flags.digital_white, flags.inverted) ? kLightDigitalPalette
+                                                                 : kDarkDigitalPalette;
+}
+
+const DialPalette& dial_palette(const DisplayFlags& flags) {
+  return uses_light_colours(flags.analog_white, flags.inverted) ? kLightDialPalette
+                                                                : kDarkDialPalette;
+}
+
+namespace {
+
+Rect centred_square(const Rect& area, float side) {
+  const ImVec2 c = area.centre();
+  const float h = side * 0.5f;
+  return {{c.x - h, c.y - h}, {c.x + h, c.y + h}};
+}
+
+void place_dial(ClockAreaLayout& layout, const Rect& area) {
+  layout.dial_area = area;
+  layout.dial_square = centred_square(area, 0.85f * std::min(area.width(), area.height()));
+}
+
+}  // namespace
+
+ClockAreaLayout clock_area_layout(ClockViewMode mode, const Rect& area, float scale,
+                                  float readout_size) {
+  ClockAreaLayout layout;
+  switch (mode) {
+    case ClockViewMode::Digital:
+      layout.readout = area;
+      layout.readout_size = readout_size;
+      break;
+    case ClockViewMode::Analog:
+      place_dial(layout, area);
+      break;
+    case ClockViewMode::Split: {
+      // The strip never grows past the area; the dial gets what is left, if anything.
+      const float strip = std::min(std::max(0.25f * area.height(), 80.0f * scale), area.height());
+      const float split_y = area.min.y + strip;
+      layout.readout = Rect{area.min, {area.max.x, split_y}};
+      layout.readout_size = 1.0f;
+      place_dial(layout, Rect{{area.min.x, split_y}, area.max});
+      break;
+    }
+  }
+  return layout;
+}
+
+}  // namespace kestrave

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "clock/analog_dial.h"
+#include "clock/digital_readout.h"
+#include "clock/painter.h"
+#include "invert/display_flags.h"
+#include "milli_clock/clock_sync_state.h"
+#include "milli_clock/clock_view_mode.h"
+
+namespace kestrave {
+
+// The clock page's decisions, apart from any drawing.
+
+inline constexpr float MIN_READOUT_SIZE = 0.8f;
+inline constexpr float MAX_READOUT_SIZE = 3.0f;
+inline constexpr float READOUT_SIZE_STEP = 0.1f;
+
+// The size factor after one click on "−" (`steps` = −1) or "+" (+1): moved by a
+// tenth, rounded to tenths (half away from zero), kept within 0.8 … 3.0.
+float step_size(float size, int steps);
+// The size factor as the panel shows it: "100%".
+std::string size_percent_text(float size);
+
+// The interval the panel keeps: 60 … 86,400 seconds.
+std::uint64_t clamp_panel_interval(std::uint64_t secs);
+
+inline constexpr ImU32 STATUS_SUCCESS_COLOUR = IM_COL32(107, 255, 147, 255);
+inline constexpr ImU32 STATUS_ERROR_COLOUR = IM_COL32(255, 107, 107, 255);
+
+// Longest wait the status line counts down, in seconds.
+inline constexpr std::int64_t MAX_SHOWN_NEXT_SYNC_SECS = 9999;
+
+struct StatusLine {
+  enum class Kind { Normal, Success, Error };
+  std::string text;
+  Kind kind = Kind::Normal;
+};
+// The status line for the worker's state at monotonic time `now`: the error if
+// there is one, else "Waiting for sync..." until a first synchronisation, else
+// its time, the round trip and the seconds until the next one.
+StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);
+
+// The palettes for the current base colours and inversion.
+const DigitalPalette& digital_palette(const DisplayFlags& flags);
+const DialPalette& dial_palette(const DisplayFlags& flags);
+
+// Where the clock drawings go in the clock area (ImGui coordinates, pixels).
+struct ClockAreaLayout {
+  std::optional<Rect> readout;
+  float readout_size = 1.0f;
+  std::optional<Rect> dial_area;  // filled with the face
+  Rect dial_square{};             // centred in dial_area
+};
+// `area` is the whole clock area, `scale` pixels per point. Split puts a strip
+// max(0.25 H, 80 points) high at the top for the readout (at size 1.0) and the
+// dial below; the dial's square has side 0.85 × min(W, H) of its area.
+ClockAreaLayout clock_area_layout(ClockViewMode mode, const Rect& area, float scale,
+                                  float readout_size);
+
+}  // namespace kestrave

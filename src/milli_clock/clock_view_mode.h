@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace kestrave {
+
+// What the clock page shows: the digital readout over the analog dial, or one
+// of them alone.
+enum class ClockViewMode { Split, Digital, Analog };
+
+inline constexpr std::array<ClockViewMode, 3> kClockViewModes = {
+    ClockViewMode::Split, ClockViewMode::Digital, ClockViewMode::Analog};
+
+constexpr std::string_view view_mode_text(ClockViewMode mode) {
+  switch (mode) {
+    case ClockViewMode::Digital:
+      return "Digital";
+    case ClockViewMode::Analog:
+      return "Analog";
+    case ClockViewMode::Split:
+      break;
+  }
+  return "Split";
+}
+
+}  // namespace kestrave

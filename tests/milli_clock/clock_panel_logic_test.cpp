@@ -1,0 +1,218 @@
+#include "milli_clock/clock_panel_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "clock/palettes.h"
+#include "support/time_zone.h"
+
+namespace kestrave {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+TEST(ReadoutSizeStep, MovesByTenthsRoundedHalfAwayFromZeroWithinBounds) {
+  struct Case {
+    float size;
+    int steps;
+    float expected;
+  };
+  const Case cases[] = {
+      {1.0f, -1, 0.9f},  {0.9f, -1, 0.8f}, {0.8f, -1, 0.8f},  // the lower bound holds
+      {1.0f, +1, 1.1f},  {2.9f, +1, 3.0f}, {3.0f, +1, 3.0f},  // so does the upper one
+      {1.25f, -1, 1.2f},                                      // 11.5 tenths round up to 12
+      {1.25f, +1, 1.4f},                                      // 13.5 tenths round up to 14
+      {2.95f, +1, 3.0f}, {0.5f, +1, 0.8f}, {5.0f, -1, 3.0f},  // out of range goes back in
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(step_size(c.size, c.steps), c.expected) << c.size << " " << c.steps;
+  }
+}
+
+TEST(ReadoutSizeStep, RepeatedClicksStopAtTheBoundsAndReadAsWholePercent) {
+  float size = 1.0f;
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3; ++i) {
+    size = step_size(size, -1);
+    shown.push_back(size_percent_text(size));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"90%", "80%", "80%"}));
+  EXPECT_FLOAT_EQ(size, 0.8f);
+
+  size = 1.0f;
+  for (int i = 0; i < 20; ++i) size = step_size(size, +1);
+  EXPECT_FLOAT_EQ(size, 3.0f);
+  EXPECT_EQ(size_percent_text(size), "300%");
+  EXPECT_FLOAT_EQ(step_size(size, +1), 3.0f);
+  // Twenty tenths added one by one leave no float drift in the label.
+  for (int i = 0; i < 13; ++i) size = step_size(size, -1);
+  EXPECT_EQ(size_percent_text(size), "170%");
+  EXPECT_EQ(size_percent_text(1.0f), "100%");
+}
+
+TEST(PanelInterval, KeptBetweenAMinuteAndADay) {
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+      {0, 60}, {30, 60}, {60, 60}, {61, 61}, {600, 600}, {86'400, 86'400}, {100'000, 86'400}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(clamp_panel_interval(in), out) << in;
+}
+
+class StatusLineTest : public ::testing::Test {
+ protected:
+  const testing::ScopedTimeZone tz_{"UTC"};
+  const SteadyClock::time_point now_ = SteadyClock::now();
+  // 14:03:27.500 UTC on some day.
+  const LocalDateTime synced_ = LocalDateTime::from_unix_ns(
+      (1'699'920'000LL + 14 * 3600 + 3 * 60 + 27) * 1'000'000'000LL + 500'000'000LL);
+};
+
+TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
+  using Kind = StatusLine::Kind;
+  using std::chrono::nanoseconds;
+  struct Case {
+    const char* what;
+    ClockSyncState state;
+    std::string text;
+    Kind kind;
+  };
+  const auto ok = [&](std::optional<std::uint32_t> rtt, std::optional<SteadyClock::duration> next) {
+    ClockSyncState s;
+    s.last_sync = synced_;
+    s.rtt_ms = rtt;
+    if (next) s.next_sync = now_ + *next;
+    return s;
+  };
+  ClockSyncState failed_after_success = ok(12, 598s);
+  failed_after_success.error = "query failed";
+  ClockSyncState failed_before_any;
+  failed_before_any.error = "query failed";
+  failed_before_any.next_sync = now_ + 2s;
+
+  const Case cases[] = {
+      {"nothing yet", {}, "Waiting for sync...", Kind::Normal},
+      {"planned, not done",
+       [&] {
+         ClockSyncState s;
+         s.next_sync = now_;
+         return s;
+       }(),
+       "Waiting for sync...", Kind::Normal},
+      {"failure", failed_before_any, "Error: query failed", Kind::Error},
+      {"failure after success", failed_after_success, "Error: query failed", Kind::Error},
+      {"success", ok(12, 598s + 900ms), "OK 14:03:27 (RTT 12 ms  next 598 sec)", Kind::Success},
+      {"system clock", ok(std::nullopt, 600s - 1ns), "OK 14:03:27 (RTT -  next 599 sec)",
+       Kind::Success},
+      {"due now", ok(0, 0s), "OK 14:03:27 (RTT 0 ms  next 0 sec)", Kind::Success},
+      {"overdue", ok(7, -3s), "OK 14:03:27 (RTT 7 ms  next 0 sec)", Kind::Success},
+      {"under a second", ok(7, 999ms), "OK 14:03:27 (RTT 7 ms  next 0 sec)", Kind::Success},
+      {"nothing planned", ok(12, std::nullopt), "OK 14:03:27 (RTT 12 ms)", Kind::Success},
+      {"a day away", ok(12, 86'400s), "OK 14:03:27 (RTT 12 ms  next 9999 sec)", Kind::Success},
+      {"just under the cap", ok(12, 9999s + 999ms), "OK 14:03:27 (RTT 12 ms  next 9999 sec)",
+       Kind::Success},
+      {"largest RTT", ok(4'294'967'295u, 1s), "OK 14:03:27 (RTT 4294967295 ms  next 1 sec)",
+       Kind::Success},
+  };
+  for (const Case& c : cases) {
+    const StatusLine line = status_line(c.state, now_);
+    EXPECT_EQ(line.text, c.text) << c.what;
+    EXPECT_EQ(line.kind, c.kind) << c.what;
+  }
+}
+
+TEST(ClockPalettes, LightExactlyWhenOneOfBaseWhiteAndInvertedHolds) {
+  struct Case {
+    bool digital_white, analog_white, inverted;
+    bool light_digital, light_dial;
+  };
+  const Case cases[] = {
+      {false, true, false, false, true},  // the flags at start
+      {false, true, true, true, false},   // inverted
+      {true, false, false, true, false}, {true, false, true, false, true},
+      {true, true, false, true, true},   {false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    DisplayFlags f;
+    f.digital_white = c.digital_white;
+    f.analog_white = c.analog_white;
+    f.inverted = c.inverted;
+    EXPECT_EQ(&digital_palette(f), c.light_digital ? &kLightDigitalPalette : &kDarkDigitalPalette)
+        << c.digital_white << c.inverted;
+    EXPECT_EQ(&dial_palette(f), c.light_dial ? &kLightDialPalette : &kDarkDialPalette)
+        << c.analog_white << c.inverted;
+  }
+  // The colours the page hands on, as a person sees them.
+  EXPECT_EQ(kDarkDigitalPalette.background, (Rgba8{14, 17, 23, 255}));
+  EXPECT_EQ(kLightDialPalette.face, (Rgba8{255, 255, 255, 255}));
+}
+
+void expect_rect(const Rect& r, ImVec2 min, ImVec2 max, const char* what) {
+  EXPECT_NEAR(r.min.x, min.x, 1e-3) << what;
+  EXPECT_NEAR(r.min.y, min.y, 1e-3) << what;
+  EXPECT_NEAR(r.max.x, max.x, 1e-3) << what;
+  EXPECT_NEAR(r.max.y, max.y, 1e-3) << what;
+}
+
+TEST(ClockAreaLayout, SplitPutsAStripOnTopAndTheDialBelow) {
+  // 1200 × 800 below a 30-pixel panel, one pixel per point.
+  const Rect area{{0, 30}, {1200, 830}};
+  const ClockAreaLayout l = clock_area_layout(ClockViewMode::Split, area, 1.0f, 2.5f);
+  ASSERT_TRUE(l.readout && l.dial_area);
+  expect_rect(*l.readout, {0, 30}, {1200, 230}, "strip: a quarter of 800");
+  EXPECT_FLOAT_EQ(l.readout_size, 1.0f);  // whatever the panel's size
+  expect_rect(*l.dial_area, {0, 230}, {1200, 830}, "dial area");
+  // 0.85 × 600 = 510, centred on (600, 530).
+  expect_rect(l.dial_square, {345, 275}, {855, 785}, "dial square");
+}
+
+TEST(ClockAreaLayout, SplitStripIsAtLeastEightyPointsInPixels) {
+  struct Case {
+    float height, scale, strip;
+  };
+  const Case cases[] = {
+      {200, 1.0f, 80},   // 0.25 × 200 = 50 < 80 points
+      {320, 1.0f, 80},   // exactly both
+      {400, 2.0f, 160},  // 80 points are 160 pixels at scale 2
+      {800, 2.0f, 200},  // a quarter wins
+      {600, 1.5f, 150},  // a quarter wins over 120 pixels
+      {60, 1.0f, 60},    // never more than the area: the dial gets nothing
+  };
+  for (const Case& c : cases) {
+    const Rect area{{10, 20}, {510, 20 + c.height}};
+    const ClockAreaLayout l = clock_area_layout(ClockViewMode::Split, area, c.scale, 1.0f);
+    ASSERT_TRUE(l.readout && l.dial_area);
+    EXPECT_NEAR(l.readout->height(), c.strip, 1e-3) << c.height << " @" << c.scale;
+    EXPECT_NEAR(l.dial_area->min.y, 20 + c.strip, 1e-3) << c.height << " @" << c.scale;
+    EXPECT_NEAR(l.dial_area->max.y, 20 + c.height, 1e-3) << c.height << " @" << c.scale;
+    EXPECT_GE(l.dial_square.height(), 0.0f);
+  }
+}
+
+TEST(ClockAreaLayout, SingleViewsTakeTheWholeArea) {
+  const Rect area{{0, 30}, {1200, 830}};
+  const ClockAreaLayout digital = clock_area_layout(ClockViewMode::Digital, area, 1.0f, 2.0f);
+  ASSERT_TRUE(digital.readout);
+  EXPECT_FALSE(digital.dial_area);
+  expect_rect(*digital.readout, area.min, area.max, "readout");
+  EXPECT_FLOAT_EQ(digital.readout_size, 2.0f);
+
+  const ClockAreaLayout analog = clock_area_layout(ClockViewMode::Analog, area, 2.0f, 2.0f);
+  EXPECT_FALSE(analog.readout);
+  ASSERT_TRUE(analog.dial_area);
+  expect_rect(*analog.dial_area, area.min, area.max, "dial area");
+  // 0.85 × 800 = 680, centred on (600, 430).
+  expect_rect(analog.dial_square, {260, 90}, {940, 770}, "dial square");
+
+  const Rect tall{{0, 0}, {300, 900}};
+  const ClockAreaLayout narrow = clock_area_layout(ClockViewMode::Analog, tall, 1.0f, 1.0f);
+  expect_rect(narrow.dial_square, {22.5f, 322.5f}, {277.5f, 577.5f}, "narrow dial square");
+}
+
+TEST(ClockViewModeText, ComboTextsInOrder) {
+  std::vector<std::string_view> texts;
+  for (ClockViewMode m : kClockViewModes) texts.push_back(view_mode_text(m));
+  EXPECT_EQ(texts, (std::vector<std::string_view>{"Split", "Digital", "Analog"}));
+}
+
+}  // namespace
+}  // namespace kestrave
