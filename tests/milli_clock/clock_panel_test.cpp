@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "clock/palettes.h"
-#include "fake_query.h"
 #include "milli_clock/clock_panel_logic.h"
-#include "milli_clock/milli_clock.h"
+#include "page_driver.h"
 #include "support/draw_reader.h"
-#include "support/fake_frame.h"
 #include "support/imgui_harness.h"
 #include "support/time_zone.h"
+#include "ui/gui_scale.h"
 #include "ui/panels.h"
 
 namespace kestrave {
@@ -28,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using harness::ImGuiHarness;
 using harness::TextRun;
+using testing::PageDriver;
 
 // 10:08:42.137 UTC on some day.
 const LocalDateTime kInstant = LocalDateTime::from_unix_ns(
@@ -36,87 +36,6 @@ const LocalDateTime kInstant = LocalDateTime::from_unix_ns(
 ImU32 col(Rgba8 c) {
   return IM_COL32(c.r, c.g, c.b, c.a);
 }
-
-// Draws the page in a headless ImGui context and drives it with the mouse.
-class PageDriver {
- public:
-  explicit PageDriver(ImGuiHarness& h) : h_(h) {}
-  virtual ~PageDriver() = default;
-
-  // One frame of the page; keeps its text and shapes.
-  const ImDrawData& draw() {
-    frame.repaint_now = false;
-    frame.repaint_after.reset();
-    const ImDrawData& data = h_.frame([&] {
-      ui::PanelLayout layout;
-      show(layout);
-    });
-    runs = harness::read_text(data, h_.atlas());
-    shapes = harness::read_shapes(data);
-    return data;
-  }
-  // A few frames: auto-sized panels and popups settle after their first.
-  void settle() {
-    for (int i = 0; i < 3; ++i) draw();
-  }
-
-  const TextRun* run_containing(std::string_view text) const {
-    for (const TextRun& r : runs) {
-      if (r.text.find(text) != std::string::npos) return &r;
-    }
-    return nullptr;
-  }
-  bool shows(std::string_view text) const { return run_containing(text) != nullptr; }
-  // Where `text` is drawn, even inside a longer run.
-  std::optional<ImVec2> centre_of(std::string_view text) const {
-    const TextRun* r = run_containing(text);
-    if (r == nullptr) return std::nullopt;
-    const std::size_t at = r->text.find(text);
-    const auto width = [&](std::string_view s) {
-      return r->font->CalcTextSizeA(r->size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
-    };
-    const float x = r->min.x + width(std::string_view(r->text).substr(0, at)) + width(text) / 2;
-    return ImVec2(x, (r->min.y + r->max.y) / 2);
-  }
-
-  void mouse(ImVec2 pos, bool down) {
-    ImGui::SetCurrentContext(h_.context());
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = pos;
-    io.MouseDown[0] = down;
-  }
-  void click_at(ImVec2 pos) {
-    mouse(pos, false);
-    draw();
-    mouse(pos, true);
-    draw();
-    mouse(pos, false);
-    draw();
-  }
-  // Clicks the text `text`, then lets the page draw a frame after it.
-  void click(std::string_view text) {
-    draw();
-    const std::optional<ImVec2> at = centre_of(text);
-    ASSERT_TRUE(at) << "no \"" << text << "\" on the page";
-    click_at(*at);
-    draw();
-  }
-  // Opens the combo box showing `current` and picks `choice` in its pop-up.
-  void choose(std::string_view current, std::string_view choice) {
-    click(current);
-    // The pop-up lists every choice below the box.
-    click(choice);
-  }
-
-  testing::FakeFrame frame;
-  DisplayFlags flags;
-  std::vector<TextRun> runs;
-  std::vector<harness::Shape> shapes;
-
- protected:
-  virtual void show(ui::PanelLayout& layout) = 0;
-  ImGuiHarness& h_;
-};
 
 // A page over a fixed state and time that records the commands it sends.
 class FakeClockPage : public PageDriver {
@@ -445,53 +364,36 @@ TEST_F(ClockPanelTest, DigitalViewUsesTheSizeAndSplitIgnoresIt) {
   EXPECT_NEAR(split, 72.0f, 0.5f);
 }
 
-// The page over a real clock whose worker asks a fake server.
-class LiveClockPage : public PageDriver {
- public:
-  LiveClockPage(ImGuiHarness& h, MilliClock& clock) : PageDriver(h), clock_(clock) {}
-
- protected:
-  void show(ui::PanelLayout& layout) override { clock_.show(frame, layout, flags, h_.fonts()); }
-
- private:
-  MilliClock& clock_;
-};
-
-TEST(MilliClockShow, ControlsReachTheWorkerAndItsStateReachesTheStatusLine) {
-  auto h = ImGuiHarness::create();
+TEST(ClockPanelScaleTest, PointsBecomePixelsAtTheDisplayScale) {
+  const testing::ScopedTimeZone tz("UTC");
+  // 1200 × 300 points at 2 pixels per point, styled as the program styles it.
+  auto h = ImGuiHarness::create({{2400.0f, 600.0f}, 2.0f, true});
   ASSERT_TRUE(h.ok()) << h.error().chain();
-  testing::FakeQuery fake;  // answers 5 ms ahead, 20 ms round trip
-  MilliClockOptions options;
-  options.load_servers = [](bool) {
-    return Result<std::vector<ServerEntry>>(
-        std::vector<ServerEntry>{{"1.A", "a.test"}, {"2.B", "b.test"}});
-  };
-  options.query = fake.fn();
-  options.timing.quick_spacing = 1h;  // only the syncs that are asked for
-  MilliClock clock(nullptr, options);
-  LiveClockPage page(*h.value(), clock);
-  page.settle();
-  ASSERT_TRUE(fake.wait_returned(1));
+  ImGui::SetCurrentContext(h.value()->context());
+  ImGui::GetStyle() = ui::scaled_style(ImGui::GetStyle(), 2.0f);
+  FakeClockPage p(*h.value());
+  p.frame.gui_scale = 2.0f;
+  p.flags.menu_visible = false;
+  p.settle();
+  // A quarter of 300 points is less than 80 points: the strip is 160 pixels high.
+  const auto strip = harness::shapes_with_colour(p.shapes, col(kDarkDigitalPalette.background));
+  ASSERT_FALSE(strip.empty());
+  EXPECT_EQ(strip.front()->max().y, 160.0f);
 
-  page.choose("1.A", "2.B");
-  EXPECT_EQ(clock.selected, 1u);
-  ASSERT_TRUE(fake.wait_returned(2));
-  EXPECT_EQ(fake.calls()[1].host, "b.test");
-
-  // The status shows the success once the worker has published it.
-  const TextRun* ok = nullptr;
-  for (int i = 0; i < 2000 && ok == nullptr; ++i) {
-    page.draw();
-    ok = page.run_containing("(RTT 20 ms  next 3");
-    if (ok == nullptr) std::this_thread::sleep_for(5ms);
+  // The interval moves a quarter of a second per point: 40 pixels are 5 seconds.
+  p.flags.menu_visible = true;
+  p.settle();
+  ImVec2 at = *p.centre_of("600");
+  p.mouse(at, true);
+  p.draw();
+  for (int i = 0; i < 10; ++i) {
+    at.x += 4;
+    p.mouse(at, true);
+    p.draw();
   }
-  ASSERT_NE(ok, nullptr);
-  EXPECT_EQ(ok->colour, STATUS_SUCCESS_COLOUR);
-  EXPECT_EQ(ok->text.rfind("OK ", 0), 0u);
-  EXPECT_EQ(clock.offset_ns(), 5'000'000);
-
-  page.click("Sync Now");
-  EXPECT_TRUE(fake.wait_returned(3));
+  p.mouse(at, false);
+  p.draw();
+  EXPECT_EQ(p.interval_secs, 605u);
 }
 
 }  // namespace
