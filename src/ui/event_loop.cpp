@@ -167,6 +167,10 @@ Status Loop::run(const AppCreator& create) {
 }
 
 void Loop::wait_for_frame() {
+  // Input first, even when the next frame is already due: a frame that takes
+  // longer than the cadence must not starve the keys, the mouse and the close
+  // button.
+  glfwPollEvents();
   for (;;) {
     const auto now = Clock::now();
     if (schedule_.due(now) || main_->should_close()) return;
