@@ -1,10 +1,31 @@
+#include <imgui.h>
+
 #include <cstdio>
 #include <memory>
 
 #include "config/settings_file.h"
+#include "fonts/font_shelf.h"
 #include "main/clock_app.h"
 #include "main/window_icon.h"
 #include "ui/event_loop.h"
+
+namespace {
+
+// The main window draws the clocks and gets their size ladders; the options
+// window only needs text.
+class ProgramFonts final : public kestrave::ui::FontProvider {
+ public:
+  explicit ProgramFonts(kestrave::FontShelf& shelf) : shelf_(shelf) {}
+  void build(ImFontAtlas& atlas, float scale, bool main_window) override {
+    shelf_.build(atlas, scale, main_window);
+  }
+  void release(const ImFontAtlas& atlas) override { shelf_.forget(&atlas); }
+
+ private:
+  kestrave::FontShelf& shelf_;
+};
+
+}  // namespace
 
 int main() {
   using namespace kestrave;
@@ -19,8 +40,15 @@ int main() {
   options.decorated = true;
   options.icon = prepare_window_icon();
 
-  Status status = ui::run_native(
-      options, [](ui::CreationContext& context) { return std::make_unique<ClockApp>(context); });
+  FontShelf shelf(find_font_files());
+  ProgramFonts fonts(shelf);
+  options.fonts = &fonts;
+
+  Status status = ui::run_native(options, [&shelf](ui::CreationContext& context) {
+    ClockAppParts parts;
+    parts.fonts = [&shelf] { return shelf.find(ImGui::GetIO().Fonts); };
+    return std::make_unique<ClockApp>(context, std::move(parts));
+  });
   if (!status) {
     std::fprintf(stderr, "Error: %s\n", status.error().chain().c_str());
     return 1;

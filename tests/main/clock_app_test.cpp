@@ -3,15 +3,41 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "compare/server_comparison.h"
+#include "invert/options_window.h"
+#include "milli_clock/fake_query.h"
+#include "support/draw_reader.h"
 #include "support/fake_frame.h"
+#include "support/imgui_harness.h"
 
 namespace kestrave {
 namespace {
 
+using namespace std::chrono_literals;
 using Commands = std::vector<std::string>;
+using harness::ImGuiHarness;
+using harness::TextRun;
+
+// Parts that never leave the process: the clock follows the computer's own
+// clock, and no comparison unless a test makes one.
+ClockAppParts offline_parts() {
+  ClockAppParts parts;
+  parts.load_performance_level = [] { return PerformanceLevel::Low; };
+  parts.clock.load_servers = [](bool) {
+    return Result<std::vector<ServerEntry>>(std::vector<ServerEntry>{{"0.system", "system"}});
+  };
+  parts.clock.query = [](std::string_view, std::chrono::nanoseconds) -> Result<NtpSample> {
+    return Error("no network in this test");
+  };
+  parts.make_comparison = [](Runtime&) { return std::unique_ptr<ServerComparison>(); };
+  return parts;
+}
 
 struct KeyCase {
   const char* name;
@@ -26,10 +52,12 @@ class ClockAppKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(ClockAppKeys, SendWindowCommandsInOrder) {
   const KeyCase& c = GetParam();
   ui::CreationContext creation;
-  ClockApp app(creation);
+  ClockApp app(creation, offline_parts());
   testing::FakeFrame frame;
   frame.pressed = {c.escape, c.ctrl_h};
-  app.update(frame);
+  auto h = ImGuiHarness::create();
+  ASSERT_TRUE(h.ok());
+  h.value()->frame([&] { app.update(frame); });
   EXPECT_EQ(frame.main.commands, c.commands);
   EXPECT_EQ(app.flags().menu_visible, c.menu_visible);
   EXPECT_EQ(app.always_on_top(), c.always_on_top);
@@ -55,43 +83,240 @@ INSTANTIATE_TEST_SUITE_P(Keys, ClockAppKeys,
                                                    false, true, true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(ClockApp, EscapeAfterCtrlHBringsTheNormalWindowBack) {
-  ui::CreationContext creation;
-  ClockApp app(creation);
-  testing::FakeFrame bare;
-  bare.pressed.ctrl_h = true;
-  app.update(bare);
-  ASSERT_FALSE(app.flags().menu_visible);
-  EXPECT_EQ(bare.main.level(), ui::WindowLevel::AlwaysOnTop);
-  EXPECT_FALSE(bare.main.decorated());
+// The application drawn in headless frames, clicked as a person would.
+class ClockAppFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto h = ImGuiHarness::create();
+    ASSERT_TRUE(h.ok()) << h.error().chain();
+    harness_ = std::move(h).value();
+    ui::CreationContext creation{harness_->context(), 1.0f};
+    ClockAppParts parts = offline_parts();
+    parts.fonts = [this] { return &harness_->fonts(); };
+    if (make_comparison_) parts.make_comparison = make_comparison_;
+    app_ = std::make_unique<ClockApp>(creation, std::move(parts));
+  }
 
-  bare.main.commands.clear();
-  bare.pressed = {true, false};
-  app.update(bare);
-  EXPECT_EQ(bare.main.commands, kNormal);
-  EXPECT_TRUE(app.flags().menu_visible);
-  EXPECT_EQ(bare.main.level(), ui::WindowLevel::Normal);
-  EXPECT_TRUE(bare.main.decorated());
+  // One frame with the mouse at `mouse` (button down or not); returns its text.
+  std::vector<TextRun> frame(ImVec2 mouse = {-1, -1}, bool down = false) {
+    const ImDrawData& data = harness_->frame([&] {
+      ImGui::GetIO().MousePos = mouse;
+      ImGui::GetIO().MouseDown[0] = down;
+      app_->update(frame_);
+    });
+    shapes_ = harness::read_shapes(data);
+    frame_.pressed = {};
+    return harness::read_text(data, harness_->atlas());
+  }
+  // Frames until auto-sized panels have settled.
+  std::vector<TextRun> settle() {
+    frame();
+    frame();
+    return frame();
+  }
+  void click(ImVec2 at) {
+    frame(at);
+    frame(at, true);
+    frame(at);
+    frame();
+  }
+  static const TextRun* find(const std::vector<TextRun>& runs, std::string_view text) {
+    const auto it = std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) {
+      return r.text.find(text) != std::string::npos;
+    });
+    return it == runs.end() ? nullptr : &*it;
+  }
+  // The centre of `text` as drawn in the settled frame.
+  ImVec2 where(std::string_view text) {
+    const std::vector<TextRun> runs = settle();
+    const TextRun* run = find(runs, text);
+    EXPECT_NE(run, nullptr) << "no " << text;
+    return run != nullptr ? run->centre() : ImVec2(-1, -1);
+  }
 
-  bare.main.commands.clear();
-  bare.pressed = {};
-  app.update(bare);
-  EXPECT_TRUE(bare.main.commands.empty()) << "keys act once, in the frame they were pressed";
+  std::function<std::unique_ptr<ServerComparison>(Runtime&)> make_comparison_;
+  std::unique_ptr<ImGuiHarness> harness_;
+  std::unique_ptr<ClockApp> app_;
+  testing::FakeFrame frame_;
+  std::vector<harness::Shape> shapes_;
+};
+
+TEST_F(ClockAppFrames, MenuReadsPagesLeftAndLicenseOptionsHideRight) {
+  const std::vector<TextRun> runs = settle();
+  const TextRun* clock = find(runs, "Milli Clock");
+  const TextRun* veltrane = find(runs, "Veltrane");
+  const TextRun* license = find(runs, "License");
+  const TextRun* options = find(runs, "Options");
+  const TextRun* hide = find(runs, "\u2630 Hide");
+  ASSERT_TRUE(clock && veltrane && license && options && hide);
+  EXPECT_LT(clock->max.x, veltrane->min.x);
+  EXPECT_LT(veltrane->max.x, license->min.x);
+  EXPECT_LT(license->max.x, options->min.x);
+  EXPECT_LT(options->max.x, hide->min.x);
+  // The group ends at the right edge (a button's padding and the window's).
+  EXPECT_GT(hide->max.x, 1200 - 40);
+  EXPECT_LT(hide->max.x, 1200);
+  for (const TextRun* item : {veltrane, license, options, hide}) {
+    EXPECT_NEAR(item->centre().y, clock->centre().y, 1.0f) << item->text;
+  }
+  // The clock page is drawn below the menu.
+  EXPECT_NE(find(runs, "NTP Server:"), nullptr);
 }
 
-TEST(ClockApp, StartsWithTheDarkStyleAndTheMenuShown) {
-  ImGuiContext* context = ImGui::CreateContext();
-  ImGui::StyleColorsLight();
-  ImGuiStyle dark;
-  ImGui::StyleColorsDark(&dark);
-  ui::CreationContext creation{context, 1.0f};
-  ClockApp app(creation);
-  const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-  EXPECT_FLOAT_EQ(bg.x, dark.Colors[ImGuiCol_WindowBg].x);
-  EXPECT_FLOAT_EQ(bg.w, dark.Colors[ImGuiCol_WindowBg].w);
-  EXPECT_TRUE(app.flags().menu_visible);
-  EXPECT_FALSE(app.flags().inverted);
-  ImGui::DestroyContext(context);
+TEST_F(ClockAppFrames, WithoutAComparisonVeltraneShowsOnlyTheFailureLabel) {
+  click(where("Veltrane"));
+  EXPECT_TRUE(app_->show_compare());
+  std::vector<TextRun> runs = settle();
+  EXPECT_NE(find(runs, "Veltrane 初期化失敗"), nullptr);
+  EXPECT_EQ(find(runs, "NTP Server:"), nullptr);
+
+  click(where("Milli Clock"));
+  EXPECT_FALSE(app_->show_compare());
+  runs = settle();
+  EXPECT_EQ(find(runs, "初期化失敗"), nullptr);
+  EXPECT_NE(find(runs, "NTP Server:"), nullptr);
+}
+
+TEST_F(ClockAppFrames, HideLeavesAFloatingButtonThatBringsOnlyTheMenuBack) {
+  click(where("\u2630 Hide"));
+  EXPECT_FALSE(app_->flags().menu_visible);
+  std::vector<TextRun> runs = settle();
+  EXPECT_EQ(find(runs, "Milli Clock"), nullptr);
+  EXPECT_EQ(find(runs, "NTP Server:"), nullptr) << "the pages leave out their controls";
+  const TextRun* button = find(runs, "\u2630");
+  ASSERT_NE(button, nullptr);
+  // Top right, 12 points in, on a black frame at alpha 160.
+  EXPECT_GT(button->min.x, 1200 - 12 - 40);
+  EXPECT_LT(button->max.x, 1200 - 12);
+  EXPECT_LT(button->min.y, 12 + 12);
+  const auto backdrops = harness::shapes_with_colour(shapes_, IM_COL32(0, 0, 0, 160));
+  ASSERT_FALSE(backdrops.empty());
+  const harness::Shape& backdrop = *backdrops.back();
+  EXPECT_NEAR(backdrop.max().x, 1200 - 12, 1.0f);
+  EXPECT_NEAR(backdrop.min().y, 12, 1.0f);
+
+  click(button->centre());
+  EXPECT_TRUE(app_->flags().menu_visible);
+  EXPECT_TRUE(frame_.main.commands.empty()) << "the window keeps its level and frame";
+  EXPECT_NE(find(settle(), "Milli Clock"), nullptr);
+}
+
+TEST_F(ClockAppFrames, OptionsOpenPlacedAndCtrlHOrEscapeCloseThem) {
+  for (const bool ctrl_h : {true, false}) {
+    SCOPED_TRACE(ctrl_h ? "Ctrl+H" : "Escape");
+    if (!app_->flags().menu_visible) {
+      frame_.pressed.escape = true;
+      frame();
+    }
+    click(where("Options"));
+    ASSERT_TRUE(app_->options_open());
+    auto it = frame_.secondaries.find(OPTIONS_VIEWPORT_ID);
+    ASSERT_NE(it, frame_.secondaries.end());
+    EXPECT_EQ(it->second.spec.title, "Options");
+    frame_.secondaries.clear();
+
+    frame_.pressed = {!ctrl_h, ctrl_h};
+    frame();
+    EXPECT_FALSE(app_->options_open());
+    ASSERT_TRUE(frame_.secondaries.empty()) << "not shown again once closed";
+  }
+}
+
+TEST_F(ClockAppFrames, OptionsCloseButtonClosesOnlyTheOptions) {
+  click(where("Options"));
+  ASSERT_TRUE(app_->options_open());
+  frame_.secondaries[OPTIONS_VIEWPORT_ID].close_button = true;
+  frame();
+  EXPECT_FALSE(app_->options_open());
+  EXPECT_EQ(frame_.secondaries[OPTIONS_VIEWPORT_ID].window_.commands.back(), "close");
+  EXPECT_TRUE(frame_.main.commands.empty());
+}
+
+TEST_F(ClockAppFrames, LicenseOpensTheAboutWindowAndAgainKeepsItOpen) {
+  click(where("License"));
+  EXPECT_TRUE(app_->show_about());
+  EXPECT_NE(find(settle(), "About / License"), nullptr);
+  click(where("License"));
+  EXPECT_TRUE(app_->show_about());
+  EXPECT_NE(find(settle(), "About / License"), nullptr);
+}
+
+class ClockAppWithComparison : public ClockAppFrames {
+ protected:
+  void SetUp() override {
+    make_comparison_ = [](Runtime& runtime) {
+      return ServerComparison::create(runtime, {{"1.Fake", "fake.invalid"}},
+                                      [](std::string_view, std::chrono::nanoseconds) {
+                                        return Result<NtpSample>(Error("no answer"));
+                                      });
+    };
+    ClockAppFrames::SetUp();
+  }
+};
+
+TEST_F(ClockAppWithComparison, VeltraneShowsTheComparisonPage) {
+  ASSERT_NE(app_->comparison(), nullptr);
+  click(where("Veltrane"));
+  const std::vector<TextRun> runs = settle();
+  EXPECT_NE(find(runs, "NTP Time Comparison"), nullptr);
+  EXPECT_NE(find(runs, "1.Fake"), nullptr);
+  EXPECT_EQ(find(runs, "初期化失敗"), nullptr);
+}
+
+TEST(ClockAppLifetime, ClosingDuringAQueryWaitsForItWithoutTearingTheRunTimeFirst) {
+  // The clock's query runs on the run time's blocking pool: the clock must stop
+  // before the run time does, or its worker would wait on a job that never ends.
+  std::atomic<bool> query_started = false;
+  std::atomic<bool> query_returned = false;
+  ClockAppParts parts = offline_parts();
+  parts.clock.load_servers = [](bool) {
+    return Result<std::vector<ServerEntry>>(std::vector<ServerEntry>{{"1.Slow", "slow.invalid"}});
+  };
+  parts.clock.query = [&](std::string_view, std::chrono::nanoseconds) -> Result<NtpSample> {
+    query_started = true;
+    std::this_thread::sleep_for(300ms);
+    query_returned = true;
+    return Error("no answer");
+  };
+  ui::CreationContext creation;
+  auto app = std::make_unique<ClockApp>(creation, std::move(parts));
+  while (!query_started) std::this_thread::sleep_for(5ms);
+  app.reset();
+  EXPECT_TRUE(query_returned);
+}
+
+TEST(ClockAppLifetime, PerformanceLevelReachesClockAndComparison) {
+  for (const PerformanceLevel level : {PerformanceLevel::Low, PerformanceLevel::Max}) {
+    ClockAppParts parts = offline_parts();
+    parts.load_performance_level = [level] { return level; };
+    parts.make_comparison = [](Runtime& runtime) {
+      return ServerComparison::create(runtime, {}, {});
+    };
+    ui::CreationContext creation;
+    ClockApp app(creation, std::move(parts));
+    const bool max = level == PerformanceLevel::Max;
+    EXPECT_EQ(app.clock().performance_max, max);
+    ASSERT_NE(app.comparison(), nullptr);
+    EXPECT_EQ(app.comparison()->performance_max, max);
+  }
+}
+
+TEST(ClockAppLifetime, WithoutARunTimeThereIsNoComparisonAndTheClockStillRuns) {
+  ClockAppParts parts = offline_parts();
+  parts.make_runtime = [] { return Result<std::unique_ptr<Runtime>>(Error("no threads")); };
+  bool asked = false;
+  parts.make_comparison = [&](Runtime&) {
+    asked = true;
+    return std::unique_ptr<ServerComparison>();
+  };
+  ui::CreationContext creation;
+  ClockApp app(creation, std::move(parts));
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(app.comparison(), nullptr);
+  for (int i = 0; i < 200 && !app.clock().sync_state().last_sync; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(app.clock().sync_state().last_sync) << "the system entry synchronised";
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "main/menu_bar.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+namespace kestrave {
+namespace {
+
+constexpr const char* kMenuPanelId = "##menu";
+constexpr const char* kShowMenuAreaId = "##show-menu";
+
+// A vertical line in a row with 6 points of room around it.
+void row_separator(float scale) {
+  ImGui::SameLine(0.0f, 3.0f * scale);
+  ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+  ImGui::SameLine(0.0f, 3.0f * scale);
+}
+
+float button_width(const char* label) {
+  return ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+bool button_with_hover_text(const char* label, const char* hover) {
+  const bool clicked = ImGui::Button(label);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover);
+  return clicked;
+}
+
+bool page_label(const char* label, bool selected) {
+  const ImVec2 size(ImGui::CalcTextSize(label, nullptr, true).x, 0.0f);
+  return ImGui::Selectable(label, selected, ImGuiSelectableFlags_None, size);
+}
+
+}  // namespace
+
+void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
+  layout.begin_top_panel(kMenuPanelId);
+  ImGui::Dummy(ImVec2(0.0f, 4.0f * scale));
+
+  // Selectables are one text line high, buttons a frame high: centre the row.
+  ImGui::AlignTextToFramePadding();
+  if (page_label("Milli Clock", !state.show_compare)) state.show_compare = false;
+  row_separator(scale);
+  if (page_label("Veltrane", state.show_compare)) state.show_compare = true;
+
+  // The right-hand group reads "License | Options | ☰ Hide", its last item at the
+  // row's right edge.
+  static constexpr const char* kHide = "\u2630 Hide";
+  const float separator_room = 6.0f * scale;  // the line itself takes no room
+  const float group = button_width("License") + button_width("Options") + button_width(kHide) +
+                      2.0f * separator_room;
+  const float right = ImGui::GetWindowContentRegionMax().x;
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - group));
+  if (ImGui::Button("License")) state.show_about = true;
+  row_separator(scale);
+  if (ImGui::Button("Options")) {
+    state.options_open = true;
+    state.options_first_frame = true;
+  }
+  row_separator(scale);
+  if (button_with_hover_text(kHide, "Hide menu")) state.menu_visible = false;
+
+  ImGui::Dummy(ImVec2(0.0f, 3.0f * scale));
+  ImGui::Separator();
+  ImGui::Dummy(ImVec2(0.0f, 3.0f * scale));
+  layout.end_top_panel();
+}
+
+void draw_show_menu_button(bool& menu_visible, float scale) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const float margin = 12.0f * scale;
+  ImGui::SetNextWindowPos(
+      ImVec2(viewport->Pos.x + viewport->Size.x - margin, viewport->Pos.y + margin),
+      ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 160));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4.0f * scale, 4.0f * scale));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4.0f * scale);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  constexpr ImGuiWindowFlags kFlags =
+      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
+      ImGuiWindowFlags_NoNav;
+  if (ImGui::Begin(kShowMenuAreaId, nullptr, kFlags)) {
+    // Above the pages, their panels and any floating window.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    if (button_with_hover_text("\u2630", "Show menu")) menu_visible = true;
+  }
+  ImGui::End();
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+}
+
+}  // namespace kestrave

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ui/panels.h"
+
+namespace kestrave {
+
+// What the menu bar edits, all owned by the application object.
+struct MenuState {
+  bool& show_compare;
+  bool& menu_visible;
+  bool& show_about;
+  bool& options_open;
+  bool& options_first_frame;
+};
+
+// The menu bar along the top: the two pages on the left; "License", "Options"
+// and "☰ Hide" at the right edge.
+void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state);
+
+// While the menu is hidden: a small "☰" button at the top-right corner, above
+// everything else, that brings the menu back.
+void draw_show_menu_button(bool& menu_visible, float scale);
+
+}  // namespace kestrave
