@@ -1,7 +1,6 @@
 // idle_cpu [SECONDS]: the CPU share of one core that an empty Dear ImGui + GLFW
 // window costs when it repaints every 50 ms, on an Xvfb of its own (software GL).
-// This is the baseline the clock page's idle cost is measured against; the
-// clock page's own half joins it once that page exists.
+// Then the same for the program itself on its clock page, and the ratio of the two.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -88,11 +87,81 @@ bool wait_for_line(int fd, int timeout_ms) {
   return true;
 }
 
+// Starts `argv` with DISPLAY set, its standard input and output on pipes.
+struct Child {
+  pid_t pid = -1;
+  int to = -1;    // its standard input: closing it ends the empty window
+  int from = -1;  // its standard output
+};
+
+Child spawn(const std::string& display, const char* const* argv, const char* workdir) {
+  int to_child[2], from_child[2];
+  if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    close(to_child[1]);
+    close(from_child[0]);
+    setenv("DISPLAY", display.c_str(), 1);
+    if (workdir != nullptr && chdir(workdir) != 0) _exit(127);
+    execv(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  return {pid, to_child[1], from_child[0]};
+}
+
+int wait_exit(Child& child) {
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  if (child.to >= 0) close(child.to);
+  close(child.from);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The empty window, paced like the clock page.
+bool measure_empty_window(const XServer& x, const char* self, double seconds, Share& share) {
+  const char* argv[] = {self, "--empty-window", nullptr};
+  Child child = spawn(x.display(), argv, nullptr);
+  if (child.pid <= 0) return false;
+  const bool ready = wait_for_line(child.from, 120000);
+  if (ready) share = measure(child.pid, x.pid(), seconds);
+  close(child.to);  // tells the window to close
+  child.to = -1;
+  return wait_exit(child) == 0 && ready && share.client >= 0;
+}
+
+// The program on its clock page: Split view at its default cadence, started in a
+// fresh working directory, so its settings are the defaults and its clock follows
+// the computer's own ("0.system"): nothing goes to the network.
+bool measure_clock_page(const XServer& x, double seconds, Share& share) {
+  char workdir[] = "/tmp/idle_cpu.XXXXXX";
+  if (mkdtemp(workdir) == nullptr) return false;
+  const char* argv[] = {KESTRAVE_PROGRAM, nullptr};
+  Child child = spawn(x.display(), argv, workdir);
+  bool ok = child.pid > 0;
+  if (ok) {
+    // Start-up (fonts, shaders in software GL) is not what is measured.
+    std::this_thread::sleep_for(5s);
+    int status = 0;
+    ok = waitpid(child.pid, &status, WNOHANG) == 0;
+    if (ok) share = measure(child.pid, x.pid(), seconds);
+    kill(child.pid, SIGTERM);
+    wait_exit(child);
+  }
+  const std::string settings = std::string(workdir) + "/settings.txt";
+  unlink(settings.c_str());
+  rmdir(workdir);
+  return ok && share.client >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) return run_empty_window();
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
   if (seconds <= 0) {
     std::fprintf(stderr, "usage: idle_cpu [SECONDS]\n");
     return 2;
@@ -103,37 +172,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "idle_cpu: cannot start Xvfb\n");
     return 1;
   }
-  int to_child[2], from_child[2];
-  if (pipe(to_child) != 0 || pipe(from_child) != 0) return 1;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(to_child[0], 0);
-    dup2(from_child[1], 1);
-    close(to_child[1]);
-    close(from_child[0]);
-    setenv("DISPLAY", x.display().c_str(), 1);
-    execl("/proc/self/exe", argv[0], "--empty-window", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(to_child[0]);
-  close(from_child[1]);
-  const bool ready = wait_for_line(from_child[0], 120000);
-  const Share empty = ready ? measure(child, x.pid(), seconds) : Share{};
-  close(to_child[1]);  // tells the window to close
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(from_child[0]);
-  if (!ready || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || empty.client < 0) {
+  Share empty, clock;
+  if (!measure_empty_window(x, "/proc/self/exe", seconds, empty)) {
     std::fprintf(stderr, "idle_cpu: the empty window failed\n");
     return 1;
   }
-  std::printf(
-      "empty ImGui + GLFW window, repaint every 50 ms, %.0f s: %.1f %% of one core "
-      "(Xvfb %.1f %%)\n",
-      seconds, empty.client * 100, empty.server * 100);
-  std::printf(
-      "idle_cpu (partial: clock page not measured yet): empty_window=%.1f%% xvfb=%.1f%% "
-      "over %.0f s\n",
-      empty.client * 100, empty.server * 100, seconds);
+  std::printf("empty ImGui + GLFW window, repaint every 50 ms, %.0f s: %.1f %% of one core "
+              "(Xvfb %.1f %%)\n",
+              seconds, empty.client * 100, empty.server * 100);
+  if (!measure_clock_page(x, seconds, clock)) {
+    std::fprintf(stderr, "idle_cpu: the program failed on its clock page\n");
+    return 1;
+  }
+  std::printf("kestrave, clock page in Split view, %.0f s: %.1f %% of one core (Xvfb %.1f %%)\n",
+              seconds, clock.client * 100, clock.server * 100);
+  std::printf("idle_cpu: empty_window=%.1f%% clock_page=%.1f%% ratio=%.2f "
+              "(xvfb %.1f%% / %.1f%%) over %.0f s each\n",
+              empty.client * 100, clock.client * 100, clock.client / empty.client,
+              empty.server * 100, clock.server * 100, seconds);
   return 0;
 }

@@ -13,9 +13,12 @@ import argparse
 import os
 import re
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -38,6 +41,52 @@ def in_sealed_network():
     except OSError:
         return False
     return names == ["lo"]
+
+
+NTP_UNIX_OFFSET = 2208988800
+
+
+def ntp_timestamp(t):
+    seconds = int(t)
+    return ((seconds + NTP_UNIX_OFFSET) << 32) | int((t - seconds) * 2**32)
+
+
+class FakeNtpServer:
+    """Answers every NTP request on 127.0.0.1 with a well-formed stratum 2 reply
+    and notes when each request arrived (monotonic seconds)."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.settimeout(0.2)
+        self.port = self.sock.getsockname()[1]
+        self.arrivals = []
+        self.stopping = False
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self.stopping:
+            try:
+                data, peer = self.sock.recvfrom(512)
+            except socket.timeout:
+                continue
+            now = time.time()
+            self.arrivals.append(time.monotonic())
+            if len(data) < 48:
+                continue
+            transmit = data[40:48]
+            reply = struct.pack("!BBbb4s4s4s", (0 << 6) | (4 << 3) | 4, 2, 6, -20,
+                                b"\0\0\0\0", b"\0\0\0\0", b"GPS\0")
+            reply += struct.pack("!Q", ntp_timestamp(now - 10))  # reference
+            reply += transmit  # originate: the client's transmit time
+            reply += struct.pack("!QQ", ntp_timestamp(now), ntp_timestamp(time.time()))
+            self.sock.sendto(reply, peer)
+
+    def close(self):
+        self.stopping = True
+        self.thread.join()
+        self.sock.close()
 
 
 class ProgramWindow(unittest.TestCase):
@@ -238,6 +287,65 @@ class ProgramWindow(unittest.TestCase):
         window = self.find_window()
         self.assertEqual(self.x.size(window), (1800, 1200))
         self.settled_screenshot("dpi-144")
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_first_server_of_the_settings_gets_four_requests_2_s_apart(self):
+        server = FakeNtpServer()
+        self.addCleanup(server.close)
+        with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
+            f.write(f"performance:LOW\n0.local:127.0.0.1:{server.port}\n1.system:system\n")
+        self.start_x()
+        self.start_program()
+        window = self.find_window()
+        # Four quick synchronisations 2 s apart, then none for the 600 s interval.
+        time.sleep(9.0)
+        arrivals = list(server.arrivals)
+        gaps = [b - a for a, b in zip(arrivals, arrivals[1:])]
+        self.assertEqual(len(arrivals), 4, f"requests at gaps of {gaps}")
+        for gap in gaps:
+            # Each spacing counts from the end of the previous exchange.
+            self.assertGreaterEqual(gap, 1.9, gaps)
+            self.assertLess(gap, 3.0, gaps)
+        self.settled_screenshot("clock-synchronised")
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def click(self, window, x, y):
+        """A left click at (x, y) of the window's inner area, in pixels."""
+        self.x.run("xdotool", "mousemove", "--window", window, str(x), str(y))
+        time.sleep(0.15)
+        self.x.run("xdotool", "click", "1")
+        time.sleep(0.4)
+
+    def test_menu_pages_options_and_about(self):
+        self.start_x()
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        time.sleep(1.0)
+        self.screenshot("menu-1-clock")
+
+        self.click(window, 93, 25)  # "Veltrane"
+        self.settled_screenshot("menu-2-comparison")
+
+        self.click(window, 1055, 25)  # "License"
+        # The options window opens over the main window's top-right corner.
+        self.click(window, 1110, 25)  # "Options"
+        options = wait_until(lambda: self.x.run(
+            "xdotool", "search", "--onlyvisible", "--name", "^Options$",
+            check=False).stdout.split(), 15)
+        self.assertTrue(options, "no window titled Options appeared")
+        self.assertEqual(self.x.size(options[0]), (420, 360))
+        self.settled_screenshot("menu-3-options-and-about")
+
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
+        self.assertTrue(wait_until(lambda: not self.x.run(
+            "xdotool", "search", "--onlyvisible", "--name", "^Options$",
+            check=False).stdout.split(), 10), "Ctrl+H closes the options window")
+        self.settled_screenshot("menu-4-bare")
+
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 
