@@ -55,7 +55,9 @@ class FakeNtpServer:
     """Answers every NTP request on 127.0.0.1 with a well-formed stratum 2 reply
     and notes when each request arrived (monotonic seconds)."""
 
-    def __init__(self):
+    def __init__(self, offset=0.0, answer=True):
+        self.offset = offset  # seconds the server's clock is ahead
+        self.answer = answer
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("127.0.0.1", 0))
         self.sock.settimeout(0.2)
@@ -71,16 +73,17 @@ class FakeNtpServer:
                 data, peer = self.sock.recvfrom(512)
             except socket.timeout:
                 continue
-            now = time.time()
+            now = time.time() + self.offset
             self.arrivals.append(time.monotonic())
-            if len(data) < 48:
+            if len(data) < 48 or not self.answer:
                 continue
             transmit = data[40:48]
             reply = struct.pack("!BBbb4s4s4s", (0 << 6) | (4 << 3) | 4, 2, 6, -20,
                                 b"\0\0\0\0", b"\0\0\0\0", b"GPS\0")
             reply += struct.pack("!Q", ntp_timestamp(now - 10))  # reference
             reply += transmit  # originate: the client's transmit time
-            reply += struct.pack("!QQ", ntp_timestamp(now), ntp_timestamp(time.time()))
+            reply += struct.pack("!QQ", ntp_timestamp(now),
+                                 ntp_timestamp(time.time() + self.offset))
             self.sock.sendto(reply, peer)
 
     def close(self):
@@ -346,6 +349,34 @@ class ProgramWindow(unittest.TestCase):
             check=False).stdout.split(), 10), "Ctrl+H closes the options window")
         self.settled_screenshot("menu-4-bare")
 
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_comparison_run_fills_cards_and_charts(self):
+        servers = [FakeNtpServer(0.012), FakeNtpServer(-0.030), FakeNtpServer(answer=False)]
+        for server in servers:
+            self.addCleanup(server.close)
+        ahead, behind, silent = servers
+        with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
+            f.write("performance:LOW\n0.system:system\n"
+                    f"1.Ahead:127.0.0.1:{ahead.port}\n"
+                    f"2.Behind:127.0.0.1:{behind.port}\n"
+                    f"3.Silent:127.0.0.1:{silent.port}\n")
+        self.start_x()
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        time.sleep(1.0)
+        self.click(window, 93, 25)  # "Veltrane"
+        time.sleep(2.0)
+        self.assertEqual([len(s.arrivals) for s in servers], [0, 0, 0],
+                         "nothing is queried before a run is started")
+        self.click(window, 468, 88)  # "Manual NTP Update"
+        # Cycles 3 s apart, every server once per cycle.
+        self.assertTrue(wait_until(lambda: all(len(s.arrivals) >= 3 for s in servers), 20),
+                        [len(s.arrivals) for s in servers])
+        time.sleep(0.5)
+        self.screenshot("comparison-run")
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 
