@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
@@ -141,7 +142,7 @@ class InvertVeilTest : public ::testing::Test {
     });
     return harness::read_shapes(data);
   }
-  static long count_veils(const std::vector<harness::Shape>& shapes) {
+  static std::ptrdiff_t count_veils(const std::vector<harness::Shape>& shapes) {
     return std::count_if(shapes.begin(), shapes.end(), [](const harness::Shape& s) {
       return !s.glyph && (s.colour & IM_COL32(255, 255, 255, 0)) == 0 && s.max().x == 1200;
     });
