@@ -200,11 +200,9 @@ void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
     layout.end_top_panel();
   }
 
-  // The drawings fill the whole area; the panel's own fill only shows where a
-  // rounded edge leaves a sliver.
-  const Rgba8 fill = model.view_mode == ClockViewMode::Digital ? digital_palette(flags).background
-                                                               : dial_palette(flags).face;
-  layout.begin_central_panel(kClockAreaId, {.margin = 0.0f, .fill = to_imgui(fill)});
+  // The readout and the dial paint every pixel of the area with their own
+  // backgrounds: a panel fill below them would only be painted over.
+  layout.begin_central_panel(kClockAreaId, {.margin = 0.0f, .no_fill = true});
   clock_area(model, flags, fonts, s);
   layout.end_central_panel();
 }

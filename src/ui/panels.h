@@ -22,6 +22,9 @@ class PanelLayout {
   struct CentralStyle {
     float margin = -1;  // inner margin on every side; negative: the style's own
     ImU32 fill = 0;     // background; 0: the style's window background
+    // No background at all: the contents cover every pixel themselves, and a
+    // software renderer pays for every pixel filled twice.
+    bool no_fill = false;
   };
   // The rest of the free area. Always call end_central_panel() after.
   void begin_central_panel(const char* id, const CentralStyle& style);

@@ -66,5 +66,19 @@ TEST_F(PanelsTest, TopPanelsStackAndTheCentralPanelTakesTheRest) {
   EXPECT_EQ(central_size.x, 1200);
 }
 
+TEST_F(PanelsTest, CentralPanelPaintsItsFillOrNothing) {
+  // The fill is the panel's only geometry here: one quad over its whole area.
+  const auto vertices = [&](PanelLayout::CentralStyle style) {
+    frames([&] {
+      PanelLayout layout;
+      layout.begin_central_panel("page", style);
+      layout.end_central_panel();
+    });
+    return ImGui::GetDrawData()->TotalVtxCount;
+  };
+  EXPECT_GT(vertices({.fill = IM_COL32(14, 17, 23, 255)}), 0);
+  EXPECT_EQ(vertices({.no_fill = true}), 0);
+}
+
 }  // namespace
 }  // namespace kestrave::ui
