@@ -281,6 +281,10 @@ class ProgramWindow(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.workdir, "settings.txt")),
                          "the directory was meant to be read-only for the program")
         self.settled_screenshot("read-only-directory")
+        # Without a settings file there is no comparison: its page says so.
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.click(window, 93, 25)  # "Veltrane"
+        self.settled_screenshot("read-only-directory-veltrane")
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 
