@@ -59,6 +59,13 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// CPU time of the whole process so far (every thread), in milliseconds.
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return NAN;
   std::sort(v.begin(), v.end());
@@ -106,6 +113,7 @@ NtpQueryFn counted_query(QueryLog& log) {
 
 struct EngineFigures {
   std::vector<double> cycle_ms;
+  double query_median_ms = NAN;  // one loopback query, start to end
   int peak_in_flight = 0;
   int failures = 0;
   std::size_t samples_applied = 0;
@@ -156,6 +164,9 @@ EngineFigures measure_engine(int cycles) {
   if (!f.complete) return f;
   // Permits go out in arrival order, so while each cycle ends within its interval
   // the queries of cycle k are the k-th block of kEngineServers starts.
+  std::vector<double> query_ms;
+  for (const QueryLog::Span& span : log.spans) query_ms.push_back(ms_between(span.start, span.end));
+  f.query_median_ms = percentile(query_ms, 0.5);
   Clock::time_point previous_end{};
   for (int k = 0; k < cycles; ++k) {
     const auto first = log.spans.begin() + static_cast<std::ptrdiff_t>(k) * kEngineServers;
@@ -274,7 +285,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const double cpu_before = process_cpu_ms();
   const EngineFigures engine = measure_engine(cycles);
+  const double engine_cpu_ms = process_cpu_ms() - cpu_before;
   if (!engine.complete) {
     std::fprintf(stderr, "compare_throughput: the run did not finish its %d queries\n",
                  cycles * kEngineServers);
@@ -293,6 +306,16 @@ int main(int argc, char** argv) {
   std::printf(
       "  median %.1f ms, %.0f queries/s, peak %d in flight, %d failed, %zu samples applied\n",
       cycle_ms, qps, engine.peak_in_flight, engine.failures, engine.samples_applied);
+  // Eight at a time, a cycle can take no less than a query's time per 8 servers.
+  const double cycle_floor_ms = kEngineServers * engine.query_median_ms / 8;
+  // The fake servers answer from this process: its CPU time covers both ends.
+  double busy_ms = 0;
+  for (const double ms : engine.cycle_ms) busy_ms += ms;
+  std::printf("  CPU time of client and servers together: %.0f ms over %.0f ms of cycles "
+              "(%.1f cores of %u)\n",
+              engine_cpu_ms, busy_ms, engine_cpu_ms / busy_ms, std::thread::hardware_concurrency());
+  std::printf("  one query median %.3f ms: a cycle's floor is %.1f ms, aim within 2x (%.1f ms)\n",
+              engine.query_median_ms, cycle_floor_ms, 2 * cycle_floor_ms);
 
   auto runtime = Runtime::create();
   auto h = harness::ImGuiHarness::create({{1200, 800}, 1.0f, true});
@@ -321,8 +344,10 @@ int main(int argc, char** argv) {
       page.vertices, page.indices);
 
   std::printf(
-      "compare_throughput: cycle_1000=%.1f ms peak_in_flight=%d qps=%.0f apply_1000=%.0f us "
-      "frame_100x300_median=%.2f ms p90=%.2f ms (aim < 8)\n",
-      cycle_ms, engine.peak_in_flight, qps, apply.median_us, page.median_ms, page.p90_ms);
+      "compare_throughput: cycle_1000=%.1f ms (aim < %.1f) query_median=%.3f ms "
+      "peak_in_flight=%d qps=%.0f apply_1000=%.0f us frame_100x300_median=%.2f ms p90=%.2f ms "
+      "(aim < 8)\n",
+      cycle_ms, 2 * cycle_floor_ms, engine.query_median_ms, engine.peak_in_flight, qps,
+      apply.median_us, page.median_ms, page.p90_ms);
   return 0;
 }
