@@ -10,6 +10,7 @@
 
 #include "runtime/async_semaphore.h"
 #include "runtime/channel.h"
+#include "runtime_test_support.h"
 
 namespace kestrave {
 namespace {
@@ -17,19 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<Runtime> make_runtime(Runtime::Options options = {}) {
-  auto rt = Runtime::create(options);
-  EXPECT_TRUE(rt.ok());
-  return std::move(rt).value();
-}
-
-// Waits for the next message, failing the test instead of hanging.
-template <class T>
-T next(Receiver<T>& rx) {
-  auto r = rx.receive_for(30s);
-  EXPECT_TRUE(r.value) << "nothing arrived in 30 s";
-  return r.value ? std::move(*r.value) : T{};
-}
+using testing::make_runtime;
+using testing::next;
 
 TEST(Runtime, BlockingJobResultReachesItsTaskOnTheTasksOwnThread) {
   auto rt = make_runtime({.worker_threads = 1});

@@ -11,24 +11,15 @@
 #include "runtime/async_semaphore.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
+#include "runtime_test_support.h"
 
 namespace kestrave {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<Runtime> one_worker() {
-  auto rt = Runtime::create({.worker_threads = 1});
-  EXPECT_TRUE(rt.ok());
-  return std::move(rt).value();
-}
-
-template <class T>
-T next(Receiver<T>& rx) {
-  auto r = rx.receive_for(30s);
-  EXPECT_TRUE(r.value) << "nothing arrived in 30 s: a worker thread is blocked";
-  return r.value ? std::move(*r.value) : T{};
-}
+std::unique_ptr<Runtime> one_worker() { return testing::make_runtime({.worker_threads = 1}); }
+using testing::next;
 
 // With a single worker thread, a task that waits must give the thread up: the
 // holder can only release and the bystander can only run if it does.
