@@ -56,6 +56,16 @@ std::vector<ServerEntry> servers(int n) {
   return list;
 }
 
+// A comparison of `list` with its run settings set.
+std::unique_ptr<ServerComparison> comparison(Runtime& runtime, std::vector<ServerEntry> list,
+                                             NtpQueryFn query, std::uint32_t interval_secs,
+                                             std::uint32_t count) {
+  auto c = ServerComparison::create(runtime, std::move(list), std::move(query));
+  c->cycle_interval_secs = interval_secs;
+  c->cycle_count = count;
+  return c;
+}
+
 // Applies results until `done` holds or a generous deadline passes.
 template <class Pred>
 bool apply_until(ServerComparison& c, Pred done, std::chrono::seconds limit = 20s) {
@@ -72,9 +82,7 @@ TEST(ServerComparisonTest, CyclesKeepEightQueriesInFlight) {
   auto runtime = Runtime::create();
   ASSERT_TRUE(runtime.ok());
   QueryLog log;
-  auto c = ServerComparison::create(*runtime.value(), servers(10), log.fn(600ms));
-  c->cycle_interval_secs = 1;
-  c->cycle_count = 2;
+  auto c = comparison(*runtime.value(), servers(10), log.fn(600ms), 1, 2);
   c->start_run();
   ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 20; }));
   EXPECT_EQ(log.peak.load(), 8);  // the last two of each cycle waited for permits
@@ -86,9 +94,7 @@ TEST(ServerComparisonTest, EachCycleStartsOneServerFurtherOn) {
   auto runtime = Runtime::create({.worker_threads = 1, .blocking_threads = 1});
   ASSERT_TRUE(runtime.ok());
   QueryLog log;
-  auto c = ServerComparison::create(*runtime.value(), servers(10), log.fn(0ms));
-  c->cycle_interval_secs = 1;
-  c->cycle_count = 3;
+  auto c = comparison(*runtime.value(), servers(10), log.fn(0ms), 1, 3);
   c->start_run();
   ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 30; }));
   std::lock_guard lock(log.mutex);
@@ -101,9 +107,7 @@ TEST(ServerComparisonTest, RunsStartedTogetherRunOneAfterTheOther) {
   auto runtime = Runtime::create();
   ASSERT_TRUE(runtime.ok());
   QueryLog log;
-  auto c = ServerComparison::create(*runtime.value(), servers(2), log.fn(0ms));
-  c->cycle_interval_secs = 1;
-  c->cycle_count = 2;
+  auto c = comparison(*runtime.value(), servers(2), log.fn(0ms), 1, 2);
   const auto t0 = Clock::now();
   c->start_run();
   c->start_run();
@@ -120,9 +124,7 @@ TEST(ServerComparisonTest, ZeroIntervalAndCountRunOneCycleAtOneSecond) {
   auto runtime = Runtime::create();
   ASSERT_TRUE(runtime.ok());
   QueryLog log;
-  auto c = ServerComparison::create(*runtime.value(), servers(1), log.fn(0ms));
-  c->cycle_interval_secs = 0;
-  c->cycle_count = 0;
+  auto c = comparison(*runtime.value(), servers(1), log.fn(0ms), 0, 0);
   const auto t0 = Clock::now();
   c->start_run();
   c->cycle_count = 2;  // fields changed after the click do not touch that run
