@@ -311,9 +311,10 @@ int main(int argc, char** argv) {
   // The fake servers answer from this process: its CPU time covers both ends.
   double busy_ms = 0;
   for (const double ms : engine.cycle_ms) busy_ms += ms;
-  std::printf("  CPU time of client and servers together: %.0f ms over %.0f ms of cycles "
-              "(%.1f cores of %u)\n",
-              engine_cpu_ms, busy_ms, engine_cpu_ms / busy_ms, std::thread::hardware_concurrency());
+  std::printf(
+      "  CPU time of client and servers together: %.0f ms over %.0f ms of cycles "
+      "(%.1f cores of %u)\n",
+      engine_cpu_ms, busy_ms, engine_cpu_ms / busy_ms, std::thread::hardware_concurrency());
   std::printf("  one query median %.3f ms: a cycle's floor is %.1f ms, aim within 2x (%.1f ms)\n",
               engine.query_median_ms, cycle_floor_ms, 2 * cycle_floor_ms);
 

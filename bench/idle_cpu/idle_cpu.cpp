@@ -177,18 +177,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "idle_cpu: the empty window failed\n");
     return 1;
   }
-  std::printf("empty ImGui + GLFW window, repaint every 50 ms, %.0f s: %.1f %% of one core "
-              "(Xvfb %.1f %%)\n",
-              seconds, empty.client * 100, empty.server * 100);
+  std::printf(
+      "empty ImGui + GLFW window, repaint every 50 ms, %.0f s: %.1f %% of one core "
+      "(Xvfb %.1f %%)\n",
+      seconds, empty.client * 100, empty.server * 100);
   if (!measure_clock_page(x, seconds, clock)) {
     std::fprintf(stderr, "idle_cpu: the program failed on its clock page\n");
     return 1;
   }
   std::printf("kestrave, clock page in Split view, %.0f s: %.1f %% of one core (Xvfb %.1f %%)\n",
               seconds, clock.client * 100, clock.server * 100);
-  std::printf("idle_cpu: empty_window=%.1f%% clock_page=%.1f%% ratio=%.2f "
-              "(xvfb %.1f%% / %.1f%%) over %.0f s each\n",
-              empty.client * 100, clock.client * 100, clock.client / empty.client,
-              empty.server * 100, clock.server * 100, seconds);
+  std::printf(
+      "idle_cpu: empty_window=%.1f%% clock_page=%.1f%% ratio=%.2f "
+      "(xvfb %.1f%% / %.1f%%) over %.0f s each\n",
+      empty.client * 100, clock.client * 100, clock.client / empty.client, empty.server * 100,
+      clock.server * 100, seconds);
   return 0;
 }

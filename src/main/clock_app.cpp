@@ -60,9 +60,9 @@ void ClockApp::update(ui::Frame& frame) {
   const float scale = frame.scale();
   ui::PanelLayout layout;
   if (flags_.menu_visible) {
-    draw_menu_bar(layout, scale,
-                  {show_compare_, flags_.menu_visible, show_about_, options_open_,
-                   options_first_frame_});
+    draw_menu_bar(
+        layout, scale,
+        {show_compare_, flags_.menu_visible, show_about_, options_open_, options_first_frame_});
   } else {
     draw_show_menu_button(flags_.menu_visible, scale);
   }
@@ -70,8 +70,8 @@ void ClockApp::update(ui::Frame& frame) {
   if (show_about_) show_about_window(show_about_, layout, scale);
 
   if (options_open_) {
-    const bool closed = show_options_window(
-        frame, options_first_frame_, {always_on_top_, frameless_, schedule_, flags_});
+    const bool closed = show_options_window(frame, options_first_frame_,
+                                            {always_on_top_, frameless_, schedule_, flags_});
     options_first_frame_ = false;
     if (closed) options_open_ = false;
   }

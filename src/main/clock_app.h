@@ -18,9 +18,7 @@ class ServerComparison;
 // What the application is built from. The program uses the defaults; tests swap
 // the network, the settings file and the run time.
 struct ClockAppParts {
-  std::function<Result<std::unique_ptr<Runtime>>()> make_runtime = [] {
-    return Runtime::create();
-  };
+  std::function<Result<std::unique_ptr<Runtime>>()> make_runtime = [] { return Runtime::create(); };
   std::function<PerformanceLevel()> load_performance_level = kestrave::load_performance_level;
   MilliClockOptions clock;
   // None when the comparison cannot be made (the settings file is unreadable).

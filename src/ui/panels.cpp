@@ -62,8 +62,9 @@ void PanelLayout::begin_central_panel(const char* id, const CentralStyle& style)
     ImGui::PushStyleColor(ImGuiCol_WindowBg, style.fill);
     pushed_colours_ = 1;
   }
-  ImGui::Begin(id, nullptr,
-               kPanelFlags | (style.no_fill ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None));
+  ImGui::Begin(
+      id, nullptr,
+      kPanelFlags | (style.no_fill ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None));
 }
 
 void PanelLayout::end_central_panel() {

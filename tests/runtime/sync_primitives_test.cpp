@@ -18,7 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<Runtime> one_worker() { return testing::make_runtime({.worker_threads = 1}); }
+std::unique_ptr<Runtime> one_worker() {
+  return testing::make_runtime({.worker_threads = 1});
+}
 using testing::next;
 
 // With a single worker thread, a task that waits must give the thread up: the
