@@ -10,6 +10,7 @@
 namespace kestrave {
 
 void InvertSchedule::step(ui::Frame& frame, DisplayFlags& flags) {
+  if (!enabled) return;  // the usual case: no clock reads on the frame path
   // Both clocks read together, so the boundary is computed for one moment.
   const auto now = MonoClock::now();
   step(frame, flags, ImGui::GetStyle(), now, LocalDateTime::now());
