@@ -15,7 +15,7 @@ set(KESTRAVE_LINUX_ONLY_TESTS
 # Test targets made outside kestrave_test that need Linux (chronyd launcher, an X
 # server, private hosts files): built only when a cross-built test needs them.
 function(kestrave_leave_out_linux_only_targets)
-  foreach(t kestrave_test_support query_ntp_hosts_test event_loop_test render_clock_png)
+  foreach(t kestrave_test_support query_ntp_hosts_test event_loop_test)
     if(TARGET ${t})
       set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()

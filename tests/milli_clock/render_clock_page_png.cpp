@@ -1,10 +1,13 @@
 // Writes a PNG of the whole clock page (controls and clock) as the program draws
 // it, rendered headless on the CPU, to look at how it comes out:
 //   render_clock_page_png OUT.png [--size WxH] [--scale S] [--view split|digital|analog]
-//                         [--digital-size F] [--status waiting|ok|error] [--no-menu]
-//                         [--inverted] [--max] [--open server|view]
+//                         [--digital-size F] [--time HH:MM:SS.mmm] [--status waiting|ok|error]
+//                         [--no-menu] [--digital-white] [--analog-black] [--inverted] [--max]
+//                         [--open server|view]
 // Sizes are logical points; the image is W × S by H × S pixels. The time shown is
-// 10:08:42.137; "ok" reads as a synchronisation at 10:03:27 with a 12 ms round trip.
+// 10:08:42.137 unless given; "ok" reads as a synchronisation 315 s earlier with a 12 ms
+// round trip. --no-menu leaves the clock drawings alone on the page; --max draws the
+// dial in full detail.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,9 +32,9 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: render_clock_page_png OUT.png [--size WxH] [--scale S]\n"
-               "       [--view split|digital|analog] [--digital-size F]\n"
-               "       [--status waiting|ok|error] [--no-menu] [--inverted] [--max]\n"
-               "       [--open server|view]\n");
+               "       [--view split|digital|analog] [--digital-size F] [--time HH:MM:SS.mmm]\n"
+               "       [--status waiting|ok|error] [--no-menu] [--digital-white]\n"
+               "       [--analog-black] [--inverted] [--max] [--open server|view]\n");
   return 2;
 }
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string out = argv[1];
   float w = 1200, h = 800, scale = 1, digital_size = 1;
+  int hh = 10, mm = 8, ss = 42, ms = 137;
   std::string view = "split", status = "waiting", open;
   DisplayFlags flags;
   bool performance_max = false;
@@ -55,12 +59,18 @@ int main(int argc, char** argv) {
       view = argv[++i];
     } else if (a == "--digital-size" && has_value) {
       digital_size = std::strtof(argv[++i], nullptr);
+    } else if (a == "--time" && has_value) {
+      if (std::sscanf(argv[++i], "%d:%d:%d.%d", &hh, &mm, &ss, &ms) != 4) return usage();
     } else if (a == "--status" && has_value) {
       status = argv[++i];
     } else if (a == "--open" && has_value) {
       open = argv[++i];
     } else if (a == "--no-menu") {
       flags.menu_visible = false;
+    } else if (a == "--digital-white") {
+      flags.digital_white = true;
+    } else if (a == "--analog-black") {
+      flags.analog_white = false;
     } else if (a == "--inverted") {
       flags.inverted = true;
     } else if (a == "--max") {
@@ -74,7 +84,7 @@ int main(int argc, char** argv) {
   tzset();
   const std::int64_t day = 1'699'920'000;  // a midnight, UTC
   const LocalDateTime instant = LocalDateTime::from_unix_ns(
-      (day + 10 * 3600 + 8 * 60 + 42) * 1'000'000'000LL + 137'000'000LL);
+      (day + hh * 3600 + mm * 60 + ss) * 1'000'000'000LL + ms * 1'000'000LL);
 
   auto made = harness::ImGuiHarness::create({{w * scale, h * scale}, scale, true});
   if (!made) {
