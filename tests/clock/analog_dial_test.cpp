@@ -106,6 +106,10 @@ class AnalogDialTest : public ::testing::Test {
     return harness::clock_angle(centre_, {sum.x / n, sum.y / n});
   }
 
+  float width_tolerance(float width) const {
+    return harness::stroke_width_tolerance(width, std::max(area_.max.x, area_.max.y));
+  }
+
   float reach(const std::vector<Segment>& segs) const {
     float r = 0;
     for (const Segment& s : segs) {
@@ -190,12 +194,13 @@ TEST_F(AnalogDialTest, TaperedHandsWithFaintHubAndTail) {
       });
       return v;
     };
-    EXPECT_NEAR(by_reach(hour).back().width, 0.3f * 0.06f * r_, 1e-3);
-    EXPECT_NEAR(by_reach(minute).back().width, 0.3f * 0.045f * r_, 1e-3);
+    EXPECT_NEAR(by_reach(hour).back().width, 0.3f * 0.06f * r_, width_tolerance(0.3f * 0.06f * r_));
+    EXPECT_NEAR(by_reach(minute).back().width, 0.3f * 0.045f * r_,
+                width_tolerance(0.3f * 0.045f * r_));
     const float sw = (reduced ? 0.022f : 0.02f) * r_;
     const std::vector<Segment> s = by_reach(second);
-    EXPECT_NEAR(s.front().width, sw, 1e-3);
-    EXPECT_NEAR(s.back().width, 0.5f * sw, 1e-3);
+    EXPECT_NEAR(s.front().width, sw, width_tolerance(sw));
+    EXPECT_NEAR(s.back().width, 0.5f * sw, width_tolerance(0.5f * sw));
     // The second hand's first segment starts one point behind the centre.
     EXPECT_NEAR(s.front().from.x, centre_.x, 1e-3);
     EXPECT_NEAR(s.front().from.y, centre_.y + 1, 1e-3);
@@ -205,7 +210,7 @@ TEST_F(AnalogDialTest, TaperedHandsWithFaintHubAndTail) {
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_NEAR(tail[0].from.y, centre_.y, 1e-3);
     EXPECT_NEAR(tail[0].to.y, centre_.y + 0.22f * r_, 1e-3);
-    EXPECT_NEAR(tail[0].width, 0.6f * sw, 1e-3);
+    EXPECT_NEAR(tail[0].width, 0.6f * sw, width_tolerance(0.6f * sw));
   }
 }
 
@@ -242,7 +247,7 @@ TEST_F(AnalogDialTest, SweepArcFollowsTheSecondsFromTwelve) {
     // From 12 o'clock, on a circle of 0.9 R, to the second hand's direction.
     EXPECT_NEAR(arc.front().from.x, centre_.x, 1e-3);
     EXPECT_NEAR(arc.front().from.y, centre_.y - 0.9f * r_, 1e-3);
-    EXPECT_NEAR(arc.front().width, 0.018f * r_, 1e-3);
+    EXPECT_NEAR(arc.front().width, 0.018f * r_, width_tolerance(0.018f * r_));
     const ImVec2 end = arc.back().to;
     EXPECT_NEAR(harness::distance(centre_, end), 0.9f * r_, 1e-2);
     const float se = static_cast<float>(c.instant.seconds_of_day() % 60) +
@@ -285,14 +290,14 @@ TEST_F(AnalogDialTest, TicksCapRimAndFace) {
   ASSERT_EQ(minor.size(), 48u);
   for (std::size_t i = 0; i < major.size(); ++i) {
     EXPECT_NEAR(major[i].length(), 0.1f * r_, 1e-2);
-    EXPECT_NEAR(major[i].width, 0.02f * r_, 1e-3);
+    EXPECT_NEAR(major[i].width, 0.02f * r_, width_tolerance(0.02f * r_));
     EXPECT_NEAR(harness::distance(centre_, major[i].from), 0.88f * r_, 1e-2);
     EXPECT_LT(angle_gap(harness::clock_angle(centre_, major[i].to), 30.0f * static_cast<float>(i)),
               0.01f);
   }
   for (const Segment& s : minor) {
     EXPECT_NEAR(s.length(), 0.04f * r_, 1e-2);
-    EXPECT_NEAR(s.width, 0.01f * r_, 1e-3);
+    EXPECT_NEAR(s.width, 0.01f * r_, width_tolerance(0.01f * r_));
     EXPECT_NEAR(harness::distance(centre_, s.to), 0.98f * r_, 1e-2);
   }
   // The rim: a stroked circle of radius R; the cap: a disc of 0.038 R, both in `rim`.
@@ -300,7 +305,7 @@ TEST_F(AnalogDialTest, TicksCapRimAndFace) {
   ASSERT_FALSE(rim.empty());
   for (const Segment& s : rim) {
     EXPECT_NEAR(harness::distance(centre_, s.middle()), r_, 0.5f);
-    EXPECT_NEAR(s.width, 0.015f * r_, 1e-3);
+    EXPECT_NEAR(s.width, 0.015f * r_, width_tolerance(0.015f * r_));
   }
   const std::vector<const Shape*> cap = discs(kPalette.rim);
   ASSERT_EQ(cap.size(), 1u);

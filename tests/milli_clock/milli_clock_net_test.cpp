@@ -32,9 +32,10 @@ TEST(MilliClockNet, SynchronisesWithALocalServerAtRealTiming) {
   options.load_servers = [host](bool) {
     return Result<std::vector<ServerEntry>>(std::vector<ServerEntry>{{"1.local", host}});
   };
+  const auto before = std::chrono::steady_clock::now();
   MilliClock clock(rt.value().get(), options);
 
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = before + 20s;
   while (!clock.sync_state().next_sync && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
   }
@@ -43,21 +44,24 @@ TEST(MilliClockNet, SynchronisesWithALocalServerAtRealTiming) {
   ASSERT_TRUE(s.last_sync) << s.error.value_or("no synchronisation in 20 s");
   EXPECT_EQ(s.error, std::nullopt);
   ASSERT_TRUE(s.rtt_ms);
-  EXPECT_LT(*s.rtt_ms, 1000u);
-  // Loopback: the measured offset is the server's lead to within a few ms.
-  EXPECT_NEAR(static_cast<double>(clock.offset_ns()), 250e6, 50e6);
+  // Loopback: the measured offset is the server's lead to within half the round
+  // trip (the most an asymmetric delay can hide), plus the millisecond the round
+  // trip was truncated to.
+  const double bound = (*s.rtt_ms / 2.0 + 1.0) * 1e6;
+  EXPECT_NEAR(static_cast<double>(clock.offset_ns()), 250e6, bound);
   const auto corrected = clock.corrected_now().unix_ns() - LocalDateTime::now().unix_ns();
-  EXPECT_NEAR(static_cast<double>(corrected), 250e6, 60e6);
+  EXPECT_NEAR(static_cast<double>(corrected), 250e6, bound + 1e6);
+  // The first quick synchronisation is planned 2 s after the first one ended,
+  // which happened between `before` and `first`.
   ASSERT_TRUE(s.next_sync);
-  EXPECT_GT(*s.next_sync, first + 1s) << "the second synchronisation is planned 2 s out";
-  EXPECT_LT(*s.next_sync, first + 2s + 100ms);
+  EXPECT_GE(*s.next_sync, before + 2s);
+  EXPECT_LE(*s.next_sync, first + 2s);
 
   while (server.value()->requests() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
   }
-  const auto second = std::chrono::steady_clock::now();
   EXPECT_EQ(server.value()->requests(), 2);
-  EXPECT_GE(second - first, 1500ms);
+  EXPECT_GE(std::chrono::steady_clock::now(), *s.next_sync) << "not before it was planned";
 }
 
 }  // namespace

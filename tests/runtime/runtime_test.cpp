@@ -110,9 +110,9 @@ TEST(Runtime, SemaphoreOfEightLimitsAHundredJobs) {
 
   EXPECT_EQ(max_in_flight, 8);
   EXPECT_EQ(sem->available(), 8u);
-  // 13 rounds of 8 is the least the limit allows; serial would be 100 job times.
+  // 13 rounds of 8 is the least the limit allows. How much longer it takes is
+  // the machine's business; that 8 did run at once is shown above.
   EXPECT_GE(elapsed, 13 * kJobTime);
-  EXPECT_LT(elapsed, kJobs * kJobTime / 2) << "the jobs did not run 8 at a time";
 }
 
 // Destroying the run time with work in every state: running blocking job,

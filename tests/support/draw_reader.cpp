@@ -87,6 +87,14 @@ bool as_segment(const Shape& s, Segment* out) {
   return true;
 }
 
+float stroke_width_tolerance(float width, float coordinate) {
+  constexpr float kRsqrtRelativeError = 1.5f / 4096.0f;
+  const float a = std::fabs(coordinate);
+  const float ulp = std::nextafter(a, std::numeric_limits<float>::infinity()) - a;
+  // Two corners, each off by half an ulp in each axis, plus the width's own rounding.
+  return std::fabs(width) * kRsqrtRelativeError + 4.0f * ulp;
+}
+
 std::vector<Shape> read_shapes(const ImDrawData& data) {
   std::vector<Shape> shapes;
   for (int l = 0; l < data.CmdListsCount; ++l) {

@@ -46,6 +46,13 @@ struct Segment {
 // The segment a non-anti-aliased line shape draws; false for other shapes.
 bool as_segment(const Shape& shape, Segment* out);
 
+// How far a stroke's width read back from its quad may be from the width asked
+// for. ImGui scales the segment's normal by the SSE reciprocal square root
+// estimate (rsqrtss: relative error up to 1.5 × 2^-12, and the exact value
+// differs between processor models), and each corner is rounded to float at the
+// magnitude of `coordinate`, the largest coordinate involved.
+float stroke_width_tolerance(float width, float coordinate);
+
 // Every shape of every draw list, in drawing order.
 std::vector<Shape> read_shapes(const ImDrawData& data);
 

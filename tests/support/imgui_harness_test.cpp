@@ -64,14 +64,14 @@ TEST(ReadShapes, LinesWithoutAntiAliasingAreLoneSegments) {
   EXPECT_NEAR(s.from.x, 100, 1e-4);
   EXPECT_NEAR(s.from.y, 100, 1e-4);
   EXPECT_NEAR(s.to.y, 40, 1e-4);
-  EXPECT_NEAR(s.width, 4.0f, 1e-4);
+  EXPECT_NEAR(s.width, 4.0f, stroke_width_tolerance(4.0f, 160.0f));
   EXPECT_NEAR(clock_angle(s.from, s.to), 0.0f, 1e-3);
   EXPECT_NEAR(first[1]->reach_from(first[1]->centre()), 10.0f, 0.01f);
 
   const auto second = shapes_with_colour(shapes, IM_COL32(4, 5, 6, 128));
   ASSERT_EQ(second.size(), 1u);
   ASSERT_TRUE(as_segment(*second[0], &s));
-  EXPECT_NEAR(s.width, 2.5f, 1e-4);
+  EXPECT_NEAR(s.width, 2.5f, stroke_width_tolerance(2.5f, 160.0f));
   EXPECT_NEAR(s.length(), 60.0f, 1e-4);
   EXPECT_NEAR(clock_angle(s.from, s.to), 90.0f, 1e-3);
 }
