@@ -60,10 +60,6 @@ bool wait_planned(const MilliClock& clock, FakeQuery& fake, std::size_t n, nanos
   });
 }
 
-nanoseconds gap(const FakeQuery::Call& before, const FakeQuery::Call& after) {
-  return after.started - before.returned;
-}
-
 std::unique_ptr<Runtime> make_runtime() {
   auto rt = Runtime::create({.worker_threads = 2, .blocking_threads = 2});
   EXPECT_TRUE(rt.ok());
@@ -83,105 +79,6 @@ class WithAndWithoutRuntime : public ::testing::TestWithParam<bool> {
 
 INSTANTIATE_TEST_SUITE_P(Query, WithAndWithoutRuntime, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "OnRuntime" : "Direct"; });
-
-TEST_P(WithAndWithoutRuntime, FourQuickSyncsAfterStartAndAfterServerChangeThenTheInterval) {
-  SyncTiming t;
-  t.quick_spacing = 30ms;
-  t.interval_second = 1ms;  // the default 600 s interval lasts 600 ms
-  const nanoseconds interval = 600ms;
-  FakeQuery fake;
-  MilliClock clock(runtime(), options_for(fake, kTwoServers, t));
-
-  ASSERT_TRUE(fake.wait_started(5));
-  auto calls = fake.calls();
-  for (std::size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(calls[i].host, "a.test");
-    EXPECT_EQ(calls[i].timeout, t.query_timeout);
-  }
-  for (std::size_t i = 1; i <= 3; ++i) {
-    EXPECT_GE(gap(calls[i - 1], calls[i]), t.quick_spacing) << "quick sync " << i;
-    EXPECT_LT(gap(calls[i - 1], calls[i]), interval) << "quick sync " << i;
-  }
-  EXPECT_GE(gap(calls[3], calls[4]), interval);
-
-  const auto sent = SteadyClock::now();
-  clock.send({ClockCommand::SelectServer{1}});
-  ASSERT_TRUE(fake.wait_started(10));
-  calls = fake.calls();
-  EXPECT_LT(calls[5].started - sent, interval) << "a server change synchronises at once";
-  for (std::size_t i = 5; i < 10; ++i) EXPECT_EQ(calls[i].host, "b.test");
-  for (std::size_t i = 6; i <= 8; ++i) {
-    EXPECT_GE(gap(calls[i - 1], calls[i]), t.quick_spacing);
-    EXPECT_LT(gap(calls[i - 1], calls[i]), interval);
-  }
-  EXPECT_GE(gap(calls[8], calls[9]), interval);
-}
-
-TEST(MilliClockSchedule, SyncNowAfterTheQuickSyncsGivesTwo) {
-  SyncTiming t;
-  t.quick_spacing = 30ms;  // the 600 s interval stays real: nothing else comes
-  FakeQuery fake;
-  MilliClock clock(nullptr, options_for(fake, kTwoServers, t));
-  ASSERT_TRUE(wait_planned(clock, fake, 4, 500s));
-
-  clock.send({ClockCommand::SyncNow{}});
-  ASSERT_TRUE(wait_planned(clock, fake, 6, 500s));
-  const auto calls = fake.calls();
-  EXPECT_GE(gap(calls[4], calls[5]), t.quick_spacing);
-  std::this_thread::sleep_for(10 * t.quick_spacing);
-  EXPECT_EQ(fake.count(), 6u);
-}
-
-TEST(MilliClockSchedule, SyncNowDuringTheQuickSyncsAddsNone) {
-  SyncTiming t;
-  t.quick_spacing = 500ms;
-  FakeQuery fake;
-  MilliClock clock(nullptr, options_for(fake, kTwoServers, t));
-  ASSERT_TRUE(fake.wait_returned(1));
-  const auto sent = SteadyClock::now();
-  clock.send({ClockCommand::SyncNow{}});
-  ASSERT_TRUE(fake.wait_started(2));
-  EXPECT_LT(fake.calls()[1].started - sent, t.quick_spacing) << "synchronised at once";
-
-  ASSERT_TRUE(wait_planned(clock, fake, 4, 500s));
-  std::this_thread::sleep_for(3 * t.quick_spacing);
-  EXPECT_EQ(fake.count(), 4u);
-}
-
-struct IntervalCase {
-  std::uint64_t asked;
-  std::uint64_t used;
-};
-
-class SetIntervalCase : public ::testing::TestWithParam<IntervalCase> {};
-
-TEST_P(SetIntervalCase, ClampsAndSynchronisesAtOnce) {
-  SyncTiming t;
-  t.quick_spacing = 10ms;
-  t.interval_second = 5ms;  // 60 s: 300 ms; 600 s: 3 s; 86,400 s: 432 s
-  FakeQuery fake;
-  MilliClock clock(nullptr, options_for(fake, kTwoServers, t));
-  ASSERT_TRUE(wait_planned(clock, fake, 4, 600 * t.interval_second));
-
-  const auto sent = SteadyClock::now();
-  clock.send({ClockCommand::SetInterval{GetParam().asked}});
-  ASSERT_TRUE(fake.wait_started(5));
-  const auto fifth = fake.calls()[4];
-  EXPECT_LT(fifth.started - sent, 60 * t.interval_second) << "synchronised at once";
-
-  const nanoseconds used = static_cast<std::int64_t>(GetParam().used) * t.interval_second;
-  ASSERT_TRUE(wait_planned(clock, fake, 5, used));
-  const auto next = *clock.sync_state().next_sync;
-  EXPECT_LT(next, SteadyClock::now() + used) << "planned with the clamped interval, not more";
-}
-
-INSTANTIATE_TEST_SUITE_P(Bounds, SetIntervalCase,
-                         ::testing::Values(IntervalCase{30, 60}, IntervalCase{0, 60},
-                                           IntervalCase{100'000, 86'400},
-                                           IntervalCase{1'000, 1'000}),
-                         [](const auto& test) {
-                           return "Asked" + std::to_string(test.param.asked);
-                         });
 
 TEST(MilliClockServers, SelectServerBeyondTheListUsesTheLastEntry) {
   FakeQuery fake;

@@ -1,0 +1,190 @@
+#include "milli_clock/sync_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrave {
+namespace {
+
+using namespace std::chrono_literals;
+using C = ClockCommand;
+
+// One event at a time (seconds from the start) and the step the plan must answer.
+struct Row {
+  SyncEvent event;
+  double at;
+  bool sync;
+  double wait_until;
+  std::optional<double> next_sync = std::nullopt;  // checked when given
+  std::optional<std::size_t> server = std::nullopt;
+};
+
+const SyncPlan::TimePoint kT0 = SyncPlan::TimePoint{} + 1000s;
+
+SyncPlan::TimePoint at(double s) {
+  return kT0 + std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
+}
+
+void play(SyncPlan& plan, const std::vector<Row>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE("row " + std::to_string(i) + " at " + std::to_string(r.at) + " s");
+    const SyncPlan::Step step = plan.on(r.event, at(r.at));
+    EXPECT_EQ(step.sync, r.sync);
+    EXPECT_EQ(step.wait_until, at(r.wait_until));
+    if (r.next_sync) {
+      EXPECT_EQ(plan.next_sync(), at(*r.next_sync));
+    }
+    if (r.server) {
+      EXPECT_EQ(plan.server(), *r.server);
+    }
+  }
+}
+
+// Default timing: quick syncs 2 s apart, one interval second a second.
+SyncPlan network_plan(std::size_t entries = 2) {
+  return SyncPlan(std::vector<bool>(entries, false), 0, DEFAULT_SYNC_INTERVAL_SECS, SyncTiming{});
+}
+
+// Start, then the first synchronisation and three quick ones; the fifth an
+// interval (600 s) after the fourth ended.
+const std::vector<Row> kStart = {
+    {SyncStarted{}, 0, false, 0},
+    {SyncWaitEnded{}, 0, true, 0},
+    {SyncFinished{}, 0.1, false, 2.1, 2.1},
+    {SyncWaitEnded{}, 2.1, true, 2.1},
+    {SyncFinished{}, 2.2, false, 4.2, 4.2},
+    {SyncWaitEnded{}, 4.2, true, 4.2},
+    {SyncFinished{}, 4.3, false, 6.3, 6.3},
+    {SyncWaitEnded{}, 6.3, true, 6.3},
+    {SyncFinished{}, 6.4, false, 606.4, 606.4},
+};
+
+TEST(SyncPlan, FourQuickSyncsAtStartThenTheInterval) {
+  SyncPlan plan = network_plan();
+  EXPECT_EQ(plan.next_sync(), std::nullopt) << "nothing planned before the first one";
+  play(plan, kStart);
+  play(plan, {
+                 {SyncWaitEnded{}, 300, false, 606.4},  // woken early: keeps waiting
+                 {SyncWaitEnded{}, 606.4, true, 606.4},
+                 {SyncFinished{}, 606.5, false, 1206.5, 1206.5},
+             });
+}
+
+TEST(SyncPlan, AServerChangeSynchronisesAtOnceWithFourQuickSyncs) {
+  SyncPlan plan = network_plan();
+  play(plan, kStart);
+  play(plan, {
+                 {C::SelectServer{1}, 100, false, 100, 100, 1},
+                 {SyncWaitEnded{}, 100, true, 100},
+                 {SyncFinished{}, 100.1, false, 102.1},
+                 {SyncWaitEnded{}, 102.1, true, 102.1},
+                 {SyncFinished{}, 102.2, false, 104.2},
+                 {SyncWaitEnded{}, 104.2, true, 104.2},
+                 {SyncFinished{}, 104.3, false, 106.3},
+                 {SyncWaitEnded{}, 106.3, true, 106.3},
+                 {SyncFinished{}, 106.4, false, 706.4},
+             });
+}
+
+TEST(SyncPlan, ASelectionBeyondTheListIsTheLastEntry) {
+  SyncPlan plan = network_plan(3);
+  play(plan, {{SyncStarted{}, 0, false, 0, std::nullopt, 0},
+              {C::SelectServer{99}, 1, false, 1, 1, 2},
+              {C::SelectServer{1}, 2, false, 2, 2, 1}});
+  EXPECT_EQ(SyncPlan({false, false}, 7, 600, SyncTiming{}).server(), 1u);
+}
+
+TEST(SyncPlan, SyncNowAfterTheQuickSyncsGivesTwo) {
+  SyncPlan plan = network_plan();
+  play(plan, kStart);
+  play(plan, {
+                 {C::SyncNow{}, 50, false, 50, 50},
+                 {SyncWaitEnded{}, 50, true, 50},
+                 {SyncFinished{}, 50.1, false, 52.1},
+                 {SyncWaitEnded{}, 52.1, true, 52.1},
+                 {SyncFinished{}, 52.2, false, 652.2},
+             });
+}
+
+TEST(SyncPlan, SyncNowDuringTheQuickSyncsAddsNone) {
+  SyncPlan plan = network_plan();
+  play(plan, {
+                 {SyncStarted{}, 0, false, 0},
+                 {SyncWaitEnded{}, 0, true, 0},
+                 {SyncFinished{}, 0.1, false, 2.1},
+                 {C::SyncNow{}, 1, false, 1, 1},
+                 {SyncWaitEnded{}, 1, true, 1},
+                 {SyncFinished{}, 1.1, false, 3.1},
+                 {SyncWaitEnded{}, 3.1, true, 3.1},
+                 {SyncFinished{}, 3.2, false, 5.2},
+                 {SyncWaitEnded{}, 5.2, true, 5.2},
+                 {SyncFinished{}, 5.3, false, 605.3},
+             });
+}
+
+TEST(SyncPlan, SetIntervalClampsShowsTheNewPlanAndSynchronisesAtOnce) {
+  struct Case {
+    std::uint64_t asked, used;
+  };
+  for (const Case c : {Case{30, 60}, Case{0, 60}, Case{100'000, 86'400}, Case{1'000, 1'000}}) {
+    SCOPED_TRACE(c.asked);
+    SyncPlan plan = network_plan();
+    play(plan, kStart);
+    const double used = static_cast<double>(c.used);
+    play(plan, {
+                   {C::SetInterval{c.asked}, 10, false, 10, 10 + used},
+                   {SyncWaitEnded{}, 10, true, 10},
+                   {SyncFinished{}, 10.5, false, 10.5 + used, 10.5 + used},
+               });
+    EXPECT_EQ(plan.interval_secs(), c.used);
+  }
+}
+
+TEST(SyncPlan, QueuedCommandsAreReadBeforeOneSynchronisation) {
+  SyncPlan plan = network_plan(3);
+  play(plan, kStart);
+  play(plan, {
+                 {C::SelectServer{2}, 20, false, 20},
+                 {C::SetInterval{120}, 20, false, 20, 140},
+                 {C::SyncNow{}, 20, false, 20, 20},
+                 {SyncWaitEnded{}, 20, true, 20, std::nullopt, 2},
+                 {SyncFinished{}, 20.1, false, 22.1},
+             });
+}
+
+TEST(SyncPlan, TheComputersOwnClockFollowsTheIntervalOnly) {
+  SyncPlan plan({true, false}, 0, 60, SyncTiming{});
+  play(plan, {
+                 {SyncStarted{}, 0, false, 0},
+                 {SyncWaitEnded{}, 0, true, 0},
+                 {SyncFinished{}, 0, false, 60, 60},
+                 {C::SyncNow{}, 10, false, 10},
+                 {SyncWaitEnded{}, 10, true, 10},
+                 {SyncFinished{}, 10, false, 70},
+                 // To a server: the quick syncs it was owed.
+                 {C::SelectServer{1}, 20, false, 20},
+                 {SyncWaitEnded{}, 20, true, 20},
+                 {SyncFinished{}, 20.1, false, 22.1},
+             });
+}
+
+TEST(SyncPlan, ShrunkTimingScalesEveryWait) {
+  SyncTiming t;
+  t.quick_spacing = 30ms;
+  t.interval_second = 1ms;  // 600 s last 600 ms
+  SyncPlan plan({false}, 0, 600, t);
+  play(plan, {
+                 {SyncStarted{}, 0, false, 0},
+                 {SyncWaitEnded{}, 0, true, 0},
+                 {SyncFinished{}, 0, false, 0.03},
+                 {C::SetInterval{10}, 0.01, false, 0.01, 0.07},  // clamped to 60: 60 ms
+             });
+}
+
+}  // namespace
+}  // namespace kestrave
