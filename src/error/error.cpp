@@ -1,11 +1,5 @@
 #include "error/error.h"
 
-#include <cerrno>
-
-#ifdef _WIN32
-#include <winsock2.h>
-#endif
-
 namespace kestrave {
 
 Error Error::from_os(std::error_code code) {
@@ -15,20 +9,9 @@ Error Error::from_os(std::error_code code) {
 }
 
 Error Error::from_errno(int errnum) {
-#ifdef _WIN32
-  // Windows' system category holds Win32 error codes, not errno values.
+  // errno values are the generic category everywhere; Windows' system category
+  // holds Win32 error codes instead.
   return from_os(std::error_code(errnum, std::generic_category()));
-#else
-  return from_os(std::error_code(errnum, std::system_category()));
-#endif
-}
-
-Error Error::from_last_socket_error() {
-#ifdef _WIN32
-  return from_os(std::error_code(WSAGetLastError(), std::system_category()));
-#else
-  return from_errno(errno);
-#endif
 }
 
 std::string Error::chain() const {

@@ -21,8 +21,6 @@ class Error {
   // An operating-system error; its message is the system's own text.
   static Error from_os(std::error_code code);
   static Error from_errno(int errnum);
-  // The last socket error of this platform (errno, or WSAGetLastError on Windows).
-  static Error from_last_socket_error();
 
   const std::string& message() const { return message_; }
   const Error* cause() const { return cause_.get(); }

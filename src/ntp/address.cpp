@@ -54,7 +54,7 @@ Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
     return std::vector<SocketAddress>{literal};
   }
   if (name.empty() || name.find(':') != std::string::npos) {
-    return resolver_error(host, look_up_error_text(EAI_NONAME));
+    return resolver_error(host, unknown_name_text());
   }
 
   LookUpResult found = look_up(name);
@@ -64,7 +64,7 @@ Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
   }
   for (SocketAddress& a : found.addresses) a.set_port(*port);
   std::stable_partition(found.addresses.begin(), found.addresses.end(),
-                        [](const SocketAddress& a) { return a.family() == AF_INET; });
+                        [](const SocketAddress& a) { return a.family() == AddressFamily::IPv4; });
   return std::move(found.addresses);
 }
 

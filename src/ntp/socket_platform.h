@@ -1,9 +1,10 @@
 #pragma once
 
-// The one place that knows the operating system's socket and resolver interfaces
-// (BSD sockets here, Winsock on Windows). Everything above it works with
-// SocketAddress and UdpSocket only.
+// Sockets and the resolver behind a surface that is the same on every platform
+// (BSD sockets, Winsock on Windows); no system header shows through. Everything
+// above it works with SocketAddress and UdpSocket only.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -13,38 +14,35 @@
 
 #include "error/error.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#endif
-
 namespace kestrave {
+
+enum class AddressFamily { IPv4, IPv6, Other };
 
 // One IPv4 or IPv6 socket address with its port.
 class SocketAddress {
  public:
   SocketAddress() = default;
-  SocketAddress(const sockaddr* address, std::size_t length);
+  // A copy of the system's socket address (a `sockaddr` of `length` bytes).
+  SocketAddress(const void* address, std::size_t length);
 
-  int family() const { return storage_.ss_family; }
+  AddressFamily family() const;
   std::uint16_t port() const;
   void set_port(std::uint16_t port);
-  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage_); }
+  // The system's socket address, `length()` bytes.
+  const void* data() const { return storage_.data(); }
   std::size_t length() const { return length_; }
   // "192.0.2.1:123" or "[2001:db8::1]:123", for diagnostics and tests.
   std::string to_string() const;
 
+  // The unspecified address of `family` with port 0, to bind to.
+  static SocketAddress any(AddressFamily family);
   // A literal IPv4 address in dotted-quad form, without a look-up.
   static bool parse_ipv4(const std::string& text, std::uint16_t port, SocketAddress& out);
   // A literal IPv6 address (optionally with a %zone), without a look-up.
   static bool parse_ipv6(const std::string& text, std::uint16_t port, SocketAddress& out);
 
  private:
-  sockaddr_storage storage_{};
+  alignas(8) std::array<unsigned char, 128> storage_{};  // a sockaddr_storage
   std::size_t length_ = 0;
 };
 
@@ -59,6 +57,8 @@ struct LookUpResult {
 LookUpResult system_look_up(const std::string& name);
 // The resolver's own text for one of its error codes.
 std::string look_up_error_text(int error);
+// The resolver's text for a name that it does not know.
+std::string unknown_name_text();
 
 // A UDP socket that is closed when this object goes away.
 class UdpSocket {
@@ -69,7 +69,7 @@ class UdpSocket {
   ~UdpSocket();
 
   // Opens a socket of `family` bound to its unspecified address and port 0.
-  Status open_bound(int family);
+  Status open_bound(AddressFamily family);
   // Only datagrams from `peer` are received once connected.
   Status connect(const SocketAddress& peer);
   // The time-out of each send and each receive; must be greater than zero.
@@ -80,11 +80,8 @@ class UdpSocket {
   Result<std::size_t> receive(std::span<std::uint8_t> buffer);
 
  private:
-#ifdef _WIN32
-  SOCKET handle_ = INVALID_SOCKET;
-#else
-  int handle_ = -1;
-#endif
+  static constexpr std::intptr_t kClosed = -1;  // also Winsock's INVALID_SOCKET
+  std::intptr_t handle_ = kClosed;
 };
 
 }  // namespace kestrave

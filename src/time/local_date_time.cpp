@@ -29,20 +29,6 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-std::int32_t local_utc_offset_at(std::int64_t unix_seconds) {
-  const std::time_t t = static_cast<std::time_t>(unix_seconds);
-  std::tm tm{};
-#ifdef _WIN32
-  if (localtime_s(&tm, &t) != 0) return 0;
-  // Windows' tm has no UTC offset: read the local fields back as if they were UTC.
-  const std::time_t as_utc = _mkgmtime(&tm);
-  return as_utc == -1 ? 0 : static_cast<std::int32_t>(as_utc - t);
-#else
-  if (localtime_r(&t, &tm) == nullptr) return 0;
-  return static_cast<std::int32_t>(tm.tm_gmtoff);
-#endif
-}
-
 LocalDateTime LocalDateTime::from_unix_ns(std::int64_t unix_ns) {
   return LocalDateTime(unix_ns, local_utc_offset_at(floor_div(unix_ns, kNsPerSecond)));
 }

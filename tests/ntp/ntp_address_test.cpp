@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ntp/address.h"
+#include "ntp/system_sockets.h"  // the resolver's error codes
 
 namespace kestrave {
 namespace {
