@@ -12,11 +12,12 @@ constexpr double kTop = -std::numbers::pi / 2.0;
 
 DialTime dial_time(const LocalDateTime& instant) {
   DialTime t;
+  const TimeOfDay d = instant.time_of_day();
   t.seconds_of_day = instant.seconds_of_day();
-  t.hours = t.seconds_of_day / 3600;
-  t.minutes = t.seconds_of_day / 60 % 60;
-  t.seconds = t.seconds_of_day % 60;
-  t.millis = instant.nanosecond() / 1'000'000;
+  t.hours = d.hour;
+  t.minutes = d.minute;
+  t.seconds = d.second;
+  t.millis = d.millisecond;
   t.exact_seconds = t.seconds + t.millis / 1000.0;
   return t;
 }

@@ -15,16 +15,16 @@ ReadoutFontSizes readout_font_sizes(float width_points, float size) {
 }
 
 std::array<ReadoutSection, 7> readout_sections(const LocalDateTime& instant) {
-  const int s = instant.seconds_of_day();
-  const int ms = instant.nanosecond() / 1'000'000;
+  const TimeOfDay t = instant.time_of_day();
+  const int ms = t.millisecond;
   const auto digit = [](int v) { return static_cast<char>('0' + v % 10); };
   const auto two = [&](int v) { return std::string{digit(v / 10), digit(v)}; };
   const std::string millis = {digit(ms / 100), digit(ms / 10), digit(ms)};
-  return {{{two(s / 3600), true, &DigitalPalette::text},
+  return {{{two(t.hour), true, &DigitalPalette::text},
            {":", true, &DigitalPalette::accent},
-           {two(s / 60 % 60), true, &DigitalPalette::text},
+           {two(t.minute), true, &DigitalPalette::text},
            {":", true, &DigitalPalette::accent},
-           {two(s % 60), true, &DigitalPalette::text},
+           {two(t.second), true, &DigitalPalette::text},
            {".", false, &DigitalPalette::accent},
            {millis, false, &DigitalPalette::secondary}}};
 }

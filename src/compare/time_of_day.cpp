@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "time/time_arithmetic.h"
+
 namespace kestrave {
 
 LocalDateTime server_time_at(const LocalDateTime& local_now, double offset_s) {
@@ -23,10 +25,8 @@ LocalDateTime server_time_at(const LocalDateTime& local_now, double offset_s) {
     micros = static_cast<std::int64_t>(us);
   }
   // The shifted instant itself saturates too, rather than wrapping around.
-  __extension__ using Wide = __int128;
-  const Wide shifted = Wide{local_now.unix_ns()} + Wide{micros} * 1000;
-  const Wide clamped = std::clamp<Wide>(shifted, Limits::min(), Limits::max());
-  return LocalDateTime::from_unix_ns(static_cast<std::int64_t>(clamped));
+  return LocalDateTime::from_unix_ns(
+      saturate_to_i64(int128_t{local_now.unix_ns()} + int128_t{micros} * 1000));
 }
 
 LocalDateTime server_time(double offset_s) {
@@ -34,10 +34,9 @@ LocalDateTime server_time(double offset_s) {
 }
 
 std::string format_time_of_day(const LocalDateTime& t) {
-  const std::int32_t s = t.seconds_of_day();
+  const TimeOfDay d = t.time_of_day();
   char buf[24];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", s / 3600, s / 60 % 60, s % 60,
-                t.nanosecond() / 1'000'000);
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", d.hour, d.minute, d.second, d.millisecond);
   return buf;
 }
 

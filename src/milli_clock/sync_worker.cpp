@@ -12,12 +12,6 @@ namespace {
 using std::chrono::nanoseconds;
 using SteadyClock = std::chrono::steady_clock;
 
-std::int64_t saturate_to_i64(int128_t v) {
-  constexpr auto lo = std::numeric_limits<std::int64_t>::min();
-  constexpr auto hi = std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(std::clamp<int128_t>(v, lo, hi));
-}
-
 std::vector<bool> system_entries(const std::vector<ServerEntry>& servers) {
   std::vector<bool> out;
   for (const ServerEntry& s : servers) out.push_back(is_system_host(s.host));

@@ -5,10 +5,9 @@
 #include <string_view>
 
 #include "error/error.h"
+#include "time/time_arithmetic.h"
 
 namespace kestrave {
-
-__extension__ typedef __int128 int128_t;
 
 using WallClock = std::chrono::system_clock;
 

@@ -7,7 +7,6 @@ namespace kestrave {
 namespace {
 
 constexpr std::int64_t ERA_SECONDS = std::int64_t{1} << 32;
-constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
 
 std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
@@ -23,12 +22,6 @@ void write_u32(NtpPacket& packet, std::size_t at, std::uint32_t value) {
 
 NtpTimestamp read_timestamp(std::span<const std::uint8_t> bytes, std::size_t at) {
   return {read_u32(bytes, at), read_u32(bytes, at + 4)};
-}
-
-// Floor division for a positive divisor.
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
 }  // namespace

@@ -6,6 +6,16 @@
 
 namespace kestrave {
 
+// A local time of day on a clock face: 0 … 23 hours, minutes, seconds and the
+// milliseconds (truncated) within the second.
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+  bool operator==(const TimeOfDay&) const = default;
+};
+
 // A wall-clock instant together with the local zone's UTC offset at that instant.
 // The offset always belongs to the instant: every operation that moves the
 // instant asks the C library again, so daylight-saving changes are respected.
@@ -26,6 +36,7 @@ class LocalDateTime {
   // Seconds since local midnight, 0 to 86,399, and nanoseconds within the second.
   std::int32_t seconds_of_day() const;
   std::int32_t nanosecond() const;
+  TimeOfDay time_of_day() const;
 
   // The start of this local minute.
   LocalDateTime truncated_to_minute() const;

@@ -33,6 +33,7 @@ TEST_F(LocalDateTimeTest, TimeOfDayFormatAndTruncationInUtc) {
   EXPECT_EQ(t.seconds_of_day(), 9 * 3600 + 5 * 60 + 7);
   EXPECT_EQ(t.nanosecond(), 42'000'001);
   EXPECT_EQ(t.format_hms(), "09:05:07");
+  EXPECT_EQ(t.time_of_day(), (TimeOfDay{9, 5, 7, 42}));
   const auto m = t.truncated_to_minute();
   EXPECT_EQ(m.format_hms(), "09:05:00");
   EXPECT_EQ(m.nanosecond(), 0);
@@ -44,6 +45,7 @@ TEST_F(LocalDateTimeTest, BeforeTheEpochFloorsIntoThePreviousSecond) {
   EXPECT_EQ(t.seconds_of_day(), 86'399);
   EXPECT_EQ(t.nanosecond(), 999'999'999);
   EXPECT_EQ(t.format_hms(), "23:59:59");
+  EXPECT_EQ(t.time_of_day(), (TimeOfDay{23, 59, 59, 999}));
 }
 
 TEST_F(LocalDateTimeTest, OffsetFollowsTheInstantAcrossDaylightSavingChanges) {
