@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "error/error.h"
@@ -25,9 +26,19 @@ using NtpError = Error;
 // Seconds from the NTP epoch (1900-01-01) to the Unix epoch.
 inline constexpr std::uint64_t NTP_UNIX_OFFSET = 2'208'988'800;
 
+// The clocks an exchange reads. Tests replace them; the program uses the system's.
+struct ExchangeClocks {
+  std::function<WallClock::time_point()> wall = [] { return WallClock::now(); };
+  std::function<std::chrono::steady_clock::time_point()> monotonic = [] {
+    return std::chrono::steady_clock::now();
+  };
+};
+
 // One client exchange with `host` ("name", "name:port", "a.b.c.d", "[v6]:port").
 // Blocks for at most one send and one receive time-out per address tried.
 Result<NtpSample> query_ntp(std::string_view host, std::chrono::nanoseconds timeout);
+Result<NtpSample> query_ntp_with_clocks(std::string_view host, std::chrono::nanoseconds timeout,
+                                        const ExchangeClocks& clocks);
 
 struct OffsetAndDelay {
   int128_t offset_ns;  // positive when the server is ahead

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "ntp/address.h"
+#include "ntp/exchange_times.h"
 #include "ntp/ntp.h"
 #include "ntp/ntp_packet.h"
 #include "ntp/socket_platform.h"
@@ -13,23 +14,37 @@ namespace {
 // is read whole (and its first 48 bytes used) while a short one still shows as short.
 constexpr std::size_t RECEIVE_BUFFER_SIZE = 1024;
 
-Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds timeout) {
+Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds timeout,
+                          const ExchangeClocks& clocks) {
   UdpSocket socket;  // closed on every return
   if (Status s = socket.open_bound(server.family()); !s) return s.error();
   if (Status s = socket.connect(server); !s) return s.error();
   if (Status s = socket.set_timeouts(timeout); !s) return s.error();
 
-  const WallClock::time_point t1 = WallClock::now();
+  // Each wall-clock read between two monotonic ones (see ExchangeTimes).
+  const auto before_t1 = clocks.monotonic();
+  const WallClock::time_point t1 = clocks.wall();
+  const auto after_t1 = clocks.monotonic();
   const NtpTimestamp sent = to_ntp_timestamp(t1);
   const NtpPacket request = encode_request(sent);
   if (Status s = socket.send(request); !s) return s.error();
 
   std::array<std::uint8_t, RECEIVE_BUFFER_SIZE> buffer;
-  Result<std::size_t> received = socket.receive(buffer);
+  Result<ReceivedDatagram> received = socket.receive(buffer);
+  // Read at once, before any check: the checks' time is not the network's.
+  const auto before_t4 = clocks.monotonic();
+  const WallClock::time_point read_back = clocks.wall();
+  const auto after_t4 = clocks.monotonic();
   if (!received) return received.error();
-  const std::span<const std::uint8_t> datagram(buffer.data(), received.value());
+  const std::span<const std::uint8_t> datagram(buffer.data(), received.value().size);
   if (Status s = check_reply(datagram, sent); !s) return s.error();
-  const WallClock::time_point t4 = WallClock::now();
+  const Result<WallClock::time_point> t4 = receive_time({.sent = t1,
+                                                         .received = read_back,
+                                                         .stamped = received.value().arrived,
+                                                         .monotonic_least = before_t4 - after_t1,
+                                                         .monotonic_most = after_t4 - before_t1},
+                                                        timeout);
+  if (!t4) return t4.error();
 
   const NtpReply reply = decode_reply(datagram);
   if (Status s = check_stratum(reply); !s) return s.error();
@@ -38,19 +53,24 @@ Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds 
   Result<WallClock::time_point> t3 = from_ntp_timestamp(reply.transmit, t1);
   if (!t3) return t3.error();
   return NtpSample{
-      .t1 = t1, .t2 = t2.value(), .t3 = t3.value(), .t4 = t4, .stratum = reply.stratum};
+      .t1 = t1, .t2 = t2.value(), .t3 = t3.value(), .t4 = t4.value(), .stratum = reply.stratum};
 }
 
 }  // namespace
 
 Result<NtpSample> query_ntp(std::string_view host, std::chrono::nanoseconds timeout) {
+  return query_ntp_with_clocks(host, timeout, ExchangeClocks{});
+}
+
+Result<NtpSample> query_ntp_with_clocks(std::string_view host, std::chrono::nanoseconds timeout,
+                                        const ExchangeClocks& clocks) {
   Result<std::vector<SocketAddress>> servers = resolve_ntp_host(host);
   if (!servers) return servers.error();
 
   // Only the last failure is reported; an earlier one never stops the next attempt.
   std::optional<Error> last_error;
   for (const SocketAddress& server : servers.value()) {
-    Result<NtpSample> sample = attempt(server, timeout);
+    Result<NtpSample> sample = attempt(server, timeout, clocks);
     if (sample) return sample;
     last_error = sample.error();
   }

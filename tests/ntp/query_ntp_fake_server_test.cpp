@@ -194,6 +194,34 @@ TEST_F(QueryNtpFakeServer, SubMicrosecondTimeOutStillTimesOut) {
   EXPECT_TRUE(is_timeout(r.error())) << r.error().chain();
 }
 
+TEST_F(QueryNtpFakeServer, AWallClockStepDuringTheExchangeIsNoSample) {
+  for (const auto step : {17s, -17s}) {
+    SCOPED_TRACE(step.count());
+    auto server = serve(AF_INET, testing::answer_correctly);
+    ASSERT_TRUE(server);
+    // The first read (t1) is the real time; every later one is stepped.
+    int reads = 0;
+    ExchangeClocks clocks;
+    clocks.wall = [&] { return WallClock::now() + (reads++ == 0 ? 0s : step); };
+    Result<NtpSample> r = query_ntp_with_clocks(server->host(), 2s, clocks);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), "local clock stepped during the exchange");
+    EXPECT_EQ(server->requests(), 1);
+  }
+}
+
+TEST_F(QueryNtpFakeServer, ReceiveTimeLiesWithinTheExchange) {
+  auto server = serve(AF_INET, testing::answer_correctly);
+  ASSERT_TRUE(server);
+  const WallClock::time_point before = WallClock::now();
+  Result<NtpSample> r = query_ntp(server->host(), 2s);
+  const WallClock::time_point after = WallClock::now();
+  ASSERT_TRUE(r.ok()) << r.error().chain();
+  EXPECT_LE(before, r.value().t1);
+  EXPECT_LT(r.value().t1, r.value().t4);
+  EXPECT_LE(r.value().t4, after);
+}
+
 TEST_F(QueryNtpFakeServer, RunsOnSeveralThreadsAtOnce) {
   auto server = serve(AF_INET, testing::answer_correctly);
   ASSERT_TRUE(server);
