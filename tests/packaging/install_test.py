@@ -30,6 +30,7 @@ from x11_session import X11Session, wait_until  # noqa: E402
 SKIP = 77
 BUILD = None
 DESKTOP_FILE = None
+SCREENSHOTS = None
 VERSION = None
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 # What the desktop entry's shell line does, read back from the installed file.
@@ -208,6 +209,9 @@ class Launcher(unittest.TestCase):
         config = os.path.join(self.case, "con fig $HOME `x` 'q'")
         window = self.launch(config)
         self.assert_settings_only_in(os.path.join(config, "kestrave"))
+        if SCREENSHOTS:
+            time.sleep(1.0)  # the first frames
+            self.x.screenshot(os.path.join(SCREENSHOTS, "launched-from-desktop-entry.png"))
         with open(os.path.join(config, "kestrave", "settings.txt")) as f:
             self.assertTrue(f.read().startswith("performance:LOW\n0.system:system\n"))
         self.close(window)
@@ -249,10 +253,12 @@ if __name__ == "__main__":
     parser.add_argument("--build")
     parser.add_argument("--desktop-file")
     parser.add_argument("--version", required=True)
+    parser.add_argument("--screenshots")
     args, rest = parser.parse_known_args()
     BUILD = os.path.abspath(args.build) if args.build else None
     DESKTOP_FILE = os.path.abspath(args.desktop_file) if args.desktop_file else None
     VERSION = args.version
+    SCREENSHOTS = os.path.abspath(args.screenshots) if args.screenshots else None
     if not in_sealed_network():
         print("not in a sealed network namespace (run through scripts/sealed): skipped")
         sys.exit(SKIP)
