@@ -101,11 +101,10 @@ class InstallTree(unittest.TestCase):
         self.assertEqual(unescape_string(entry["TryExec"]), f"{prefix}/bin/kestrave")
         self.assertEqual(exec_argv(entry["Exec"]),
                          ["sh", "-c", LAUNCH_SCRIPT, f"{prefix}/bin/kestrave"])
-        if shutil.which("desktop-file-validate"):
-            check = subprocess.run(["desktop-file-validate",
-                                    f"{root}/share/applications/kestrave.desktop"],
-                                   capture_output=True, text=True)
-            self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        check = subprocess.run(["desktop-file-validate",
+                                f"{root}/share/applications/kestrave.desktop"],
+                               capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
         manifest = os.path.join(BUILD, "install_manifest_Unspecified.txt")
         subprocess.run(["cmake", f"-DMANIFEST={manifest}", "-P",
