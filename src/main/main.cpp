@@ -11,6 +11,7 @@
 #include "main/command_line.h"
 #include "main/window_icon.h"
 #include "ui/event_loop.h"
+#include "ui/report_console.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   using namespace kestrave;
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine command = parse_command_line(args);
+  if (command.action != CommandAction::kRun) ui::attach_report_console();
   switch (command.action) {
     case CommandAction::kRun:
       break;
