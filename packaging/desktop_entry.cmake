@@ -1,5 +1,6 @@
 # Writes the desktop entry at install time, when the final prefix is known, and
 # installs it: its Exec line names the installed program by its full path.
+#   KESTRAVE_BINDIR (where the program goes, relative to the prefix or absolute),
 #   KESTRAVE_DESKTOP_IN (template), KESTRAVE_DESKTOP_OUT (file written), and the
 #   install's CMAKE_INSTALL_PREFIX, DESTDIR and manifest as cmake_install.cmake has them.
 
@@ -27,12 +28,17 @@ function(desktop_exec_argument out arg)
   set(${out} "${arg}" PARENT_SCOPE)
 endfunction()
 
-set(program "${CMAKE_INSTALL_PREFIX}/bin/kestrave")
+if(IS_ABSOLUTE "${KESTRAVE_BINDIR}")
+  set(program "${KESTRAVE_BINDIR}/kestrave")
+else()
+  set(program "${CMAKE_INSTALL_PREFIX}/${KESTRAVE_BINDIR}/kestrave")
+endif()
 # settings.txt lives in the working directory: a launcher would start the program in
 # the home folder, so it starts in the user's config folder for Kestrave, made when
-# missing, and in the home folder when that cannot be made. The program's path
-# arrives as $0, so no path is ever re-read by the shell.
-set(script [=[d="${XDG_CONFIG_HOME:-$HOME/.config}/kestrave"; mkdir -p -- "$d" && cd -- "$d" || cd -- "$HOME"; exec "$0"]=])
+# missing, and in the home folder when that cannot be made. XDG_CONFIG_HOME counts
+# only as an absolute path (unset, empty or relative: ~/.config). The program's
+# path arrives as $0, so no path is ever re-read by the shell.
+set(script [=[c=$XDG_CONFIG_HOME; case $c in /*) ;; *) c=$HOME/.config ;; esac; d=$c/kestrave; mkdir -p -- "$d" && cd -- "$d" || cd -- "$HOME"; exec "$0"]=])
 set(KESTRAVE_EXEC "")
 foreach(arg sh -c "${script}" "${program}")
   desktop_exec_argument(quoted "${arg}")

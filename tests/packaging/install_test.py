@@ -34,8 +34,8 @@ SCREENSHOTS = None
 VERSION = None
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 # What the desktop entry's shell line does, read back from the installed file.
-LAUNCH_SCRIPT = ('d="${XDG_CONFIG_HOME:-$HOME/.config}/kestrave"; mkdir -p -- "$d" '
-                 '&& cd -- "$d" || cd -- "$HOME"; exec "$0"')
+LAUNCH_SCRIPT = ('c=$XDG_CONFIG_HOME; case $c in /*) ;; *) c=$HOME/.config ;; esac; '
+                 'd=$c/kestrave; mkdir -p -- "$d" && cd -- "$d" || cd -- "$HOME"; exec "$0"')
 
 
 def install(prefix, destdir=None):
@@ -215,8 +215,8 @@ class Launcher(unittest.TestCase):
             self.assertTrue(f.read().startswith("performance:LOW\n0.system:system\n"))
         self.close(window)
 
-    def test_unset_or_empty_xdg_config_home_means_home_config(self):
-        for config_home in (None, ""):
+    def test_unset_empty_or_relative_xdg_config_home_means_home_config(self):
+        for config_home in (None, "", "relative/config"):
             with self.subTest(XDG_CONFIG_HOME=config_home):
                 folder = os.path.join(self.home, ".config", "kestrave")
                 shutil.rmtree(os.path.join(self.home, ".config"), ignore_errors=True)
