@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "config/settings_file.h"
 #include "fonts/font_shelf.h"
 #include "main/clock_app.h"
+#include "main/command_line.h"
 #include "main/window_icon.h"
 #include "ui/event_loop.h"
+#include "ui/report_console.h"
 
 namespace {
 
@@ -27,8 +31,25 @@ class ProgramFonts final : public kestrave::ui::FontProvider {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace kestrave;
+  const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine command = parse_command_line(args);
+  if (command.action != CommandAction::kRun) ui::attach_report_console();
+  switch (command.action) {
+    case CommandAction::kRun:
+      break;
+    case CommandAction::kPrintVersion:
+      std::printf("%s\n", version_line().c_str());
+      return kExitReported;
+    case CommandAction::kPrintHelp:
+      std::fputs(usage_text().c_str(), stdout);
+      return kExitReported;
+    case CommandAction::kUsageError:
+      std::fprintf(stderr, "kestrave: %s\n\n%s", command.message.c_str(), usage_text().c_str());
+      return kExitUsage;
+  }
+
   // Without a settings file the program still runs on its built-in servers.
   (void)ensure_settings_file();
 

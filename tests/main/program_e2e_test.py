@@ -399,6 +399,32 @@ class ProgramWindow(unittest.TestCase):
         self.assertIn("DISPLAY", result.stderr)
         self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
 
+    def test_options_report_and_exit_without_a_window_or_settings(self):
+        # No DISPLAY: a start that tried to open the window would end with 1.
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.tmp}
+        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
+            if key in os.environ:
+                env[key] = os.environ[key]
+        cases = [  # arguments, exit code, standard output, standard error's start
+            (["--version"], 0, "kestrave 0.1.0\n", ""),
+            (["--help"], 0, "Usage: kestrave", ""),
+            (["-h"], 0, "Usage: kestrave", ""),
+            (["--fullscreen"], 2, "", "kestrave: unknown option '--fullscreen'\n\nUsage: kestrave"),
+            (["--version", "--help"], 2, "",
+             "kestrave: --version takes no other arguments\n\nUsage: kestrave"),
+            (["--help", "x"], 2, "", "kestrave: --help takes no other arguments\n\nUsage: kestrave"),
+        ]
+        for args, code, stdout, stderr in cases:
+            with self.subTest(args=args):
+                result = subprocess.run([PROGRAM] + args, cwd=self.workdir, env=env,
+                                        capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertTrue(result.stdout.startswith(stdout), result.stdout)
+                self.assertEqual(result.stdout == "", stdout == "", result.stdout)
+                self.assertTrue(result.stderr.startswith(stderr), result.stderr)
+                self.assertEqual(result.stderr == "", stderr == "", result.stderr)
+                self.assertEqual(os.listdir(self.workdir), [])
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
