@@ -107,6 +107,7 @@ Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hoo
   glfwSetWindowRefreshCallback(window, on_refresh);
   glfwSetFramebufferSizeCallback(window, on_size);
   glfwSetWindowContentScaleCallback(window, on_content_scale);
+  glfwSetWindowIconifyCallback(window, on_iconify);
 
   if (config.visible) glfwShowWindow(window);
   return surface;
@@ -324,6 +325,13 @@ void GuiSurface::on_refresh(GLFWwindow* w) {
 
 void GuiSurface::on_size(GLFWwindow* w, int, int) {
   if (GuiSurface* s = from(w)) notify(s->hooks_);
+}
+
+void GuiSurface::on_iconify(GLFWwindow* w, int iconified) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  s->minimized_ = iconified == GLFW_TRUE;
+  notify(s->hooks_);
 }
 
 void GuiSurface::on_content_scale(GLFWwindow* w, float, float) {

@@ -66,6 +66,8 @@ class GuiSurface : public WindowControl {
   bool close_requested() const { return close_requested_; }
   void clear_close_request() { close_requested_ = false; }
   bool closing() const { return closing_; }
+  // Iconified, as the window system last reported.
+  bool minimized() const { return minimized_; }
 
   // WindowControl
   void restore() override;
@@ -99,6 +101,7 @@ class GuiSurface : public WindowControl {
   static void on_refresh(GLFWwindow* w);
   static void on_size(GLFWwindow* w, int width, int height);
   static void on_content_scale(GLFWwindow* w, float sx, float sy);
+  static void on_iconify(GLFWwindow* w, int iconified);
 
   GLFWwindow* window_ = nullptr;
   ImGuiContext* context_ = nullptr;
@@ -113,6 +116,7 @@ class GuiSurface : public WindowControl {
   bool visible_ = true;
   bool close_requested_ = false;
   bool closing_ = false;
+  bool minimized_ = false;
 };
 
 // Keeps the description of GLFW's errors for error values; call before glfwInit.
