@@ -168,6 +168,13 @@ void GuiSurface::begin_frame() {
   ImGui::SetCurrentContext(context_);
   if (scale_changed_) rebuild_for_scale();
   ImGui_ImplOpenGL3_NewFrame();
+  // The backend has uploaded the atlas by now (in its first frame, or in a
+  // rebuild): the GL texture holds the pixels, the CPU copies would only take
+  // memory.
+  if (ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+      atlas.TexPixelsAlpha8 != nullptr || atlas.TexPixelsRGBA32 != nullptr) {
+    atlas.ClearTexData();
+  }
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
 }
