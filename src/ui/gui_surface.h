@@ -88,6 +88,8 @@ class GuiSurface : public WindowControl {
   GuiSurface(GLFWwindow* window, Hooks hooks);
   Status init_imgui();
   void rebuild_for_scale();
+  // Deletes the atlas texture this window uploaded itself, if any.
+  void release_alpha_atlas();
 
   static GuiSurface* from(GLFWwindow* window);
   static void on_key(GLFWwindow* w, int key, int scancode, int action, int mods);
@@ -117,6 +119,7 @@ class GuiSurface : public WindowControl {
   bool close_requested_ = false;
   bool closing_ = false;
   bool minimized_ = false;
+  unsigned int alpha_atlas_ = 0;  // GL texture name; 0 while the backend's is used
 };
 
 // Keeps the description of GLFW's errors for error values; call before glfwInit.
