@@ -441,7 +441,10 @@ class ProgramWindow(unittest.TestCase):
         self.assertNotIn("_NET_WM_STATE_HIDDEN", self.x.xprop(window, "_NET_WM_STATE"))
         print(f"first frame {first_frame_after:.3f} s after the restore was asked")
         self.assertLess(first_frame_after, 5.0)
-        self.screenshot("minimize-2-restored")
+        # openbox animates the restore: the picture once the window is back on screen.
+        self.assertTrue(wait_until(lambda: "IsViewable" in self.x.run(
+            "xwininfo", "-id", window).stdout, 10))
+        self.settled_screenshot("minimize-2-restored")
 
         # The clock's start-up synchronisations went on while it rested: four,
         # 2 s apart.
@@ -486,6 +489,8 @@ class ProgramWindow(unittest.TestCase):
                 f.write(contents)
 
         cases = {
+            # A good file first: the start-up time the others compare with.
+            "good-for-comparison": lambda: write("performance:LOW\n0.system:system\n"),
             "link-to-dev-zero": lambda: os.symlink("/dev/zero", settings),
             "fifo-with-idle-writer": fifo_with_idle_writer,
             "2-mib-of-lines": lambda: write("".join(
