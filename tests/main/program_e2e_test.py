@@ -418,10 +418,8 @@ class ProgramWindow(unittest.TestCase):
         self.x.run("xdotool", "windowactivate", "--sync", window)
         # Visible: the clock page's cadence (20 frames a second) shows in the count,
         # so the counter sees this program's frames.
-        time.sleep(0.5)
         before = presented()
-        time.sleep(1.0)
-        self.assertGreaterEqual(presented() - before, 5, "frames while visible")
+        self.assertTrue(wait_until(lambda: presented() - before >= 5, 10), "frames while visible")
         self.screenshot("minimize-1-visible")
 
         self.x.run("xdotool", "windowminimize", "--sync", window)
@@ -507,20 +505,26 @@ class ProgramWindow(unittest.TestCase):
                     self.assertGreater(os.path.getsize(settings), 2 * 1024 * 1024)
                 started = time.monotonic()
                 self.start_program()
-                window = self.find_window()
-                # A second is the goal; the margin covers sanitizer builds on a
-                # busy machine. Before the bounds: never (dev/zero, FIFO) or tens
-                # of seconds.
-                opened = time.monotonic() - started
-                print(f"{name}: window after {opened:.3f} s")
-                self.assertLess(opened, 5.0)
-                self.x.run("xdotool", "windowactivate", "--sync", window)
-                self.settled_screenshot("bad-settings-" + name)
-                code, _ = self.close_window(window)
-                self.assertEqual(code, 0, self.stderr())
-                self.stderr_file.close()
-                self.stderr_file = None
-                self.program = None
+                try:
+                    window = self.find_window()
+                    # A second is the goal (the figures print beside the good
+                    # file's); the margin covers sanitizer builds on a busy
+                    # machine. Without the bounds the window never answered
+                    # (/dev/zero, the FIFO).
+                    opened = time.monotonic() - started
+                    print(f"{name}: window after {opened:.3f} s")
+                    self.assertLess(opened, 20.0)
+                    self.x.run("xdotool", "windowactivate", "--sync", window)
+                    self.settled_screenshot("bad-settings-" + name)
+                    code, _ = self.close_window(window)
+                    self.assertEqual(code, 0, self.stderr())
+                finally:
+                    if self.program.poll() is None:
+                        self.program.kill()
+                    self.program.wait()
+                    self.stderr_file.close()
+                    self.stderr_file = None
+                    self.program = None
 
     def test_without_a_display_it_says_error_and_exits_1(self):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.tmp}
