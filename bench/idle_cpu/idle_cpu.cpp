@@ -245,7 +245,10 @@ pid_t start_window_manager(const std::string& display) {
   if (pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
     const int null = open("/dev/null", O_WRONLY);  // its notes about menus
-    if (null >= 0) dup2(null, 2);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
     execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
     _exit(127);
   }
