@@ -420,7 +420,13 @@ class ProgramWindow(unittest.TestCase):
         # so the counter sees this program's frames.
         before = presented()
         self.assertTrue(wait_until(lambda: presented() - before >= 5, 10), "frames while visible")
-        self.screenshot("minimize-1-visible")
+        # The options window stays on screen while the main window rests: it
+        # must not draw either.
+        self.click(window, 1110, 25)  # "Options"
+        self.assertTrue(wait_until(lambda: self.x.run(
+            "xdotool", "search", "--onlyvisible", "--name", "^Options$",
+            check=False).stdout.split(), 15), "no window titled Options appeared")
+        self.settled_screenshot("minimize-1-visible")
 
         self.x.run("xdotool", "windowminimize", "--sync", window)
         self.assertTrue(wait_until(
@@ -428,8 +434,10 @@ class ProgramWindow(unittest.TestCase):
         time.sleep(0.3)  # a frame under way when the state changed may still arrive
         resting = presented()
         time.sleep(3.0)
-        # At the clock's cadence 3 s would bring some 60 frames: none may come.
+        # At the clock's cadence 3 s would bring some 60 frames (and as many of
+        # the options window): none may come.
         self.assertEqual(presented(), resting, "frames while minimized")
+        self.screenshot("minimize-2-minimized")
 
         restore_asked = time.monotonic()
         self.x.run("wmctrl", "-i", "-a", window)  # activating restores it
@@ -442,7 +450,7 @@ class ProgramWindow(unittest.TestCase):
         # openbox animates the restore: the picture once the window is back on screen.
         self.assertTrue(wait_until(lambda: "IsViewable" in self.x.run(
             "xwininfo", "-id", window).stdout, 10))
-        self.settled_screenshot("minimize-2-restored")
+        self.settled_screenshot("minimize-3-restored")
 
         # The clock's start-up synchronisations went on while it rested: four,
         # 2 s apart.
