@@ -11,10 +11,17 @@
 // charts full, every card showing a sample, a snapshot table over the offset
 // chart), from NewFrame to Render, in this thread's CPU time.
 //
+// Silent servers: 200 servers (sharing a few loopback sockets that never answer),
+// a run at a 1 s interval for 30 s through the real query_ntp, results applied
+// as the GUI thread would. Every query times out after 0.9 s and eight go at
+// once, so a cycle needs some 22 s: the peak number of queries waiting (started
+// and not finished) and the peak resident memory show whether they pile up.
+//
 // compare_throughput [CYCLES]   (default 5)
 
 #include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +30,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -48,6 +56,8 @@ constexpr int kApplyRounds = 30;
 constexpr int kPageServers = 100;
 constexpr int kWarmupFrames = 10;
 constexpr int kFrames = 100;
+constexpr int kSilentServers = 200;
+constexpr int kSilentSeconds = 30;
 
 double thread_cpu_ms() {
   timespec ts{};
@@ -180,6 +190,60 @@ EngineFigures measure_engine(int cycles) {
     f.cycle_ms.push_back(ms_between(start, end));
   }
   return f;
+}
+
+// Resident memory of this process in MB (/proc/self/statm), or NAN.
+double resident_mb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages_total = 0, pages_resident = 0;
+  if (!(statm >> pages_total >> pages_resident)) return NAN;
+  return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+struct SilentFigures {
+  std::size_t peak_waiting = 0;
+  int started = 0;
+  double rss_start_mb = NAN, rss_peak_mb = NAN, rss_end_mb = NAN;
+  bool ok = false;
+};
+
+SilentFigures measure_silent() {
+  SilentFigures f;
+  std::vector<std::unique_ptr<testing::FakeNtpServer>> sockets;
+  for (int i = 0; i < kSockets; ++i) {
+    auto server = testing::FakeNtpServer::start(AF_INET, testing::stay_silent);
+    if (!server) {
+      std::fprintf(stderr, "compare_throughput: %s\n", server.error().chain().c_str());
+      return f;
+    }
+    sockets.push_back(std::move(server).value());
+  }
+  std::vector<ServerEntry> servers;
+  for (int i = 0; i < kSilentServers; ++i) {
+    servers.push_back({label_of(i), sockets[static_cast<std::size_t>(i % kSockets)]->host()});
+  }
+  QueryLog log(0);
+  auto runtime = Runtime::create();
+  if (!runtime) {
+    std::fprintf(stderr, "compare_throughput: %s\n", runtime.error().chain().c_str());
+    return f;
+  }
+  auto c = ServerComparison::create(*runtime.value(), servers, counted_query(log));
+  c->cycle_interval_secs = 1;
+  c->cycle_count = kSilentSeconds;
+  f.rss_start_mb = f.rss_peak_mb = resident_mb();
+  c->start_run();
+  const auto end = Clock::now() + std::chrono::seconds(kSilentSeconds);
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(10ms);
+    c->apply_pending_results();
+    f.peak_waiting = std::max(f.peak_waiting, c->outstanding_queries());
+    f.rss_peak_mb = std::max(f.rss_peak_mb, resident_mb());
+  }
+  f.rss_end_mb = resident_mb();
+  f.started = static_cast<int>(log.started.load());
+  f.ok = true;
+  return f;  // the run time drops the rest of the run
 }
 
 ComparisonMessage success(const std::string& label, double offset_s, double delay_s) {
@@ -344,11 +408,20 @@ int main(int argc, char** argv) {
       kPageServers, HISTORY_LIMIT, page.lines, page.median_ms, page.p90_ms, page.wall_median_ms,
       page.vertices, page.indices);
 
+  const SilentFigures silent = measure_silent();
+  if (!silent.ok) return 1;
+  std::printf(
+      "silent servers: %d servers on %d silent loopback sockets, 1 s interval for %d s: "
+      "%d queries started, peak %zu waiting (at most one per server), resident memory "
+      "%.1f MB at the start, peak %.1f MB, %.1f MB at the end\n",
+      kSilentServers, kSockets, kSilentSeconds, silent.started, silent.peak_waiting,
+      silent.rss_start_mb, silent.rss_peak_mb, silent.rss_end_mb);
+
   std::printf(
       "compare_throughput: cycle_1000=%.1f ms (aim < %.1f) query_median=%.3f ms "
       "peak_in_flight=%d qps=%.0f apply_1000=%.0f us frame_100x300_median=%.2f ms p90=%.2f ms "
-      "(aim < 8)\n",
+      "(aim < 8) silent_200_peak_waiting=%zu (aim <= 200) silent_peak_rss=%.1f MB\n",
       cycle_ms, 2 * cycle_floor_ms, engine.query_median_ms, engine.peak_in_flight, qps,
-      apply.median_us, page.median_ms, page.p90_ms);
+      apply.median_us, page.median_ms, page.p90_ms, silent.peak_waiting, silent.rss_peak_mb);
   return 0;
 }

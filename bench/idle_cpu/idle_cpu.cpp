@@ -1,6 +1,10 @@
 // idle_cpu [SECONDS]: the CPU share of one core that an empty Dear ImGui + GLFW
-// window costs when it repaints every 50 ms, on an Xvfb of its own (software GL).
-// Then the same for the program itself on its clock page, and the ratio of the two.
+// window costs when it repaints every 50 ms, on an Xvfb of its own (software GL)
+// with openbox as window manager, and its resident memory. Then the same for the
+// program itself: on its clock page (Split view), on its comparison page during a
+// run against three loopback NTP servers, and minimized; each against the empty
+// window. Run it inside a sealed network (scripts/sealed).
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,10 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "support/fake_ntp_server.h"
+#include "support/sealed_network.h"
 #include "ui/event_loop.h"
 #include "x_server.h"
 
@@ -59,7 +68,23 @@ int run_empty_window() {
 struct Share {
   double client = -1;  // the window's process
   double server = -1;  // Xvfb, which receives every frame
+  double rss_mb = -1;  // the window's process, resident memory at the end
 };
+
+// Resident memory of `pid` in MB (VmRSS), or -1.
+double resident_mb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      std::istringstream fields(line.substr(6));
+      double kb = -1;
+      fields >> kb;
+      return kb / 1024.0;
+    }
+  }
+  return -1;
+}
 
 Share measure(pid_t child, pid_t xvfb, double seconds) {
   const double c0 = process_cpu_seconds(child), s0 = process_cpu_seconds(xvfb);
@@ -70,6 +95,7 @@ Share measure(pid_t child, pid_t xvfb, double seconds) {
   Share share;
   if (c0 >= 0 && c1 >= 0) share.client = (c1 - c0) / wall;
   if (s0 >= 0 && s1 >= 0) share.server = (s1 - s0) / wall;
+  share.rss_mb = resident_mb(child);
   return share;
 }
 
@@ -133,28 +159,101 @@ bool measure_empty_window(const XServer& x, const char* self, double seconds, Sh
   return wait_exit(child) == 0 && ready && share.client >= 0;
 }
 
-// The program on its clock page: Split view at its default cadence, started in a
-// fresh working directory, so its settings are the defaults and its clock follows
-// the computer's own ("0.system"): nothing goes to the network.
-bool measure_clock_page(const XServer& x, double seconds, Share& share) {
+// Runs a command with DISPLAY set; its output, or nothing when it failed.
+std::string x_command(const std::string& display, const std::string& command) {
+  const std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+  std::FILE* out = popen(full.c_str(), "r");
+  if (out == nullptr) return {};
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, out) != nullptr) text += buf;
+  return pclose(out) == 0 ? text : std::string();
+}
+
+struct ProgramShares {
+  Share clock, comparison, minimized;
+};
+
+// The program, started in a fresh working directory whose settings name the
+// computer's own clock first (the clock page follows it: nothing to wait for)
+// and three loopback NTP servers for the comparison. On its clock page (Split
+// view at its default cadence), then on the comparison page during a run, then
+// minimized.
+bool measure_program(const XServer& x, double seconds, ProgramShares& shares) {
+  std::vector<std::unique_ptr<kestrave::testing::FakeNtpServer>> servers;
+  for (int i = 0; i < 3; ++i) {
+    auto server =
+        kestrave::testing::FakeNtpServer::start(AF_INET, kestrave::testing::answer_correctly);
+    if (!server) return false;
+    servers.push_back(std::move(server).value());
+  }
   char workdir[] = "/tmp/idle_cpu.XXXXXX";
   if (mkdtemp(workdir) == nullptr) return false;
+  const std::string settings = std::string(workdir) + "/settings.txt";
+  {
+    std::ofstream out(settings);
+    out << "performance:LOW\n0.system:system\n";
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      out << i + 1 << ".Local:" << servers[i]->host() << "\n";
+    }
+  }
   const char* argv[] = {KESTRAVE_PROGRAM, nullptr};
   Child child = spawn(x.display(), argv, workdir);
   bool ok = child.pid > 0;
+  const auto alive = [&] {
+    int status = 0;
+    return waitpid(child.pid, &status, WNOHANG) == 0;
+  };
+  std::string window;
   if (ok) {
     // Start-up (fonts, shaders in software GL) is not what is measured.
     std::this_thread::sleep_for(5s);
-    int status = 0;
-    ok = waitpid(child.pid, &status, WNOHANG) == 0;
-    if (ok) share = measure(child.pid, x.pid(), seconds);
+    window = x_command(x.display(), "xdotool search --onlyvisible --classname '^kestrave$'");
+    window = window.substr(0, window.find('\n'));
+    ok = alive() && !window.empty();
+  }
+  if (ok) shares.clock = measure(child.pid, x.pid(), seconds);
+  if (ok) {
+    // "Veltrane", then "Manual NTP Update": a run of 3 s cycles.
+    const std::string click = "xdotool mousemove --window " + window;
+    x_command(x.display(), click + " 93 25 click 1");
+    std::this_thread::sleep_for(1s);
+    x_command(x.display(), click + " 468 88 click 1");
+    std::this_thread::sleep_for(4s);  // the first cycles' cards and charts
+    ok = alive() && servers[0]->requests() > 0;
+    if (!ok) std::fprintf(stderr, "idle_cpu: the comparison run did not start\n");
+  }
+  if (ok) shares.comparison = measure(child.pid, x.pid(), seconds);
+  if (ok) {
+    x_command(x.display(), "xdotool windowminimize --sync " + window);
+    std::this_thread::sleep_for(1s);
+    ok = alive();
+  }
+  if (ok) shares.minimized = measure(child.pid, x.pid(), seconds);
+  if (child.pid > 0) {
     kill(child.pid, SIGTERM);
     wait_exit(child);
   }
-  const std::string settings = std::string(workdir) + "/settings.txt";
   unlink(settings.c_str());
   rmdir(workdir);
-  return ok && share.client >= 0;
+  return ok && shares.minimized.client >= 0;
+}
+
+// openbox on the benchmark's display: minimizing needs a window manager.
+pid_t start_window_manager(const std::string& display) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    const int null = open("/dev/null", O_WRONLY);  // its notes about menus
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(1s);
+  return pid;
 }
 
 }  // namespace
@@ -167,30 +266,53 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!kestrave::testing::in_sealed_network()) {
+    std::fprintf(stderr, "idle_cpu: run it inside a sealed network (scripts/sealed)\n");
+    return 1;
+  }
   XServer x;
   if (!x.ok()) {
     std::fprintf(stderr, "idle_cpu: cannot start Xvfb\n");
     return 1;
   }
-  Share empty, clock;
+  const pid_t wm = start_window_manager(x.display());
+  struct StopWm {
+    pid_t pid;
+    ~StopWm() {
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } stop_wm{wm};
+  Share empty;
   if (!measure_empty_window(x, "/proc/self/exe", seconds, empty)) {
     std::fprintf(stderr, "idle_cpu: the empty window failed\n");
     return 1;
   }
   std::printf(
       "empty ImGui + GLFW window, repaint every 50 ms, %.0f s: %.1f %% of one core "
-      "(Xvfb %.1f %%)\n",
-      seconds, empty.client * 100, empty.server * 100);
-  if (!measure_clock_page(x, seconds, clock)) {
-    std::fprintf(stderr, "idle_cpu: the program failed on its clock page\n");
+      "(Xvfb %.1f %%), %.1f MB resident\n",
+      seconds, empty.client * 100, empty.server * 100, empty.rss_mb);
+  ProgramShares program;
+  if (!measure_program(x, seconds, program)) {
+    std::fprintf(stderr, "idle_cpu: the program failed\n");
     return 1;
   }
-  std::printf("kestrave, clock page in Split view, %.0f s: %.1f %% of one core (Xvfb %.1f %%)\n",
-              seconds, clock.client * 100, clock.server * 100);
+  const auto line = [&](const char* what, const Share& s) {
+    std::printf("kestrave, %s, %.0f s: %.1f %% of one core (Xvfb %.1f %%), %.1f MB resident\n",
+                what, seconds, s.client * 100, s.server * 100, s.rss_mb);
+  };
+  line("clock page in Split view", program.clock);
+  line("comparison page, a run against three servers", program.comparison);
+  line("minimized", program.minimized);
   std::printf(
-      "idle_cpu: empty_window=%.1f%% clock_page=%.1f%% ratio=%.2f "
-      "(xvfb %.1f%% / %.1f%%) over %.0f s each\n",
-      empty.client * 100, clock.client * 100, clock.client / empty.client, empty.server * 100,
-      clock.server * 100, seconds);
+      "idle_cpu: empty_window=%.1f%% clock_page=%.1f%% ratio=%.2f (aim <= 4) "
+      "comparison_page=%.1f%% ratio=%.2f (aim <= 4) minimized=%.1f%% ratio=%.2f (aim <= 1) "
+      "rss empty=%.1f MB clock=%.1f MB (+%.1f, aim <= 30) over %.0f s each\n",
+      empty.client * 100, program.clock.client * 100, program.clock.client / empty.client,
+      program.comparison.client * 100, program.comparison.client / empty.client,
+      program.minimized.client * 100, program.minimized.client / empty.client, empty.rss_mb,
+      program.clock.rss_mb, program.clock.rss_mb - empty.rss_mb, seconds);
   return 0;
 }

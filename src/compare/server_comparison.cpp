@@ -48,15 +48,17 @@ ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> se
       query_(std::move(query)),
       last_snapshot_at_(MonoClock::now()),
       results_tx_(std::move(channel.first)),
-      results_rx_(std::move(channel.second)) {
+      results_rx_(std::move(channel.second)),
+      outstanding_(std::make_shared<OutstandingQueries>(servers_.size())) {
   for (const ServerEntry& s : servers_) histories_.try_emplace(s.label);
 }
 
 void ServerComparison::start_run() {
   const RunSettings run = clamp_run_settings(cycle_interval_secs, cycle_count);
   runtime_.spawn([&runtime = runtime_, servers = servers_, results = results_tx_, lock = run_lock_,
-                  run, query = query_]() {
-    return run_comparison(runtime, servers, results, lock, run.interval, run.cycles, query);
+                  outstanding = outstanding_, run, query = query_]() {
+    return run_comparison(runtime, servers, results, lock, outstanding, run.interval, run.cycles,
+                          query);
   });
 }
 
@@ -86,6 +88,7 @@ void ServerComparison::maybe_take_snapshot(MonoClock::time_point now) {
 
 Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
                           Sender<ComparisonMessage> results, std::shared_ptr<AsyncMutex> run_lock,
+                          std::shared_ptr<OutstandingQueries> outstanding,
                           std::chrono::seconds interval, std::uint32_t cycles, NtpQueryFn query) {
   const AsyncMutex::Guard guard = co_await run_lock->lock();
   auto permits = std::make_shared<AsyncSemaphore>(COMPARISON_QUERIES_IN_FLIGHT);
@@ -94,8 +97,12 @@ Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
   for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
     const auto t0 = MonoClock::now();
     for (std::size_t i = 0; i < n; ++i) {
-      runtime.spawn([&runtime, server = servers[(start + i) % n], permits, results, query]() {
-        return query_server(runtime, server, permits, results, query);
+      const std::size_t index = (start + i) % n;
+      OutstandingQueries::Claim claim = OutstandingQueries::try_claim(outstanding, index);
+      if (!claim) continue;  // its previous query has not finished: skipped this cycle
+      runtime.spawn([&runtime, server = servers[index], claim = std::move(claim), permits, results,
+                     query]() mutable {
+        return query_server(runtime, server, std::move(claim), permits, results, query);
       });
     }
     start = n == 0 ? 0 : (start + 1) % n;
@@ -104,7 +111,7 @@ Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
   }
 }
 
-Task<void> query_server(Runtime& runtime, ServerEntry server,
+Task<void> query_server(Runtime& runtime, ServerEntry server, OutstandingQueries::Claim claim,
                         std::shared_ptr<AsyncSemaphore> permits, Sender<ComparisonMessage> results,
                         NtpQueryFn query) {
   const AsyncSemaphore::Permit permit = co_await permits->acquire();
@@ -123,6 +130,7 @@ Task<void> query_server(Runtime& runtime, ServerEntry server,
     message.failures.push_back({server.label, server.host});
   }
   results.send(std::move(message));  // dropped when the comparison is gone
+  claim = {};                        // the server may be queried again
 }
 
 }  // namespace kestrave

@@ -10,6 +10,7 @@
 
 #include "compare/comparison_page.h"
 #include "compare/comparison_types.h"
+#include "compare/outstanding_queries.h"
 #include "config/settings_file.h"
 #include "invert/display_flags.h"
 #include "ntp/ntp.h"
@@ -61,7 +62,12 @@ class ServerComparison {
   // Starts one run in the background with the current (clamped) interval and count.
   // Runs queue behind each other; none is merged or cancelled.
   void start_run();
-  // Applies every queued result; never waits.
+  // Queries started and not finished (waiting for a permit or in flight): at
+  // most one per server.
+  std::size_t outstanding_queries() const { return outstanding_->count(); }
+  // Applies every queued result; never waits. The application calls it every
+  // frame, whichever page is shown, and while the window rests, so results never
+  // pile up: the histories hold them within their limit.
   void apply_pending_results();
   // Records every server's estimated time once 10 whole seconds have passed.
   void maybe_take_snapshot(MonoClock::time_point now = MonoClock::now());
@@ -100,17 +106,23 @@ class ServerComparison {
   Sender<ComparisonMessage> results_tx_;
   Receiver<ComparisonMessage> results_rx_;
   std::shared_ptr<AsyncMutex> run_lock_ = std::make_shared<AsyncMutex>();
+  // Shared by all runs: a query of an earlier run still counts.
+  std::shared_ptr<OutstandingQueries> outstanding_;
   ComparisonCharts charts_;
 };
 
 // One run: `cycles` cycles `interval` apart, each starting one query per server, the
-// first server one further on each cycle, at most eight queries in flight.
+// first server one further on each cycle, at most eight queries in flight. A server
+// whose previous query is still outstanding is skipped in that cycle: no query,
+// no result, not a failure.
 Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
                           Sender<ComparisonMessage> results, std::shared_ptr<AsyncMutex> run_lock,
+                          std::shared_ptr<OutstandingQueries> outstanding,
                           std::chrono::seconds interval, std::uint32_t cycles, NtpQueryFn query);
 
-// One query of one server, holding a permit of the run's semaphore throughout.
-Task<void> query_server(Runtime& runtime, ServerEntry server,
+// One query of one server, holding a permit of the run's semaphore throughout and
+// the server's claim until its result is sent.
+Task<void> query_server(Runtime& runtime, ServerEntry server, OutstandingQueries::Claim claim,
                         std::shared_ptr<AsyncSemaphore> permits, Sender<ComparisonMessage> results,
                         NtpQueryFn query);
 

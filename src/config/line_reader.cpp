@@ -1,56 +1,37 @@
 #include "config/line_reader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "config/regular_file.h"
 #include "config/unicode_text.h"
-
-#ifdef _WIN32
-#include <share.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace kestrave {
 
-Result<LineReader> LineReader::open(const std::filesystem::path& path, std::size_t buffer_size) {
+Result<LineReader> LineReader::open(const std::filesystem::path& path, std::size_t buffer_size,
+                                    Limits limits) {
   if (buffer_size == 0) buffer_size = 1;
-#ifdef _WIN32
-  // _SH_DENYNO: an editor may keep the file open, and write it, meanwhile.
-  std::FILE* file = _wfsopen(path.c_str(), L"rb", _SH_DENYNO);
-  if (file == nullptr) return Error::from_errno(errno);
-#else
-  // O_NONBLOCK only for the open itself: a FIFO by this name must not hang
-  // start-up waiting for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Error::from_errno(errno);
-  struct stat st {};
-  int failure = 0;
-  if (::fstat(fd, &st) != 0) {
-    failure = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    failure = EISDIR;
-  } else if (const int flags = ::fcntl(fd, F_GETFL);
-             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    failure = errno;
+  Result<OpenedRegularFile> opened = open_regular_file(path);
+  if (!opened) return opened.error();
+  if (opened.value().size > limits.file_bytes) {
+    std::fclose(opened.value().file);
+    return Error(std::string(kTooLargeMessage));
   }
-  std::FILE* file = failure == 0 ? ::fdopen(fd, "rb") : nullptr;
-  if (file == nullptr) {
-    if (failure == 0) failure = errno;
-    ::close(fd);
-    return Error::from_errno(failure);
-  }
-#endif
-  return LineReader(file, buffer_size);
+  return LineReader(opened.value().file, buffer_size, limits);
 }
 
 bool LineReader::fill() {
   if (at_end_) return false;
   begin_ = 0;
   end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+  bytes_read_ += end_;
+  if (bytes_read_ > limits_.file_bytes) {
+    too_large_ = true;
+    at_end_ = true;
+    return false;
+  }
   if (end_ > 0) return true;
   at_end_ = true;
   if (std::ferror(file_.get())) error_ = Error::from_errno(errno != 0 ? errno : EIO);
@@ -59,6 +40,9 @@ bool LineReader::fill() {
 
 LineReader::Outcome LineReader::next() {
   if (error_) return Outcome::Failed;
+  if (too_large_) return Outcome::TooLarge;
+  // One byte over the limit may be the CR of a CR LF.
+  const std::size_t line_cap = limits_.line_bytes == SIZE_MAX ? SIZE_MAX : limits_.line_bytes + 1;
   line_.clear();
   bool found_any = false;  // a final line without LF still counts, an empty tail does not
   bool ended = false;
@@ -67,6 +51,7 @@ LineReader::Outcome LineReader::next() {
       errno = 0;
       if (!fill()) {
         if (error_) return Outcome::Failed;
+        if (too_large_) return Outcome::TooLarge;
         break;
       }
     }
@@ -76,6 +61,10 @@ LineReader::Outcome LineReader::next() {
     const void* lf = std::memchr(start, '\n', available);
     const std::size_t taken =
         lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : available;
+    if (taken > line_cap - line_.size()) {
+      too_large_ = true;
+      return Outcome::TooLarge;
+    }
     line_.append(start, taken);
     begin_ += taken;
     if (lf) {
@@ -85,6 +74,10 @@ LineReader::Outcome LineReader::next() {
   }
   if (!found_any) return Outcome::End;
   if (ended && !line_.empty() && line_.back() == '\r') line_.pop_back();
+  if (line_.size() > limits_.line_bytes) {
+    too_large_ = true;
+    return Outcome::TooLarge;
+  }
   return is_valid_utf8(line_) ? Outcome::Line : Outcome::NotUtf8;
 }
 

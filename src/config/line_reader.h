@@ -1,36 +1,52 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error/error.h"
 
 namespace kestrave {
 
+// Beyond either limit a LineReader stops with TooLarge. The file's size is
+// checked once open and its bytes counted as they come, for a file that grows.
+struct LineReaderLimits {
+  std::uint64_t file_bytes = UINT64_MAX;
+  std::size_t line_bytes = SIZE_MAX;  // line end excluded
+};
+
 // Reads a text file one line at a time through a fixed buffer, so memory does
-// not grow with the file (only with its longest line). Lines end at LF; a CR
-// right before the LF is dropped; the last line needs no LF.
+// not grow with the file (only with its longest line, within the limits). Lines
+// end at LF; a CR right before the LF is dropped; the last line needs no LF.
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
+  using Limits = LineReaderLimits;
+  // The message of the error for a file over `Limits::file_bytes` at open.
+  static constexpr std::string_view kTooLargeMessage = "file over the size limit";
+
   enum class Outcome {
-    Line,     // `line()` holds the next line
-    NotUtf8,  // the next line was read and skipped: it is not valid UTF-8
-    End,      // no more lines
-    Failed,   // the file could not be read; `error()` says why; reading is over
+    Line,      // `line()` holds the next line
+    NotUtf8,   // the next line was read and skipped: it is not valid UTF-8
+    End,       // no more lines
+    Failed,    // the file could not be read; `error()` says why; reading is over
+    TooLarge,  // a line or the file goes beyond the limits; reading is over
   };
 
   // Opens `path` for reading only, with no lock that would keep other programs
-  // out. A directory fails here (EISDIR) on every platform. On failure, the
-  // error is the operating system's.
+  // out, when it is a regular file (see open_regular_file: a directory fails
+  // with EISDIR, other kinds with kNotRegularFileMessage); a file over the
+  // limit fails with kTooLargeMessage. Other failures are the operating
+  // system's.
   static Result<LineReader> open(const std::filesystem::path& path,
-                                 std::size_t buffer_size = kDefaultBufferSize);
+                                 std::size_t buffer_size = kDefaultBufferSize, Limits limits = {});
 
   Outcome next();
   const std::string& line() const { return line_; }
@@ -41,12 +57,16 @@ class LineReader {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
 
-  LineReader(std::FILE* file, std::size_t buffer_size) : file_(file), buffer_(buffer_size) {}
+  LineReader(std::FILE* file, std::size_t buffer_size, Limits limits)
+      : file_(file), buffer_(buffer_size), limits_(limits) {}
   // Refills the buffer; false at the end of the file or on a read error.
   bool fill();
 
   std::unique_ptr<std::FILE, CloseFile> file_;
   std::vector<char> buffer_;
+  Limits limits_;
+  std::uint64_t bytes_read_ = 0;
+  bool too_large_ = false;
   std::size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
   std::size_t end_ = 0;
   bool at_end_ = false;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/line_reader.h"
+#include "config/regular_file.h"
 #include "config/settings_lines.h"
 #include "config/unicode_text.h"
 
@@ -20,6 +21,12 @@ namespace kestrave {
 namespace {
 
 constexpr std::string_view kFileName = "settings.txt";
+
+// A hand-written server list is a few kilobytes; the bounds keep a wrong file
+// (a disk image, a log) from filling memory or stalling start-up.
+constexpr LineReader::Limits kLimits{.file_bytes = 1024 * 1024, .line_bytes = 64 * 1024};
+constexpr std::string_view kTooLarge = "settings.txt is too large";
+constexpr std::string_view kNotRegular = "settings.txt is not a regular file";
 
 constexpr std::string_view kDefaultSettings =
     "performance:LOW\n"
@@ -108,7 +115,7 @@ Status ensure_settings_file() {
 PerformanceLevel load_performance_level() {
   const std::optional<std::filesystem::path> path = settings_file_path();
   if (!path) return PerformanceLevel::Low;
-  Result<LineReader> reader = LineReader::open(*path);
+  Result<LineReader> reader = LineReader::open(*path, LineReader::kDefaultBufferSize, kLimits);
   if (!reader) return PerformanceLevel::Low;
   for (;;) {
     switch (reader.value().next()) {
@@ -122,6 +129,7 @@ PerformanceLevel load_performance_level() {
         break;  // skipped; the lines after it still count
       case LineReader::Outcome::End:
       case LineReader::Outcome::Failed:
+      case LineReader::Outcome::TooLarge:
         // A read error does not go away by reading on (a directory, a broken
         // disk would fail forever), so it ends the search.
         return PerformanceLevel::Low;
@@ -132,8 +140,15 @@ PerformanceLevel load_performance_level() {
 Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
   const std::optional<std::filesystem::path> path = settings_file_path();
   if (!path) return Error("settings.txt が見つかりません");
-  Result<LineReader> reader = LineReader::open(*path);
-  if (!reader) return Error(display_text(*path) + " を開けません", reader.error());
+  Result<LineReader> reader = LineReader::open(*path, LineReader::kDefaultBufferSize, kLimits);
+  if (!reader) {
+    // The reader's own refusals carry no system error.
+    const std::string& why = reader.error().message();
+    const bool own = !reader.error().os_code();
+    if (own && why == LineReader::kTooLargeMessage) return Error(std::string(kTooLarge));
+    if (own && why == kNotRegularFileMessage) return Error(std::string(kNotRegular));
+    return Error(display_text(*path) + " を開けません", reader.error());
+  }
 
   ServerListBuilder list(include_system);
   for (;;) {
@@ -145,6 +160,8 @@ Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
         return Error("stream did not contain valid UTF-8");
       case LineReader::Outcome::Failed:
         return reader.value().error();
+      case LineReader::Outcome::TooLarge:
+        return Error(std::string(kTooLarge));
       case LineReader::Outcome::End:
         if (list.entries().empty()) return Error("設定ファイルが空です");
         return list.take();

@@ -52,6 +52,9 @@ ClockApp::~ClockApp() {
 }
 
 void ClockApp::update(ui::Frame& frame) {
+  // Whichever page is shown, so that results never pile up in the channel.
+  if (compare_ != nullptr) compare_->apply_pending_results();
+
   // Both keys in one frame: Ctrl+H is applied last and wins.
   const ui::WindowKeys& keys = frame.keys();
   if (keys.escape) show_normal_window(frame);
@@ -80,6 +83,10 @@ void ClockApp::update(ui::Frame& frame) {
 
   schedule_.step(frame, flags_);
   if (schedule_.transition_start) draw_invert_fade(schedule_);
+}
+
+void ClockApp::rest() {
+  if (compare_ != nullptr) compare_->apply_pending_results();
 }
 
 void ClockApp::show_page(ui::Frame& frame, ui::PanelLayout& layout) {

@@ -37,6 +37,8 @@ class ClockApp final : public ui::App {
   ~ClockApp() override;
 
   void update(ui::Frame& frame) override;
+  // Minimized: the comparison's results are applied without a frame.
+  void rest() override;
 
   const DisplayFlags& flags() const { return flags_; }
   bool always_on_top() const { return always_on_top_; }

@@ -29,14 +29,19 @@ constexpr float kIntervalFieldWidth = 70.0f;
 // Drag speed of the interval field: units per point of mouse travel.
 constexpr float kIntervalDragPerPoint = 0.25f;
 
-// Wide enough for the longest of `labels` and the arrow, within bounds.
+// The widest of `labels` in the current font.
 template <class Labels>
-float combo_width(const Labels& labels, float scale) {
+float widest_text(const Labels& labels) {
   float text = 0.0f;
   for (const auto& label : labels) {
     const std::string_view l(label);
     text = std::max(text, ImGui::CalcTextSize(l.data(), l.data() + l.size()).x);
   }
+  return text;
+}
+
+// Wide enough for text `text` wide and the arrow, within bounds.
+float combo_width(float text, float scale) {
   const float w = text + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight();
   return std::clamp(w, kComboMinWidth * scale, kComboMaxWidth * scale);
 }
@@ -55,9 +60,14 @@ void server_combo(ClockPanelModel& m, float scale) {
   const std::size_t before = m.selected;
   // An index past the list means its last entry, as for the worker.
   const ServerEntry& current = m.servers[std::min(before, m.servers.size() - 1)];
-  std::vector<std::string_view> labels;
-  for (const ServerEntry& s : m.servers) labels.push_back(s.label);
-  ImGui::SetNextItemWidth(combo_width(labels, scale));
+  LabelWidthCache& cache = m.server_label_width;
+  if (cache.font != ImGui::GetFont() || cache.font_size != ImGui::GetFontSize()) {
+    std::vector<std::string_view> labels;
+    labels.reserve(m.servers.size());
+    for (const ServerEntry& s : m.servers) labels.push_back(s.label);
+    cache = {ImGui::GetFont(), ImGui::GetFontSize(), widest_text(labels)};
+  }
+  ImGui::SetNextItemWidth(combo_width(cache.width, scale));
   if (ImGui::BeginCombo(kServerComboId, current.label.c_str())) {
     for (std::size_t i = 0; i < m.servers.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
@@ -75,7 +85,7 @@ void view_combo(ClockPanelModel& m, float scale) {
   const ClockViewMode before = m.view_mode;
   std::array<std::string_view, kClockViewModes.size()> labels{};
   for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = view_mode_text(kClockViewModes[i]);
-  ImGui::SetNextItemWidth(combo_width(labels, scale));
+  ImGui::SetNextItemWidth(combo_width(widest_text(labels), scale));
   if (ImGui::BeginCombo(kViewComboId, std::string(view_mode_text(m.view_mode)).c_str())) {
     for (const ClockViewMode mode : kClockViewModes) {
       const bool is_selected = mode == m.view_mode;
@@ -217,7 +227,8 @@ void MilliClock::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
                         servers(),
                         [this] { return sync_state(); },
                         [this] { return corrected_now(); },
-                        [this](ClockCommand c) { send(std::move(c)); }};
+                        [this](ClockCommand c) { send(std::move(c)); },
+                        server_label_width_};
   show_clock_panel(frame, layout, flags, fonts, model);
 }
 

@@ -20,6 +20,14 @@ class Frame;
 class PanelLayout;
 }  // namespace ui
 
+// The widest server label, measured for one font at one size: the list does not
+// change while the program runs, so a long one is not measured every frame.
+struct LabelWidthCache {
+  const void* font = nullptr;
+  float font_size = 0.0f;
+  float width = 0.0f;
+};
+
 // What the clock page works on: the panel's own settings, which its controls
 // change, and the clock behind it. MilliClock::show hands over its own; tests
 // hand over fixed states and times and record the commands.
@@ -35,6 +43,7 @@ struct ClockPanelModel {
   std::function<LocalDateTime()> corrected_now;
   // Never waits; a command the worker can no longer take is dropped.
   std::function<void(ClockCommand)> send;
+  LabelWidthCache& server_label_width;
 };
 
 // One frame of the clock page: paces the next frame, draws the controls in a

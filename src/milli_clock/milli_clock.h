@@ -9,6 +9,7 @@
 
 #include "config/settings_file.h"
 #include "milli_clock/clock_command.h"
+#include "milli_clock/clock_panel.h"
 #include "milli_clock/clock_sync_state.h"
 #include "milli_clock/clock_view_mode.h"
 #include "milli_clock/sync_worker.h"
@@ -74,6 +75,7 @@ class MilliClock {
   MilliClock(Runtime* runtime, MilliClockOptions options,
              std::pair<Sender<ClockCommand>, Receiver<ClockCommand>> channel);
 
+  LabelWidthCache server_label_width_;
   std::unique_ptr<ClockShared> shared_;  // outlives the worker: joined first
   Sender<ClockCommand> commands_;
   std::thread worker_;

@@ -16,6 +16,7 @@
 
 #include "ui/gui_scale.h"
 #include "ui/gui_surface.h"
+#include "ui/loop_step.h"
 #include "ui/repaint_schedule.h"
 
 namespace kestrave::ui {
@@ -105,7 +106,9 @@ class Loop final : public Frame {
     // The main window is the one whose keys are read.
     return {[this] { schedule_.note_event(); }, keys, hold_close, options_.fonts, keys != nullptr};
   }
-  void wait_for_frame();
+  // Returns once a frame is due and the main window is not minimized, or it
+  // should close; rests `app` meanwhile while the window is minimized.
+  void wait_for_frame(App* app);
   void close_unshown_secondaries();
 
   const WindowOptions& options_;
@@ -113,6 +116,7 @@ class Loop final : public Frame {
   KeyQueue key_queue_;
   WindowKeys keys_;
   std::unique_ptr<GuiSurface> main_;
+  Clock::time_point last_rest_{};
   std::map<std::string, std::unique_ptr<Secondary>, std::less<>> secondaries_;
 };
 
@@ -143,7 +147,7 @@ Status Loop::run(const AppCreator& create) {
 
   schedule_.request_now(Clock::now());
   while (!main_->should_close()) {
-    wait_for_frame();
+    wait_for_frame(app.get());
     if (main_->should_close()) break;
     schedule_.start_frame(Clock::now());
     keys_ = key_queue_.take();
@@ -166,19 +170,29 @@ Status Loop::run(const AppCreator& create) {
   return {};
 }
 
-void Loop::wait_for_frame() {
+void Loop::wait_for_frame(App* app) {
   // Input first, even when the next frame is already due: a frame that takes
   // longer than the cadence must not starve the keys, the mouse and the close
   // button.
   glfwPollEvents();
   for (;;) {
+    if (main_->should_close()) return;
     const auto now = Clock::now();
-    if (schedule_.due(now) || main_->should_close()) return;
-    const auto wait = schedule_.wait_time(now);
-    if (!wait) {
-      glfwWaitEvents();
-    } else {
-      glfwWaitEventsTimeout(std::chrono::duration<double>(*wait).count());
+    const LoopStep step = next_loop_step(schedule_, main_->minimized(), last_rest_, now);
+    switch (step.action) {
+      case LoopStep::Action::Draw:
+        return;
+      case LoopStep::Action::Rest:
+        last_rest_ = now;
+        if (app != nullptr) app->rest();
+        break;
+      case LoopStep::Action::Wait:
+        if (!step.wait) {
+          glfwWaitEvents();
+        } else {
+          glfwWaitEventsTimeout(std::chrono::duration<double>(*step.wait).count());
+        }
+        break;
     }
   }
 }

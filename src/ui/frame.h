@@ -80,6 +80,9 @@ class App {
  public:
   virtual ~App() = default;
   virtual void update(Frame& frame) = 0;
+  // While the main window is minimized no frame is drawn; this runs instead, at
+  // least once a second, for the work that must go on unseen. It draws nothing.
+  virtual void rest() {}
 };
 
 using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;

@@ -5,12 +5,57 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "ui/gui_scale.h"
 
+// Core since OpenGL 3.0 and 3.3; Windows' gl.h stops at 1.1.
+#ifndef GL_RED
+#define GL_RED 0x1903
+#endif
+#ifndef GL_R8
+#define GL_R8 0x8229
+#endif
+#ifndef GL_TEXTURE_SWIZZLE_RGBA
+#define GL_TEXTURE_SWIZZLE_RGBA 0x8E46
+#endif
+
 namespace kestrave::ui {
 namespace {
+
+// Texture swizzles are core since OpenGL 3.3.
+bool has_texture_swizzle() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+  return major > 3 || (major == 3 && minor >= 3);
+}
+
+// The atlas as a one-byte-per-pixel texture that samples as the backend's RGBA
+// one does (white with the glyph's coverage as alpha): a quarter of its memory,
+// which a software GL keeps in main memory. Zero when the GL cannot swizzle.
+unsigned int upload_alpha_atlas(ImFontAtlas& atlas) {
+  if (!has_texture_swizzle()) return 0;
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+  if (pixels == nullptr) return 0;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  return texture;
+}
 
 std::string g_last_error;
 
@@ -107,6 +152,7 @@ Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hoo
   glfwSetWindowRefreshCallback(window, on_refresh);
   glfwSetFramebufferSizeCallback(window, on_size);
   glfwSetWindowContentScaleCallback(window, on_content_scale);
+  glfwSetWindowIconifyCallback(window, on_iconify);
 
   if (config.visible) glfwShowWindow(window);
   return surface;
@@ -138,6 +184,7 @@ GuiSurface::~GuiSurface() {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     glfwMakeContextCurrent(window_);
     ImGui::SetCurrentContext(context_);
+    release_alpha_atlas();
     if (gl_backend_) ImGui_ImplOpenGL3_Shutdown();
     if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
     if (hooks_.fonts != nullptr) hooks_.fonts->release(*ImGui::GetIO().Fonts);
@@ -158,8 +205,17 @@ void GuiSurface::rebuild_for_scale() {
   scale_ = sx;
   ImGui::GetStyle() = scaled_style(ImGui::GetStyle(), scale_);
   fill_atlas(*ImGui::GetIO().Fonts, hooks_, scale_);
+  release_alpha_atlas();
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+void GuiSurface::release_alpha_atlas() {
+  if (alpha_atlas_ == 0) return;
+  const GLuint texture = alpha_atlas_;
+  glDeleteTextures(1, &texture);
+  alpha_atlas_ = 0;
+  ImGui::GetIO().Fonts->SetTexID(nullptr);
 }
 
 void GuiSurface::begin_frame() {
@@ -167,6 +223,19 @@ void GuiSurface::begin_frame() {
   ImGui::SetCurrentContext(context_);
   if (scale_changed_) rebuild_for_scale();
   ImGui_ImplOpenGL3_NewFrame();
+  // The backend has uploaded the atlas by now (in its first frame, or in a
+  // rebuild): the GL texture holds the pixels, the CPU copies would only take
+  // memory.
+  if (ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+      atlas.TexPixelsAlpha8 != nullptr || atlas.TexPixelsRGBA32 != nullptr) {
+    release_alpha_atlas();
+    if (const unsigned int texture = upload_alpha_atlas(atlas); texture != 0) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();  // the backend's, four bytes a pixel
+      alpha_atlas_ = texture;
+      atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)));
+    }
+    atlas.ClearTexData();
+  }
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
 }
@@ -324,6 +393,13 @@ void GuiSurface::on_refresh(GLFWwindow* w) {
 
 void GuiSurface::on_size(GLFWwindow* w, int, int) {
   if (GuiSurface* s = from(w)) notify(s->hooks_);
+}
+
+void GuiSurface::on_iconify(GLFWwindow* w, int iconified) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  s->minimized_ = iconified == GLFW_TRUE;
+  notify(s->hooks_);
 }
 
 void GuiSurface::on_content_scale(GLFWwindow* w, float, float) {

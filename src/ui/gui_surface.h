@@ -66,6 +66,8 @@ class GuiSurface : public WindowControl {
   bool close_requested() const { return close_requested_; }
   void clear_close_request() { close_requested_ = false; }
   bool closing() const { return closing_; }
+  // Iconified, as the window system last reported.
+  bool minimized() const { return minimized_; }
 
   // WindowControl
   void restore() override;
@@ -86,6 +88,8 @@ class GuiSurface : public WindowControl {
   GuiSurface(GLFWwindow* window, Hooks hooks);
   Status init_imgui();
   void rebuild_for_scale();
+  // Deletes the atlas texture this window uploaded itself, if any.
+  void release_alpha_atlas();
 
   static GuiSurface* from(GLFWwindow* window);
   static void on_key(GLFWwindow* w, int key, int scancode, int action, int mods);
@@ -99,6 +103,7 @@ class GuiSurface : public WindowControl {
   static void on_refresh(GLFWwindow* w);
   static void on_size(GLFWwindow* w, int width, int height);
   static void on_content_scale(GLFWwindow* w, float sx, float sy);
+  static void on_iconify(GLFWwindow* w, int iconified);
 
   GLFWwindow* window_ = nullptr;
   ImGuiContext* context_ = nullptr;
@@ -113,6 +118,8 @@ class GuiSurface : public WindowControl {
   bool visible_ = true;
   bool close_requested_ = false;
   bool closing_ = false;
+  bool minimized_ = false;
+  unsigned int alpha_atlas_ = 0;  // GL texture name; 0 while the backend's is used
 };
 
 // Keeps the description of GLFW's errors for error values; call before glfwInit.

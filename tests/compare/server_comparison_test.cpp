@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,10 +83,58 @@ TEST(ServerComparisonTest, CyclesKeepEightQueriesInFlight) {
   auto runtime = Runtime::create();
   ASSERT_TRUE(runtime.ok());
   QueryLog log;
-  auto c = comparison(*runtime.value(), servers(10), log.fn(600ms), 1, 2);
+  // Each cycle is over in 600 ms, well within its second.
+  auto c = comparison(*runtime.value(), servers(10), log.fn(300ms), 1, 2);
   c->start_run();
   ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 20; }));
   EXPECT_EQ(log.peak.load(), 8);  // the last two of each cycle waited for permits
+}
+
+// A server that has not answered by the next cycle is not queued again: that
+// cycle skips it, with no result and no failure, while the others go on.
+TEST(ServerComparisonTest, ServerWithAnOutstandingQueryIsSkipped) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool released = false;
+  std::atomic<int> slow_calls{0}, quick_calls{0};
+  auto c = comparison(
+      *runtime.value(), {{"Slow", "slow"}, {"Quick", "quick"}},
+      [&](std::string_view host, std::chrono::nanoseconds) -> Result<NtpSample> {
+        if (host == "slow") {
+          ++slow_calls;
+          std::unique_lock lock(mutex);
+          cv.wait(lock, [&] { return released; });
+        } else {
+          ++quick_calls;
+        }
+        return sample_ahead(1s);
+      },
+      1, 3);
+  EXPECT_EQ(c->outstanding_queries(), 0u);
+  c->start_run();
+  const ServerHistory& slow = c->histories().at("Slow");
+  const ServerHistory& quick = c->histories().at("Quick");
+  // Three cycles went by while "Slow" kept its first query.
+  ASSERT_TRUE(apply_until(*c, [&] { return quick.samples.size() == 3; }));
+  EXPECT_EQ(slow_calls.load(), 1);
+  EXPECT_EQ(c->outstanding_queries(), 1u);
+  EXPECT_FALSE(slow.last);
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(apply_until(*c, [&] { return slow.last.has_value(); }));
+  EXPECT_EQ(slow.samples.size(), 1u);
+  EXPECT_EQ(slow_calls.load(), 1);
+  EXPECT_EQ(quick_calls.load(), 3);
+  ASSERT_TRUE(apply_until(*c, [&] { return c->outstanding_queries() == 0; }));
+  // Free again: the next run queries it.
+  c->cycle_count = 1;
+  c->start_run();
+  ASSERT_TRUE(apply_until(*c, [&] { return slow.samples.size() == 2; }));
 }
 
 TEST(ServerComparisonTest, EachCycleStartsOneServerFurtherOn) {

@@ -1,5 +1,6 @@
 #include "config/line_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/regular_file.h"
 #include "config/temp_working_dir.h"
 
 namespace kestrave {
@@ -18,8 +20,11 @@ using testing::TempWorkingDir;
 // "NOT UTF-8" stands for a skipped line, so one vector shows the whole read.
 constexpr const char* kSkipped = "<NOT UTF-8>";
 
-std::vector<std::string> read_all(const char* path, std::size_t buffer_size) {
-  Result<LineReader> reader = LineReader::open(path, buffer_size);
+constexpr const char* kTooLarge = "<TOO LARGE>";
+
+std::vector<std::string> read_all(const char* path, std::size_t buffer_size,
+                                  LineReader::Limits limits = {}) {
+  Result<LineReader> reader = LineReader::open(path, buffer_size, limits);
   if (!reader) return {"<OPEN FAILED: " + reader.error().message() + ">"};
   std::vector<std::string> lines;
   for (;;) {
@@ -34,6 +39,10 @@ std::vector<std::string> read_all(const char* path, std::size_t buffer_size) {
         return lines;
       case LineReader::Outcome::Failed:
         lines.push_back("<FAILED>");
+        return lines;
+      case LineReader::Outcome::TooLarge:
+        lines.push_back(kTooLarge);
+        EXPECT_EQ(reader.value().next(), LineReader::Outcome::TooLarge);  // and stays so
         return lines;
     }
   }
@@ -82,6 +91,42 @@ TEST_F(LineReaderTest, LongLinesAcrossManyBuffers) {
             (std::vector<std::string>{long_line, long_line + "\r"}));
 }
 
+// Limits of 4 bytes a line and 10 a file, at and just past each bound, with
+// every buffer size so that the bound falls anywhere in a buffer.
+TEST_F(LineReaderTest, LimitsOnLinesAndFile) {
+  const LineReader::Limits limits{.file_bytes = 10, .line_bytes = 4};
+  const std::string open_failed =
+      "<OPEN FAILED: " + std::string(LineReader::kTooLargeMessage) + ">";
+  struct Case {
+    std::string contents;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"abcd", {"abcd"}},
+      {"abcd\r\n", {"abcd"}},   // the line end does not count
+      {"abcd\r", {kTooLarge}},  // a CR without LF is text
+      {"abcde\n", {kTooLarge}},
+      {"ab\nabcde\n", {"ab", kTooLarge}},  // the lines before it were read
+      {"abcd\nabcd\n", {"abcd", "abcd"}},  // 10 bytes: the whole file may be read
+      {"abcd\nabcd\nx", {open_failed}},    // 11 bytes: refused at open
+  };
+  for (const Case& c : cases) {
+    write_file("lines.txt", c.contents);
+    for (std::size_t size : {1, 2, 3, 5, 64}) {
+      SCOPED_TRACE(::testing::Message() << "contents \"" << c.contents << "\", buffer " << size);
+      EXPECT_EQ(read_all("lines.txt", size, limits), c.lines);
+    }
+  }
+}
+
+// Files in /proc claim size 0 and yet hold text: the bytes are counted as they
+// come, as for a file that grows after the open.
+TEST_F(LineReaderTest, FileLimitCountsTheBytesRead) {
+  const std::vector<std::string> lines = read_all("/proc/self/maps", 64, {.file_bytes = 100});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), kTooLarge);
+  EXPECT_GT(read_all("/proc/self/maps", 64).size(), 1u);  // without the limit: all of it
+}
+
 TEST_F(LineReaderTest, OpenFailuresCarryTheSystemError) {
   ASSERT_EQ(mkdir("folder", 0700), 0);
   struct Case {
@@ -95,6 +140,31 @@ TEST_F(LineReaderTest, OpenFailuresCarryTheSystemError) {
     ASSERT_TRUE(reader.error().os_code());
     EXPECT_EQ(reader.error().os_code()->value(), c.errnum);
   }
+}
+
+// What is not a regular file is refused before anything opens it for reading:
+// a FIFO with no writer (a blocking open would hang), one whose writer stays
+// open (reading would wait for ever), a device that never ends.
+TEST_F(LineReaderTest, RefusesWhatIsNotARegularFile) {
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  alarm(30);  // a hang fails the test instead of stalling the run
+  for (const char* path : {"fifo", "/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(path);
+    Result<LineReader> reader = LineReader::open(path);
+    ASSERT_FALSE(reader.ok());
+    EXPECT_FALSE(reader.error().os_code());
+    EXPECT_EQ(reader.error().message(), kNotRegularFileMessage);
+  }
+  // An idle writer holds the FIFO open.
+  const int writer_side = ::open("fifo", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer_side, 0);
+  EXPECT_FALSE(LineReader::open("fifo").ok());
+  ::close(writer_side);
+  alarm(0);
+  // A link to a regular file is followed.
+  write_file("real.txt", "x\n");
+  ASSERT_EQ(symlink("real.txt", "link.txt"), 0);
+  EXPECT_EQ(read_all("link.txt", 64), std::vector<std::string>{"x"});
 }
 
 // Reading /proc/self/mem from offset 0 fails with EIO (nothing is mapped

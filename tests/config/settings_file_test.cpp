@@ -1,5 +1,6 @@
 #include "config/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -311,12 +312,27 @@ TEST_F(SettingsFile, PathThatIsNotUtf8IsShownWithReplacementCharacters) {
             fs::current_path().parent_path().string() + "/caf\uFFFD/settings.txt を開けません");
 }
 
-TEST_F(SettingsFile, FifoWithoutWriterDoesNotHang) {
-  ASSERT_EQ(mkfifo("settings.txt", 0600), 0);
+// What is not a regular file is an error of its own, found without opening
+// it for reading: nothing blocks or reads for ever.
+TEST_F(SettingsFile, NotARegularFile) {
+  const std::string kNotRegular = "settings.txt is not a regular file";
   alarm(30);  // a hang fails the test instead of stalling the run
-  EXPECT_TRUE(ensure_settings_file().ok());
-  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
-  EXPECT_EQ(load(true), Loaded(kEmpty));
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  const int idle_writer = ::open("fifo", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(idle_writer, 0);
+  for (const char* target : {"fifo", "/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(target);
+    fs::create_symlink(target, "settings.txt");
+    EXPECT_TRUE(ensure_settings_file().ok());  // something is there: left alone
+    EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+    EXPECT_EQ(load(true), Loaded(kNotRegular));
+    EXPECT_EQ(load(false), Loaded(kNotRegular));
+    fs::remove("settings.txt");
+  }
+  ::close(idle_writer);
+  // A FIFO without a writer, by the name itself.
+  ASSERT_EQ(mkfifo("settings.txt", 0600), 0);
+  EXPECT_EQ(load(true), Loaded(kNotRegular));
   alarm(0);
 }
 
@@ -334,25 +350,57 @@ TEST_F(SettingsFile, ReadErrorIsReportedAndDoesNotLoop) {
   EXPECT_EQ(list.error().message(), std::error_code(EIO, std::system_category()).message());
 }
 
-// About 100 MB in long comment lines, with the only server and the
-// performance line at the very end and no final newline: every reader must go
-// through to the end.
-TEST_F(SettingsFile, HugeFile) {
-  {
-    std::ofstream out("settings.txt", std::ios::binary);
-    const std::string comment = "#" + std::string((1u << 20) - 3, 'c') + "\r\n";
-    for (int i = 0; i < 100; ++i) out << comment;
-    out << "Late (base): host\nperformance:max";
-    ASSERT_TRUE(out.good());
+// A file of at most 1 MiB with lines of at most 64 KiB is read in full; one
+// byte more in the file or in a line makes it too large for every reader.
+TEST_F(SettingsFile, SizeLimits) {
+  const std::string kTooLarge = "settings.txt is too large";
+  constexpr std::size_t kLine = 64 * 1024;
+  constexpr std::size_t kFile = 1024 * 1024;
+  const std::string tail = "Late (base): host\nperformance:max";
+  // Comment lines of kLine bytes with CR LF ends, then `tail`, `file` bytes in all.
+  auto comments_then_tail = [&](std::size_t file) {
+    const std::string comment = "#" + std::string(kLine - 1, 'c') + "\r\n";
+    std::string contents;
+    while (contents.size() + comment.size() + tail.size() <= file) contents += comment;
+    contents += "#" + std::string(file - contents.size() - tail.size() - 2, 'c') + "\n";
+    return contents + tail;
+  };
+  struct Case {
+    const char* what;
+    std::string contents;
+    bool fits;
+  } cases[] = {
+      {"1 MiB with the longest lines", comments_then_tail(kFile), true},
+      {"1 MiB and one byte", comments_then_tail(kFile + 1), false},
+      {"2 MiB of server lines",
+       [] {
+         std::string s;
+         for (int i = 0; s.size() < 2 * kFile; ++i) s += "server-" + std::to_string(i) + ":h\n";
+         return s;
+       }(),
+       false},
+      {"a line one byte too long", "Long:" + std::string(kLine - 4, 'h') + "\n" + tail, false},
+      {"one 100 KiB line", "Long:" + std::string(100 * 1024, 'h'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("settings.txt", c.contents);
+    if (c.fits) {
+      ASSERT_EQ(c.contents.size(), kFile);
+      EXPECT_EQ(load_performance_level(), PerformanceLevel::Max);
+      EXPECT_EQ(load(false), Loaded(Entries{{"Late", "host"}}));
+    } else {
+      EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
+      EXPECT_EQ(load(true), Loaded(kTooLarge));
+      EXPECT_EQ(load(false), Loaded(kTooLarge));
+    }
   }
-  EXPECT_EQ(load_performance_level(), PerformanceLevel::Max);
-  EXPECT_EQ(load(false), Loaded(Entries{{"Late", "host"}}));
 }
 
 // Many short lines: labels stay unique and in place without slowing down
 // with the length of the list.
 TEST_F(SettingsFile, ManyServerLines) {
-  constexpr int kLabels = 100'000;
+  constexpr int kLabels = 20'000;  // about 730 KB
   {
     std::ofstream out("settings.txt", std::ios::binary);
     for (int i = 0; i < kLabels; ++i) out << "server-" << i << ":first-" << i << "\n";
@@ -368,8 +416,8 @@ TEST_F(SettingsFile, ManyServerLines) {
   }
 }
 
-TEST_F(SettingsFile, OneVeryLongLine) {
-  const std::string host(8u << 20, 'h');
+TEST_F(SettingsFile, LongestLine) {
+  const std::string host(64 * 1024 - 15, 'h');  // the line is 64 KiB exactly
   write_file("settings.txt", "\u3000 Long : " + host + " \u3000");
   EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
   EXPECT_EQ(load(true), Loaded(Entries{{"Long", host}}));

@@ -148,6 +148,37 @@ TEST_F(InvertScheduleTest, AStallFlipsOnceAndEndsTheFadeInOneFrame) {
   EXPECT_EQ(d.flips, 1);
 }
 
+// While the window is minimized no frame runs the schedule. When frames resume,
+// what it does follows the wall clock then: nothing when no ten-minute mark
+// passed meanwhile; one fade at once (not one per missed mark) when any did,
+// and then the next mark after the time of the resumption.
+TEST_F(InvertScheduleTest, FramesResumingAfterARestFollowTheWallClock) {
+  struct Case {
+    nanoseconds rest;
+    bool fade_at_once;
+    int flips;
+    const char* next_mark;
+  } cases[] = {
+      {5min, false, 0, "10:30:00"},       // 10:28:45: the mark is still ahead
+      {6min + 15s, true, 1, "10:40:00"},  // 10:30:00 exactly
+      {35min, true, 1, "11:00:00"},       // three marks went by
+      {2h, true, 1, "12:30:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next_mark);
+    Driver d{.schedule = {}, .flags = {}, .mono = mono0, .local = at(23, 45)};
+    d.schedule.switch_on(d.mono, d.local);
+    d.frame_after(0ns);
+    const auto out = d.frame_after(c.rest);  // the first frame after the rest
+    EXPECT_EQ(out.repaint == 0ns, c.fade_at_once);
+    EXPECT_EQ(d.schedule.transition_start.has_value(), c.fade_at_once);
+    d.run_for(2s);
+    EXPECT_EQ(d.flips, c.flips);
+    ASSERT_TRUE(d.schedule.next_check.has_value());
+    EXPECT_EQ(d.local.plus(*d.schedule.next_check - d.mono).format_hms(), c.next_mark);
+  }
+}
+
 TEST_F(InvertScheduleTest, SwitchingOffEndsTheFadeAndKeepsTheColours) {
   Driver d{.schedule = {}, .flags = {}, .mono = mono0, .local = at(20, 0)};
   d.schedule.switch_on(d.mono, d.local);

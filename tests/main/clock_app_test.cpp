@@ -263,6 +263,30 @@ TEST_F(ClockAppWithComparison, VeltraneShowsTheComparisonPage) {
   EXPECT_EQ(find(runs, "初期化失敗"), nullptr);
 }
 
+// Results reach the histories whichever page is shown, and while the window
+// rests without frames: nothing piles up in the channel.
+TEST_F(ClockAppWithComparison, ResultsAreAppliedOnEveryPageAndWhileResting) {
+  ServerComparison& c = *app_->comparison();
+  const Sender<ComparisonMessage> results = c.results_sender();
+  auto send_one = [&] {
+    ComparisonMessage m;
+    m.successes.push_back({"1.Fake", "fake.invalid", {0.001, 0.01, 2}});
+    results.send(std::move(m));
+  };
+  const ServerHistory& h = c.histories().at("1.Fake");
+  ASSERT_FALSE(app_->show_compare());
+  send_one();
+  frame();  // the clock page
+  EXPECT_EQ(h.samples.size(), 1u);
+  send_one();
+  app_->rest();  // minimized: no frame
+  EXPECT_EQ(h.samples.size(), 2u);
+  click(where("Veltrane"));
+  send_one();
+  frame();
+  EXPECT_EQ(h.samples.size(), 3u);
+}
+
 TEST(ClockAppLifetime, ClosingDuringAQueryWaitsForItWithoutTearingTheRunTimeFirst) {
   // The clock's query runs on the run time's blocking pool: the clock must stop
   // before the run time does, or its worker would wait on a job that never ends.

@@ -28,6 +28,7 @@ from x11_session import X11Session, wait_until  # noqa: E402
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 PROGRAM = ""
 SCREENSHOTS = ""
+PRESENT_COUNTER = ""  # the preloaded library that counts presented frames
 
 
 def in_sealed_network():
@@ -387,6 +388,155 @@ class ProgramWindow(unittest.TestCase):
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 
+    def start_counted_program(self):
+        """Starts the program with the present counter preloaded; returns a function
+        that reads how many frames it has presented so far."""
+        count_file = os.path.join(self.tmp, "presented")
+        env = dict(self.x.env)
+        env["LD_PRELOAD"] = PRESENT_COUNTER
+        env["PRESENT_COUNTER_FILE"] = count_file
+        # Sanitizer runtimes want to come first; the counter has none of its own.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [env.get("ASAN_OPTIONS", ""), "verify_asan_link_order=0"]))
+        self.start_program(env=env)
+
+        def presented():
+            try:
+                with open(count_file) as f:
+                    return int(f.read().strip() or 0)
+            except (OSError, ValueError):
+                return 0
+
+        return presented
+
+    def test_minimized_window_draws_no_frames_and_comes_back_current(self):
+        server = FakeNtpServer()
+        self.addCleanup(server.close)
+        with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
+            f.write(f"performance:LOW\n0.local:127.0.0.1:{server.port}\n1.system:system\n")
+        self.start_x()
+        presented = self.start_counted_program()
+        window = self.find_window()
+        started = time.monotonic()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        # Visible: the clock page's cadence (20 frames a second) shows in the count,
+        # so the counter sees this program's frames.
+        before = presented()
+        self.assertTrue(wait_until(lambda: presented() - before >= 5, 10), "frames while visible")
+        # The options window stays on screen while the main window rests: it
+        # must not draw either.
+        self.click(window, 1110, 25)  # "Options"
+        self.assertTrue(wait_until(lambda: self.x.run(
+            "xdotool", "search", "--onlyvisible", "--name", "^Options$",
+            check=False).stdout.split(), 15), "no window titled Options appeared")
+        self.settled_screenshot("minimize-1-visible")
+
+        self.x.run("xdotool", "windowminimize", "--sync", window)
+        self.assertTrue(wait_until(
+            lambda: "_NET_WM_STATE_HIDDEN" in self.x.xprop(window, "_NET_WM_STATE"), 10))
+        time.sleep(0.3)  # a frame under way when the state changed may still arrive
+        resting = presented()
+        time.sleep(3.0)
+        # At the clock's cadence 3 s would bring some 60 frames (and as many of
+        # the options window): none may come.
+        self.assertEqual(presented(), resting, "frames while minimized")
+        self.screenshot("minimize-2-minimized")
+
+        restore_asked = time.monotonic()
+        self.x.run("wmctrl", "-i", "-a", window)  # activating restores it
+        self.assertTrue(wait_until(lambda: presented() > resting, 10),
+                        "no frame after the restore")
+        first_frame_after = time.monotonic() - restore_asked
+        self.assertNotIn("_NET_WM_STATE_HIDDEN", self.x.xprop(window, "_NET_WM_STATE"))
+        print(f"first frame {first_frame_after:.3f} s after the restore was asked")
+        self.assertLess(first_frame_after, 5.0)
+        # openbox animates the restore: the picture once the window is back on screen.
+        self.assertTrue(wait_until(lambda: "IsViewable" in self.x.run(
+            "xwininfo", "-id", window).stdout, 10))
+        self.settled_screenshot("minimize-3-restored")
+
+        # The clock's start-up synchronisations went on while it rested: four,
+        # 2 s apart.
+        wait_until(lambda: time.monotonic() - started > 9.0, 15, step=0.2)
+        arrivals = list(server.arrivals)
+        gaps = [b - a for a, b in zip(arrivals, arrivals[1:])]
+        self.assertEqual(len(arrivals), 4, f"requests at gaps of {gaps}")
+        for gap in gaps:
+            self.assertGreaterEqual(gap, 1.9, gaps)
+            self.assertLess(gap, 3.0, gaps)
+
+        # Keys and closing work as before.
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        state = lambda: self.x.xprop(window, "_NET_WM_STATE")
+        self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_ABOVE" in state(), 10), state())
+        self.x.run("xdotool", "key", "--clearmodifiers", "Escape")
+        self.assertTrue(wait_until(lambda: "_NET_WM_STATE_ABOVE" not in state(), 10), state())
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_minimized_window_closes(self):
+        self.start_x()
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowminimize", "--sync", window)
+        self.assertTrue(wait_until(
+            lambda: "_NET_WM_STATE_HIDDEN" in self.x.xprop(window, "_NET_WM_STATE"), 10))
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_bad_settings_files_open_the_window_with_the_built_in_servers(self):
+        settings = os.path.join(self.workdir, "settings.txt")
+
+        def fifo_with_idle_writer():
+            os.mkfifo(settings)
+            writer = os.open(settings, os.O_RDWR | os.O_NONBLOCK)  # never writes
+            self.addCleanup(os.close, writer)
+
+        def write(contents):
+            with open(settings, "w") as f:
+                f.write(contents)
+
+        cases = {
+            # A good file first: the start-up time the others compare with.
+            "good-for-comparison": lambda: write("performance:LOW\n0.system:system\n"),
+            "link-to-dev-zero": lambda: os.symlink("/dev/zero", settings),
+            "fifo-with-idle-writer": fifo_with_idle_writer,
+            "2-mib-of-lines": lambda: write("".join(
+                f"{i}.host:127.0.0.1:{1024 + i % 60000}\n" for i in range(90000))),
+            "one-100-kib-line": lambda: write("Long:" + "h" * (100 * 1024) + "\n"),
+        }
+        self.start_x()
+        for name, make in cases.items():
+            with self.subTest(name):
+                if os.path.lexists(settings):
+                    os.remove(settings)
+                make()
+                if name == "2-mib-of-lines":
+                    self.assertGreater(os.path.getsize(settings), 2 * 1024 * 1024)
+                started = time.monotonic()
+                self.start_program()
+                try:
+                    window = self.find_window()
+                    # A second is the goal (the figures print beside the good
+                    # file's); the margin covers sanitizer builds on a busy
+                    # machine. Without the bounds the window never answered
+                    # (/dev/zero, the FIFO).
+                    opened = time.monotonic() - started
+                    print(f"{name}: window after {opened:.3f} s")
+                    self.assertLess(opened, 20.0)
+                    self.x.run("xdotool", "windowactivate", "--sync", window)
+                    self.settled_screenshot("bad-settings-" + name)
+                    code, _ = self.close_window(window)
+                    self.assertEqual(code, 0, self.stderr())
+                finally:
+                    if self.program.poll() is None:
+                        self.program.kill()
+                    self.program.wait()
+                    self.stderr_file.close()
+                    self.stderr_file = None
+                    self.program = None
+
     def test_without_a_display_it_says_error_and_exits_1(self):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.tmp}
         for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
@@ -430,8 +580,10 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--screenshots", required=True)
+    parser.add_argument("--present-counter", default="")
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
+    PRESENT_COUNTER = os.path.abspath(args.present_counter) if args.present_counter else ""
     SCREENSHOTS = os.path.abspath(args.screenshots)
     if not in_sealed_network():
         print("not in a sealed network namespace (run through make test): skipped")

@@ -51,6 +51,7 @@ class FakeClockPage : public PageDriver {
   bool performance_max = false;
   ClockSyncState state;
   std::vector<ClockCommand> sent;
+  LabelWidthCache label_width;
 
  protected:
   void show(ui::PanelLayout& layout) override {
@@ -62,7 +63,8 @@ class FakeClockPage : public PageDriver {
                           servers,
                           [this] { return state; },
                           [] { return kInstant; },
-                          [this](ClockCommand c) { sent.push_back(std::move(c)); }};
+                          [this](ClockCommand c) { sent.push_back(std::move(c)); },
+                          label_width};
     show_clock_panel(frame, layout, flags, h_.fonts(), model);
   }
 };
@@ -101,6 +103,17 @@ class ClockPanelTest : public ::testing::Test {
   std::unique_ptr<ImGuiHarness> harness_;
   std::unique_ptr<FakeClockPage> page_;
 };
+
+// The server labels are measured once, not in every frame: a long list costs
+// nothing per frame beyond what is drawn.
+TEST_F(ClockPanelTest, ServerLabelsAreMeasuredOnce) {
+  FakeClockPage& p = *page_;
+  const float measured = p.label_width.width;
+  EXPECT_EQ(measured, ImGui::CalcTextSize("2.Cloudflare").x);  // the widest
+  p.servers[1].label = std::string(200, 'W');
+  p.settle();
+  EXPECT_EQ(p.label_width.width, measured);
+}
 
 TEST_F(ClockPanelTest, ControlsRowLeftToRightAboveTheClock) {
   FakeClockPage& p = *page_;

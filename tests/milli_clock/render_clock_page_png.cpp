@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
 
   testing::FakeFrame frame;
   frame.gui_scale = scale;
+  LabelWidthCache label_width;
   const auto draw = [&] {
     return &harness.frame([&] {
       ui::PanelLayout layout;
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
                             servers,
                             [&] { return state; },
                             [&] { return instant; },
-                            [](ClockCommand) {}};
+                            [](ClockCommand) {},
+                            label_width};
       show_clock_panel(frame, layout, flags, harness.fonts(), model);
     });
   };
