@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/settings_file.h"
 #include "fonts/font_shelf.h"
@@ -25,6 +28,19 @@ class ProgramFonts final : public kestrave::ui::FontProvider {
   kestrave::FontShelf& shelf_;
 };
 
+// The server labels and hosts the pages will show: the fonts need their glyphs
+// before the first frame, and the settings file is read only at start.
+std::vector<std::string> settings_texts() {
+  std::vector<std::string> texts;
+  if (auto servers = kestrave::load_server_list(true)) {
+    for (const kestrave::ServerEntry& s : servers.value()) {
+      texts.push_back(s.label);
+      texts.push_back(s.host);
+    }
+  }
+  return texts;
+}
+
 }  // namespace
 
 int main() {
@@ -40,7 +56,10 @@ int main() {
   options.decorated = true;
   options.icon = prepare_window_icon();
 
-  FontShelf shelf(find_font_files());
+  std::vector<std::string> texts = settings_texts();
+  Result<FontFiles> files =
+      find_font_files(std::vector<std::string_view>(texts.begin(), texts.end()));
+  FontShelf shelf(std::move(files), std::move(texts));
   ProgramFonts fonts(shelf);
   options.fonts = &fonts;
 
