@@ -182,11 +182,13 @@ void LineChart::draw_legend(ImDrawList* dl) const {
     const std::string_view name = line_name(i);
     width = std::max(width, ImGui::CalcTextSize(name.data(), name.data() + name.size()).x);
   }
-  const ImVec2 origin(plot_.Min.x + kPad, plot_.Min.y + kPad);
+  // Top right, where callers keep clear (the comparison page floats its table at
+  // the top left), on an opaque fill so that no line crosses the names.
   const ImVec2 box(width + swatch + 3 * kPad, static_cast<float>(lines_.size()) * (fs + 2) + kPad);
+  const ImVec2 origin(std::max(plot_.Min.x + kPad, plot_.Max.x - kPad - box.x), plot_.Min.y + kPad);
   dl->PushClipRect(plot_.Min, plot_.Max, true);
   dl->AddRectFilled(origin, ImVec2(origin.x + box.x, origin.y + box.y),
-                    with_alpha(ImGui::GetColorU32(ImGuiCol_WindowBg), 0.75f));
+                    ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK);
   dl->AddRect(origin, ImVec2(origin.x + box.x, origin.y + box.y),
               ImGui::GetColorU32(ImGuiCol_Border));
   for (std::size_t i = 0; i < lines_.size(); ++i) {
