@@ -21,6 +21,8 @@ void apply_theme(ImGuiStyle& style, bool menu_white, bool inverted) {
   // (at least 3:1), so an unticked box is seen in either style.
   style.Colors[ImGuiCol_Border] =
       light ? ImVec4(0.46f, 0.46f, 0.46f, 1.0f) : ImVec4(0.43f, 0.43f, 0.50f, 1.0f);
+  // The light style's tick is a shade too pale on a white box.
+  if (light) style.Colors[ImGuiCol_CheckMark] = ImVec4(0.16f, 0.47f, 0.88f, 1.0f);
 }
 
 }  // namespace kestrave
