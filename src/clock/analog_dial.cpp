@@ -27,8 +27,8 @@ ImU32 over_face(Rgba8 colour, Rgba8 face) {
 
 // One convex shape per hand: overlapping pieces would show seams where their
 // anti-aliased edges and translucent colours meet.
-void draw_hand(Painter& painter, int pieces, ImVec2 centre, double angle, float length,
-               float width, float taper, float overlap, ImU32 colour, ImU32 hub) {
+void draw_hand(Painter& painter, int pieces, ImVec2 centre, double angle, float length, float width,
+               float taper, float overlap, ImU32 colour, ImU32 hub) {
   const TaperedHand hand =
       tapered_hand(centre, direction(angle), length, width, taper, overlap, pieces);
   if (hub == colour) {

@@ -55,8 +55,8 @@ TaperedHand tapered_hand(ImVec2 centre, ImVec2 dir, float length, float width, f
   hand.tip_width = width * (1.0f - taper);
   // Piece i starts at i / (n − 1) of the length; the first tenth is the hub.
   int hub_pieces = 0;
-  while (hub_pieces < pieces && (pieces > 1 ? static_cast<float>(hub_pieces) / (n - 1.0f) : 0.0f) <
-                                    0.1f) {
+  while (hub_pieces < pieces &&
+         (pieces > 1 ? static_cast<float>(hub_pieces) / (n - 1.0f) : 0.0f) < 0.1f) {
     ++hub_pieces;
   }
   hand.hub_end = pieces > 1 ? static_cast<float>(hub_pieces) / (n - 1.0f) * length : hand.end;
