@@ -181,6 +181,8 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
 }
 
 void ServerComparison::draw_controls(float scale, bool light_bar) {
+  // The row holds fields: its labels sit on the fields' text line.
+  ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("NTP Time Comparison");
   horizontal_space(12 * scale);
   ImGui::TextUnformatted("Interval(s)");
