@@ -35,6 +35,22 @@ bool page_label(const char* label, bool selected) {
   return ImGui::Selectable(label, selected, ImGuiSelectableFlags_None, size);
 }
 
+// "☰" as three bars on whole pixels: the font's glyph at text size puts its thin
+// bars between pixel rows, where they blur.
+void draw_menu_symbol(ImVec2 min, ImVec2 max, float scale) {
+  const float bar = std::max(1.0f, std::round(scale));
+  const float gap = std::round(3.0f * scale);
+  const float width = std::round(9.0f * scale);
+  const float height = 3.0f * bar + 2.0f * gap;
+  const float x = std::round((min.x + max.x - width) * 0.5f);
+  const float y = std::round((min.y + max.y - height) * 0.5f);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  for (int i = 0; i < 3; ++i) {
+    const float top = y + static_cast<float>(i) * (bar + gap);
+    dl->AddRectFilled(ImVec2(x, top), ImVec2(x + width, top + bar), SHOW_MENU_GLYPH_COLOUR);
+  }
+}
+
 }  // namespace
 
 void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
@@ -81,8 +97,7 @@ float draw_show_menu_button(bool& menu_visible, float scale) {
       ImVec2(viewport->Pos.x + viewport->Size.x - margin, viewport->Pos.y + margin),
       ImGuiCond_Always, ImVec2(1.0f, 0.0f));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, SHOW_MENU_FRAME_FILL);
-  // Light on the black frame in either style; the button itself only tints it.
-  ImGui::PushStyleColor(ImGuiCol_Text, SHOW_MENU_GLYPH_COLOUR);
+  // The button itself only tints the black frame.
   ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(255, 255, 255, 40));
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(255, 255, 255, 70));
@@ -99,12 +114,13 @@ float draw_show_menu_button(bool& menu_visible, float scale) {
   if (ImGui::Begin(kShowMenuAreaId, nullptr, kFlags)) {
     // Above the pages, their panels and any floating window.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    if (ImGui::Button("\u2630", ImVec2(side, side))) menu_visible = true;
+    if (ImGui::Button("##show_menu", ImVec2(side, side))) menu_visible = true;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Show menu");
+    draw_menu_symbol(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), scale);
   }
   ImGui::End();
   ImGui::PopStyleVar(5);
-  ImGui::PopStyleColor(5);
+  ImGui::PopStyleColor(4);
   return viewport->Pos.y + margin + side + 2.0f * padding;
 }
 

@@ -19,7 +19,7 @@ struct MenuState {
 // and "☰ Hide" at the right edge.
 void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state);
 
-// The black frame around the "☰" button and the glyph's colour on it.
+// The black frame around the "☰" button and the colour of the symbol on it.
 inline constexpr ImU32 SHOW_MENU_FRAME_FILL = IM_COL32(0, 0, 0, 160);
 inline constexpr ImU32 SHOW_MENU_GLYPH_COLOUR = IM_COL32(255, 255, 255, 255);
 

@@ -356,6 +356,51 @@ class ProgramWindow(unittest.TestCase):
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 
+    def window_pixel(self, window, x, y):
+        """The (r, g, b) of one pixel of the window's inner area, as on the screen."""
+        path = self.screenshot("pixel-probe")
+        geometry = self.x.run("xdotool", "getwindowgeometry", "--shell", window).stdout
+        left = int(re.search(r"X=(-?\d+)", geometry).group(1))
+        top = int(re.search(r"Y=(-?\d+)", geometry).group(1))
+        out = self.x.run("convert", path, "-format",
+                         f"%[fx:int(255*p{{{left + x},{top + y}}}.r)],"
+                         f"%[fx:int(255*p{{{left + x},{top + y}}}.g)],"
+                         f"%[fx:int(255*p{{{left + x},{top + y}}}.b)]", "info:").stdout
+        return tuple(int(v) for v in out.strip().split(","))
+
+    def about_close_with_the_menu_hidden(self, dpi, scale):
+        self.start_x(dpi)
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        time.sleep(1.0)
+        self.click(window, 1055 * scale, 25 * scale)  # "License"
+        self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
+        self.assertTrue(wait_until(
+            lambda: "= 0, 0, 0, 0" in self.x.xprop(window, "_NET_FRAME_EXTENTS"), 10))
+        time.sleep(0.5)
+        self.screenshot(f"about-menu-hidden-{dpi}")
+        # Below the "☰" frame (12 + 4 + 19 + 4 points) by 16 points, About's title
+        # bar has its close button 4 points in from the window's right edge, which
+        # is 16 points in from the main window's. Its body covers the white dial.
+        body = (1100 * scale, 300 * scale)
+        dark = self.window_pixel(window, *body)
+        self.assertLess(max(dark), 40, "About's dark body is open over the dial")
+        close = (int((1184 - 4 - 13 + 10.5) * scale), int((55 + 9.5) * scale))
+        self.click(window, *close)
+        time.sleep(0.3)
+        self.screenshot(f"about-closed-menu-hidden-{dpi}")
+        self.assertGreater(min(self.window_pixel(window, *body)), 200,
+                           "the click reached About's close button: the dial shows")
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_about_closes_with_the_menu_hidden(self):
+        self.about_close_with_the_menu_hidden(None, 1)
+
+    def test_about_closes_with_the_menu_hidden_at_scale_2(self):
+        self.about_close_with_the_menu_hidden(192, 2)
+
     def test_comparison_run_fills_cards_and_charts(self):
         servers = [FakeNtpServer(0.012), FakeNtpServer(-0.030), FakeNtpServer(answer=False)]
         for server in servers:
