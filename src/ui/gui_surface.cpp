@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/gui_scale.h"
+#include "ui/window_owner.h"
 
 namespace kestrave::ui {
 namespace {
@@ -87,6 +88,7 @@ Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hoo
     glfwSetWindowIcon(window, 1, &image);
   }
   if (config.x && config.y) glfwSetWindowPos(window, *config.x, *config.y);
+  if (config.owner != nullptr) set_window_owner(window, config.owner);
 
   float sx = 1, sy = 1;
   glfwGetWindowContentScale(window, &sx, &sy);

@@ -346,6 +346,28 @@ class ProgramWindow(unittest.TestCase):
         self.assertEqual(self.x.size(options[0]), (420, 360))
         self.settled_screenshot("menu-3-options-and-about")
 
+        # A dialog of the main window: transient for it, no task-bar entry, the
+        # program's class and icon, and above it after a click in the main window.
+        props = self.x.xprop(options[0], "WM_TRANSIENT_FOR", "WM_CLASS", "_NET_WM_STATE")
+        owner = re.search(r"WM_TRANSIENT_FOR\(WINDOW\): window id # (0x[0-9a-f]+)", props)
+        self.assertIsNotNone(owner, props)
+        self.assertEqual(int(owner.group(1), 16), int(window))
+        self.assertIn('WM_CLASS(STRING) = "kestrave", "kestrave"', props)
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", props)
+        icon = self.x.run("xprop", "-id", options[0], "-notype", "32c", "_NET_WM_ICON").stdout
+        self.assertRegex(icon, r"= 256, 256,", "the program's icon")
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.click(window, 600, 600)
+
+        def stacking():
+            out = self.x.xprop_root("_NET_CLIENT_LIST_STACKING")
+            return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+
+        order = stacking()
+        self.assertIn(int(options[0]), order)
+        self.assertGreater(order.index(int(options[0])), order.index(int(window)),
+                           f"options below the main window after a click there: {order}")
+
         self.x.run("xdotool", "windowactivate", "--sync", window)
         self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
         self.assertTrue(wait_until(lambda: not self.x.run(
