@@ -155,8 +155,7 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
     ImGui::Dummy(ImVec2(0, 6 * s));
     draw_controls(s, uses_light_colours(flags.menu_white, flags.inverted));
     ImGui::Dummy(ImVec2(0, 4 * s));
-    ImGui::Separator();
-    layout.end_top_panel();
+    layout.end_top_panel();  // its lower edge is the bar's one rule
   }
 
   layout.begin_central_panel("##compare_page",

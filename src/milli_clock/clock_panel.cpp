@@ -190,8 +190,7 @@ void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
     ImGui::Dummy(ImVec2(0.0f, 6.0f * s));
     controls_row(model, s, uses_light_colours(flags.menu_white, flags.inverted));
     ImGui::Dummy(ImVec2(0.0f, 4.0f * s));
-    ImGui::Separator();
-    layout.end_top_panel();
+    layout.end_top_panel();  // its lower edge is the bar's one rule
   }
 
   // The readout and the dial paint every pixel of the area with their own
