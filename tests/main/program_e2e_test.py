@@ -442,7 +442,7 @@ class ProgramWindow(unittest.TestCase):
         time.sleep(2.0)
         self.assertEqual([len(s.arrivals) for s in servers], [0, 0, 0],
                          "nothing is queried before a run is started")
-        self.click(window, 468, 88)  # "Manual NTP Update"
+        self.click(window, 468, 71)  # "Manual NTP Update"
         # Cycles 3 s apart, every server once per cycle.
         self.assertTrue(wait_until(lambda: all(len(s.arrivals) >= 3 for s in servers), 20),
                         [len(s.arrivals) for s in servers])
