@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/elided_label.h"
 
 namespace kestrave {
 namespace {
@@ -177,23 +181,31 @@ void LineChart::draw_legend(ImDrawList* dl) const {
   if (lines_.empty()) return;
   const float fs = ImGui::GetFontSize();
   const float swatch = fs * 0.6f;
+  // Long names end in "…": the legend takes at most about a third of the plot.
+  const float max_name = std::max(plot_.GetWidth() * 0.3f - swatch - 3 * kPad, 4 * fs);
+  const auto measure = [](std::string_view t) {
+    return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
+  };
+  std::vector<std::string> names;
   float width = 0;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const std::string_view name = line_name(i);
-    width = std::max(width, ImGui::CalcTextSize(name.data(), name.data() + name.size()).x);
+    names.push_back(ui::elide_to_width(line_name(i), max_name, measure));
+    width = std::max(width, measure(names.back()));
   }
-  const ImVec2 origin(plot_.Min.x + kPad, plot_.Min.y + kPad);
+  // Top right, where callers keep clear (the comparison page floats its table at
+  // the top left), on an opaque fill so that no line crosses the names.
   const ImVec2 box(width + swatch + 3 * kPad, static_cast<float>(lines_.size()) * (fs + 2) + kPad);
+  const ImVec2 origin(std::max(plot_.Min.x + kPad, plot_.Max.x - kPad - box.x), plot_.Min.y + kPad);
   dl->PushClipRect(plot_.Min, plot_.Max, true);
   dl->AddRectFilled(origin, ImVec2(origin.x + box.x, origin.y + box.y),
-                    with_alpha(ImGui::GetColorU32(ImGuiCol_WindowBg), 0.75f));
+                    ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK);
   dl->AddRect(origin, ImVec2(origin.x + box.x, origin.y + box.y),
               ImGui::GetColorU32(ImGuiCol_Border));
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const float y = origin.y + kPad * 0.5f + static_cast<float>(i) * (fs + 2);
     const ImVec2 sw(origin.x + kPad, y + (fs - swatch) * 0.5f);
     dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), chart_line_colour(i));
-    const std::string_view name = line_name(i);
+    const std::string& name = names[i];
     dl->AddText(ImVec2(sw.x + swatch + kPad, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
                 name.data() + name.size());
   }

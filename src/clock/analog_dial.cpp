@@ -25,10 +25,19 @@ ImU32 over_face(Rgba8 colour, Rgba8 face) {
   return straight_alpha_exact(colour) ? to_imgui(colour) : to_imgui(composite_over(colour, face));
 }
 
-void draw_hand(Painter& painter, std::span<HandSegment> segments, ImVec2 centre, double angle,
-               float length, float width, float taper, float overlap, ImU32 colour, ImU32 hub) {
-  tapered_hand(centre, direction(angle), length, width, taper, overlap, segments);
-  for (const HandSegment& s : segments) painter.line(s.from, s.to, s.width, s.hub ? hub : colour);
+// One convex shape per hand: overlapping pieces would show seams where their
+// anti-aliased edges and translucent colours meet.
+void draw_hand(Painter& painter, int pieces, ImVec2 centre, double angle, float length, float width,
+               float taper, float overlap, ImU32 colour, ImU32 hub) {
+  const TaperedHand hand =
+      tapered_hand(centre, direction(angle), length, width, taper, overlap, pieces);
+  if (hub == colour) {
+    painter.fill_convex(hand.part(hand.start, hand.end), colour);
+    return;
+  }
+  // The hand's colour starts `overlap` before the hub ends and covers the seam.
+  painter.fill_convex(hand.part(hand.start, hand.hub_end), hub);
+  painter.fill_convex(hand.part(hand.hub_end - overlap, hand.end), colour);
 }
 
 }  // namespace
@@ -108,22 +117,21 @@ void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
   Painter dial(list, square);
   draw_numeral_ring(dial, ui.fonts, c, r, 0.75f, kInnerNumerals, inner_colour, !reduced_detail);
 
-  std::array<HandSegment, 32> segments;
-  const int hand_segments = reduced_detail ? 12 : 32;
-  const int second_segments = reduced_detail ? 12 : 24;
+  // The pieces the hands' proportions come from (fewer with reduced detail).
+  const int hand_pieces = reduced_detail ? 12 : 32;
+  const int second_pieces = reduced_detail ? 12 : 24;
   const ImU32 hub = over_face(hub_colour(palette), palette.face);
-  draw_hand(dial, std::span(segments.data(), hand_segments), c, hour_angle(t), 0.58f * r, 0.06f * r,
-            0.7f, one_point, to_imgui(palette.hour_hand), hub);
-  draw_hand(dial, std::span(segments.data(), hand_segments), c, minute_angle(t), 0.78f * r,
-            0.045f * r, 0.7f, one_point, to_imgui(palette.minute_hand), hub);
+  draw_hand(dial, hand_pieces, c, hour_angle(t), 0.58f * r, 0.06f * r, 0.7f, one_point,
+            to_imgui(palette.hour_hand), hub);
+  draw_hand(dial, hand_pieces, c, minute_angle(t), 0.78f * r, 0.045f * r, 0.7f, one_point,
+            to_imgui(palette.minute_hand), hub);
 
   const float sw = (reduced_detail ? 0.022f : 0.02f) * r;
   const double angle = second_angle(t);
   const ImVec2 d = direction(angle);
   dial.line(c, along(c, d, -0.22f * r), 0.6f * sw, over_face(tail_colour(palette), palette.face));
   const ImU32 second = to_imgui(palette.second_hand);
-  draw_hand(dial, std::span(segments.data(), second_segments), c, angle, 0.704f * r, sw, 0.5f,
-            one_point, second, second);
+  draw_hand(dial, second_pieces, c, angle, 0.704f * r, sw, 0.5f, one_point, second, second);
   dial.fill_circle(along(c, d, 0.9f * r), 0.8f * sw * tip_pulse(t), second);
   dial.fill_circle(c, 0.038f * r, to_imgui(palette.rim));
 }

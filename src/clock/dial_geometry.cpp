@@ -46,19 +46,37 @@ float tip_pulse(const DialTime& t) {
   return t.seconds % 5 == 0 ? 3.0f : 1.35f;
 }
 
-void tapered_hand(ImVec2 centre, ImVec2 dir, float length, float width, float taper, float overlap,
-                  std::span<HandSegment> out) {
-  const int n = static_cast<int>(out.size());
-  for (int i = 0; i < n; ++i) {
-    const float t0 = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
-    const float t1 = t0 + 1.0f / static_cast<float>(n);
-    const float a = t0 * length - overlap;
-    const float b = t1 * length + overlap;
-    out[i] = {{centre.x + dir.x * a, centre.y + dir.y * a},
-              {centre.x + dir.x * b, centre.y + dir.y * b},
-              width * (1.0f - taper * t0),
-              t0 < 0.1f};
+TaperedHand tapered_hand(ImVec2 centre, ImVec2 dir, float length, float width, float taper,
+                         float overlap, int pieces) {
+  const float n = static_cast<float>(std::max(pieces, 1));
+  TaperedHand hand{centre, dir};
+  hand.start = -overlap;
+  hand.end = (1.0f + 1.0f / n) * length + overlap;
+  hand.base_width = width;
+  hand.tip_width = width * (1.0f - taper);
+  // Piece i starts at i / (n − 1) of the length; the first tenth is the hub.
+  int hub_pieces = 0;
+  while (hub_pieces < pieces &&
+         (pieces > 1 ? static_cast<float>(hub_pieces) / (n - 1.0f) : 0.0f) < 0.1f) {
+    ++hub_pieces;
   }
+  hand.hub_end = pieces > 1 ? static_cast<float>(hub_pieces) / (n - 1.0f) * length : hand.end;
+  return hand;
+}
+
+std::array<ImVec2, 4> TaperedHand::part(float from, float to) const {
+  const float a = std::clamp(from, start, end);
+  const float b = std::clamp(to, start, end);
+  const auto half_width = [&](float x) {
+    const float t = (x - start) / (end - start);
+    return 0.5f * (base_width + (tip_width - base_width) * t);
+  };
+  const ImVec2 normal(-dir.y, dir.x);
+  const auto corner = [&](float x, float side) {
+    const float h = side * half_width(x);
+    return ImVec2(centre.x + dir.x * x + normal.x * h, centre.y + dir.y * x + normal.y * h);
+  };
+  return {corner(a, 1.0f), corner(b, 1.0f), corner(b, -1.0f), corner(a, -1.0f)};
 }
 
 }  // namespace kestrave

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <cmath>
 #include <span>
 
@@ -41,18 +42,28 @@ inline bool afternoon(const DialTime& t) {
   return t.seconds_of_day > 43'199;
 }
 
-// One straight piece of a tapered hand.
-struct HandSegment {
-  ImVec2 from;
-  ImVec2 to;
-  float width;
-  bool hub;  // within the first tenth of the hand
+// A tapered hand drawn as one convex shape: a trapezoid along `dir` (a unit
+// vector) from `overlap` behind `centre`, `width` wide, to (1 + 1/n) × `length`
+// + `overlap` ahead of it, (1 − `taper`) × `width` wide. It is the envelope of
+// the n straight pieces (each overlapping its neighbours by `overlap`) whose
+// proportions the hand keeps, without their seams and steps.
+struct TaperedHand {
+  ImVec2 centre;
+  ImVec2 dir;
+  float start = 0;  // along the hand, from the centre: −overlap
+  float end = 0;    // (1 + 1/n) × length + overlap
+  float base_width = 0;
+  float tip_width = 0;
+  // Where the faint inner part ends: the start of the first piece that lies
+  // beyond the hand's first tenth (that piece is drawn `overlap` earlier, over it).
+  float hub_end = 0;
+
+  // The trapezoid of the hand between `from` and `to` along it (clamped to
+  // start … end), corners in drawing order.
+  std::array<ImVec2, 4> part(float from, float to) const;
 };
 
-// A hand from `centre` along `dir` (unit vector) of length `length`, drawn as
-// out.size() segments whose width falls linearly by `taper` over the hand; each
-// segment overlaps its neighbours by `overlap` at both ends to hide seams.
-void tapered_hand(ImVec2 centre, ImVec2 dir, float length, float width, float taper, float overlap,
-                  std::span<HandSegment> out);
+TaperedHand tapered_hand(ImVec2 centre, ImVec2 dir, float length, float width, float taper,
+                         float overlap, int pieces);
 
 }  // namespace kestrave

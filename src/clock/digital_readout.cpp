@@ -37,24 +37,37 @@ void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTi
   list.AddRectFilled(rect.min, rect.max, to_imgui(palette.background), 0.0f);
 
   const ReadoutFontSizes points = readout_font_sizes(rect.width() / ui.fonts.scale(), size);
-  const float big = ui.points(points.big);
-  const float small = ui.points(points.small);
+  float big = ui.points(points.big);
+  float small = ui.points(points.small);
+  const auto sections = readout_sections(instant);
+  std::array<float, 7> widths{};
+  const auto measure = [&] {
+    ImFont& big_font = *ui.fonts.readout().pick(big);
+    ImFont& small_font = *ui.fonts.readout().pick(small);
+    float total = 0.0f;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      const ReadoutSection& sec = sections[i];
+      widths[i] =
+          Painter::text_size(sec.big ? big_font : small_font, sec.big ? big : small, sec.text).x;
+      total += widths[i];
+    }
+    return total;
+  };
+  float width = measure();
+  // The size factor is an upper bound: a line wider than the rectangle shrinks
+  // to fit it rather than losing its first and last digits. Another bake may
+  // round its advances differently, so measure again until it fits.
+  for (int i = 0; i < 4 && width > rect.width() && width > 0.0f; ++i) {
+    const float fit = rect.width() / width;
+    big *= fit;
+    small *= fit;
+    width = measure();
+  }
   ImFont& big_font = *ui.fonts.readout().pick(big);
   ImFont& small_font = *ui.fonts.readout().pick(small);
 
-  const auto sections = readout_sections(instant);
-  float width = 0.0f;
-  std::array<float, 7> widths{};
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    const ReadoutSection& sec = sections[i];
-    widths[i] =
-        Painter::text_size(sec.big ? big_font : small_font, sec.big ? big : small, sec.text).x;
-    width += widths[i];
-  }
-
   // The line is as high as its big text; every section sits on the line's bottom.
-  // Whole pixels keep a 1:1 bake sharp; a line wider than the rectangle overflows
-  // both sides equally.
+  // Whole pixels keep a 1:1 bake sharp.
   const ImVec2 c = rect.centre();
   const float bottom = c.y + big * 0.5f;
   float x = std::round(c.x - width * 0.5f);

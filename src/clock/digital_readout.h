@@ -39,7 +39,8 @@ struct ReadoutSection {
 std::array<ReadoutSection, 7> readout_sections(const LocalDateTime& instant);
 
 // Fills `rect` with the background and draws the time of day on one line,
-// centred on the rectangle, in the monospace family.
+// centred on the rectangle, in the monospace family; the sizes of
+// readout_font_sizes, made smaller when the line would be wider than `rect`.
 void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTime& instant,
                           const DigitalPalette& palette, float size);
 

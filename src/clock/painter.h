@@ -56,6 +56,10 @@ class Painter {
     const ImVec2 points[2] = {a, b};
     list_.AddPolyline(points, 2, colour, ImDrawFlags_None, width);
   }
+  // A filled convex polygon, one shape (no seams inside it).
+  void fill_convex(std::span<const ImVec2> points, ImU32 colour) {
+    list_.AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), colour);
+  }
   // Open polyline through `points`.
   void polyline(std::span<const ImVec2> points, float width, ImU32 colour) {
     list_.AddPolyline(points.data(), static_cast<int>(points.size()), colour, ImDrawFlags_None,

@@ -8,6 +8,7 @@
 
 #include "compare/server_comparison.h"
 #include "compare/time_of_day.h"
+#include "ui/elided_label.h"
 #include "ui/frame.h"
 #include "ui/panels.h"
 
@@ -107,9 +108,12 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   chart_cell("offset_plot", offset_, "Offset (ms)", &ComparisonSample::offset_s);
   ImGui::SameLine(0, kChartGap * scale);
   chart_cell("delay_plot", delay_, "Delay (ms)", &ComparisonSample::delay_s);
-  std::copy(saved.begin(), saved.end(), style.Colors);
 
-  if (newest == nullptr) return;
+  if (newest == nullptr) {
+    std::copy(saved.begin(), saved.end(), style.Colors);
+    return;
+  }
+  // The table floats over the dark chart: dark too, whatever the window's style.
   ImGui::SetNextWindowPos(ImVec2(offset_cell.x + 150 * scale, offset_cell.y + 24 * scale));
   ImGui::Begin("##snapshot_overlay", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
@@ -131,6 +135,7 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   ImGui::PopStyleVar();
   if (monospace) ImGui::PopFont();
   ImGui::End();
+  std::copy(saved.begin(), saved.end(), style.Colors);
 }
 
 void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
@@ -148,10 +153,9 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
   if (flags.menu_visible) {
     layout.begin_top_panel("##compare_controls");
     ImGui::Dummy(ImVec2(0, 6 * s));
-    draw_controls(s);
+    draw_controls(s, uses_light_colours(flags.menu_white, flags.inverted));
     ImGui::Dummy(ImVec2(0, 4 * s));
-    ImGui::Separator();
-    layout.end_top_panel();
+    layout.end_top_panel();  // its lower edge is the bar's one rule
   }
 
   layout.begin_central_panel("##compare_page",
@@ -175,7 +179,9 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
   layout.end_central_panel();
 }
 
-void ServerComparison::draw_controls(float scale) {
+void ServerComparison::draw_controls(float scale, bool light_bar) {
+  // The row holds fields: its labels sit on the fields' text line.
+  ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("NTP Time Comparison");
   horizontal_space(12 * scale);
   ImGui::TextUnformatted("Interval(s)");
@@ -190,14 +196,16 @@ void ServerComparison::draw_controls(float scale) {
   horizontal_space(12 * scale);
   ImGui::TextUnformatted("System Clock:");
   ImGui::SameLine();
-  coloured_text(format_time_of_day(LocalDateTime::now()), COMPARE_ACCENT);
+  coloured_text(format_time_of_day(LocalDateTime::now()), system_clock_colour(light_bar));
   if (clicked) start_run();
 }
 
 void ServerComparison::draw_server_card(const ServerEntry& entry, float scale,
                                         const LocalDateTime& local_now) {
   ImGui::BeginGroup();
-  ImGui::TextUnformatted((entry.label + " (" + entry.host + ")").c_str());
+  // The page's fill is dark in every style. A title longer than the card ends in
+  // "…" instead of running into the next card.
+  ui::elided_label(entry.label + " (" + entry.host + ")", kCardMinWidth * scale, COMPARE_BRIGHT);
   for (const CardLine& line : server_card_lines(histories_, entry.label, local_now)) {
     coloured_text(line.text, line.colour);
   }

@@ -16,6 +16,13 @@ inline constexpr ImU32 COMPARE_ACCENT = IM_COL32(108, 182, 255, 255);
 inline constexpr ImU32 COMPARE_BRIGHT = IM_COL32(230, 237, 243, 255);
 inline constexpr ImU32 COMPARE_LOST = IM_COL32(255, 0, 0, 255);
 inline constexpr ImU32 COMPARE_NO_DATA = IM_COL32(160, 160, 160, 255);
+// The system clock's time on the control bar when the bar is light.
+inline constexpr ImU32 COMPARE_ACCENT_ON_LIGHT = IM_COL32(0, 85, 170, 255);
+
+// The colour of the system clock's time on a light or dark control bar.
+constexpr ImU32 system_clock_colour(bool light_bar) {
+  return light_bar ? COMPARE_ACCENT_ON_LIGHT : COMPARE_ACCENT;
+}
 
 // The texts of one server card below its title, with their colours.
 struct CardLine {

@@ -77,7 +77,7 @@ class ServerComparison {
   // charts. `monospace` is the snapshot table's font (the current font when null).
   void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
             ImFont* monospace);
-  void draw_controls(float scale);
+  void draw_controls(float scale, bool light_bar);
   void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
 
   const std::vector<ServerEntry>& servers() const { return servers_; }

@@ -1,5 +1,7 @@
 #include "fonts/font_files.h"
 
+#include <ft2build.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -13,11 +15,9 @@
 
 #include "fonts/glyph_ranges.h"
 #include "fonts/program_strings.h"
-
-#ifdef _WIN32
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
+#ifdef _WIN32
 #include <cstdlib>
 #else
 #include <fontconfig/fontconfig.h>
@@ -47,6 +47,25 @@ std::vector<char32_t> required_code_points(Role role) {
   return out;
 }
 
+// More faces than this for the user's texts would bloat the atlas build for
+// characters hardly anyone writes; the rest draw as the replacement mark.
+constexpr std::size_t kMaxFallbackFaces = 6;
+
+// The non-ASCII code points of `texts`, each once, in order of appearance.
+std::vector<char32_t> non_ascii_code_points(std::span<const std::string_view> texts) {
+  std::vector<char32_t> out;
+  for (std::string_view text : texts) {
+    for (char32_t c : decode_utf8(text)) {
+      // ImGui is built with 16-bit ImWchar: only the BMP can have glyphs.
+      if (c >= 0x80 && c <= 0xFFFF && c != 0xFFFD &&
+          std::find(out.begin(), out.end(), c) == out.end()) {
+        out.push_back(c);
+      }
+    }
+  }
+  return out;
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -70,9 +89,8 @@ std::optional<std::string> face_covering(const std::filesystem::path& path,
   std::optional<std::string> family;
   FT_Face face = nullptr;
   if (FT_New_Face(library, path.string().c_str(), 0, &face) == 0) {
-    const bool covered =
-        std::all_of(code_points.begin(), code_points.end(),
-                    [&](char32_t c) { return FT_Get_Char_Index(face, c) != 0; });
+    const bool covered = std::all_of(code_points.begin(), code_points.end(),
+                                     [&](char32_t c) { return FT_Get_Char_Index(face, c) != 0; });
     if (covered && (!fixed_pitch || FT_IS_FIXED_WIDTH(face))) {
       family = face->family_name ? face->family_name : path.stem().string();
     }
@@ -124,6 +142,36 @@ Result<FontFile> find_face(Role role) {
     }
   }
   return Error("no usable font in " + fonts.string());
+}
+
+// Fonts of the folder, in name order so the choice is stable, that have some of
+// `missing`, until none is missing.
+std::vector<FontFile> find_fallbacks(std::vector<char32_t> missing) {
+  std::vector<FontFile> out;
+  if (missing.empty()) return out;
+  const char* windir = std::getenv("WINDIR");
+  const std::filesystem::path fonts =
+      std::filesystem::path(windir ? windir : "C:\\Windows") / "Fonts";
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(fonts, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (equal_ignoring_case(ext, ".ttf") || equal_ignoring_case(ext, ".ttc") ||
+        equal_ignoring_case(ext, ".otf")) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& path : files) {
+    if (missing.empty() || out.size() == kMaxFallbackFaces) break;
+    FontFile candidate{path.string(), 0, path.stem().string()};
+    std::vector<char32_t> still = missing_from(candidate, missing);
+    if (still.size() < missing.size()) {
+      out.push_back(std::move(candidate));
+      missing = std::move(still);
+    }
+  }
+  return out;
 }
 
 #else
@@ -202,11 +250,68 @@ Result<FontFile> find_face(FcConfig* config, Role role) {
   return Error(std::string("no installed font matches ") + generic);
 }
 
+// For each code point still missing, the face fontconfig offers for it, until
+// none is missing.
+std::vector<FontFile> find_fallbacks(FcConfig* config, std::vector<char32_t> missing) {
+  std::vector<FontFile> out;
+  while (!missing.empty() && out.size() < kMaxFallbackFaces) {
+    const char32_t wanted = missing.front();
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcCharSet* charset = FcCharSetCreate();
+    FcCharSetAddChar(charset, wanted);
+    FcPatternAddCharSet(pattern, FC_CHARSET, charset);
+    FcCharSetDestroy(charset);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* face = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    std::optional<FontFile> found;
+    FcChar8* file = nullptr;
+    if (face != nullptr && covers(face, std::span<const char32_t>(&wanted, 1)) &&
+        FcPatternGetString(face, FC_FILE, 0, &file) == FcResultMatch) {
+      int index = 0;
+      FcChar8* name = nullptr;
+      FcPatternGetInteger(face, FC_INDEX, 0, &index);
+      FcPatternGetString(face, FC_FAMILY, 0, &name);
+      found = FontFile{reinterpret_cast<const char*>(file), index,
+                       name ? reinterpret_cast<const char*>(name) : ""};
+    }
+    if (face != nullptr) FcPatternDestroy(face);
+    if (!found) {
+      // No installed face has it: the replacement mark stands in.
+      missing.erase(missing.begin());
+      continue;
+    }
+    std::vector<char32_t> still = missing_from(*found, missing);
+    if (still.size() == missing.size()) {
+      missing.erase(missing.begin());  // fontconfig and FreeType disagree: give up on it
+      continue;
+    }
+    out.push_back(std::move(*found));
+    missing = std::move(still);
+  }
+  return out;
+}
+
 #endif
 
 }  // namespace
 
-Result<FontFiles> find_font_files() {
+std::vector<char32_t> missing_from(const FontFile& file, std::span<const char32_t> code_points) {
+  std::vector<char32_t> out(code_points.begin(), code_points.end());
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return out;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, file.path.c_str(), file.index, &face) == 0) {
+    std::erase_if(out, [&](char32_t c) { return FT_Get_Char_Index(face, c) != 0; });
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return out;
+}
+
+Result<FontFiles> find_font_files(std::span<const std::string_view> user_texts) {
   FontFiles files;
 #ifdef _WIN32
   const auto find = [](Role role) { return find_face(role); };
@@ -224,6 +329,15 @@ Result<FontFiles> find_font_files() {
     if (!face) return Error("font lookup failed", face.error());
     *out = std::move(face).value();
   }
+  // The proportional face draws Latin text and the Japanese one fills its gaps;
+  // the monospace font falls back on those two as well.
+  std::vector<char32_t> missing = missing_from(
+      files.japanese, missing_from(files.proportional, non_ascii_code_points(user_texts)));
+#ifdef _WIN32
+  files.fallbacks = find_fallbacks(std::move(missing));
+#else
+  files.fallbacks = find_fallbacks(config.get(), std::move(missing));
+#endif
   return files;
 }
 

@@ -29,8 +29,10 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   std::unique_ptr<FontSet> set(new FontSet());
   set->scale_ = scale;
 
-  const std::array<const FontFile*, 3> faces = {&files.proportional, &files.monospace,
-                                                &files.japanese};
+  std::vector<const FontFile*> faces = {&files.proportional, &files.monospace, &files.japanese};
+  for (const FontFile& fallback : files.fallbacks) faces.push_back(&fallback);
+  // Reserved up front: the atlas keeps pointers into these buffers.
+  set->file_data_.reserve(faces.size());
   for (const FontFile* face : faces) {
     Result<std::vector<char>> data = read_file(face->path);
     if (!data) return data.error();
@@ -56,7 +58,12 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
 
   const std::string_view readout_glyphs[] = {kReadoutGlyphs};
   const std::string_view numeral_glyphs[] = {kNumeralGlyphs};
-  set->ranges_.push_back(glyph_ranges_for(program_strings(), true));
+  // Only the characters that can show, so the atlas stays small: the program's
+  // texts, the user's, and U+FFFD, which ImGui draws for anything else.
+  std::vector<std::string_view> texts(program_strings().begin(), program_strings().end());
+  texts.insert(texts.end(), options.user_texts.begin(), options.user_texts.end());
+  texts.push_back("\uFFFD");
+  set->ranges_.push_back(glyph_ranges_for(texts, true));
   set->ranges_.push_back(glyph_ranges_for(readout_glyphs, false));
   set->ranges_.push_back(glyph_ranges_for(numeral_glyphs, false));
   const ImWchar* text_ranges = set->ranges_[0].data();
@@ -66,11 +73,18 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   // Each main face is followed by the faces that fill its gaps: merged fonts only
   // add the glyphs the font before them lacks.
   const float text_px = std::min(options.text_points * scale, kMaxBakePixels);
+  const auto add_fallbacks = [&] {
+    for (std::size_t i = 0; i < files.fallbacks.size(); ++i) {
+      add(set->file_data_[3 + i], files.fallbacks[i].index, text_px, text_ranges, true);
+    }
+  };
   set->text_ = add(proportional, files.proportional.index, text_px, text_ranges, false);
   add(japanese, files.japanese.index, text_px, text_ranges, true);
+  add_fallbacks();
   set->monospace_ = add(monospace, files.monospace.index, text_px, text_ranges, false);
   add(proportional, files.proportional.index, text_px, text_ranges, true);
   add(japanese, files.japanese.index, text_px, text_ranges, true);
+  add_fallbacks();
 
   // The readout's small digits go down to 22 points at size factor 0.8 and its big
   // ones up to 152 points at size factor 3; 152 and 72 (Split view) and 44 and 22

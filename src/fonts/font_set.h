@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "error/error.h"
@@ -26,6 +27,9 @@ struct FontOptions {
   float rung_ratio = 1.3f;
   // The readout and numeral ladders; a window that draws no clock goes without.
   bool ladders = true;
+  // Texts from outside the program (server labels and hosts) that the text fonts
+  // must draw too; the clock ladders never show them.
+  std::vector<std::string> user_texts;
 };
 
 // The program's fonts baked into one ImGui atlas for one display scale (pixels
@@ -44,9 +48,10 @@ class FontSet {
                                                         const FontOptions& options = {});
 
   float scale() const { return scale_; }
-  // Proportional text, with Japanese merged in: the default font.
+  // Proportional text, with Japanese and the fallback faces merged in: the default
+  // font. A character no installed face has draws as U+FFFD.
   ImFont* text() const { return text_; }
-  // Monospace text, with the proportional and Japanese faces merged in.
+  // Monospace text, with the proportional, Japanese and fallback faces merged in.
   ImFont* monospace() const { return monospace_; }
   // Monospace digits, ":" and "." for the digital readout.
   const FontLadder& readout() const { return readout_; }

@@ -5,6 +5,7 @@ namespace kestrave {
 void FontShelf::build(ImFontAtlas& atlas, float scale, bool ladders) {
   FontOptions options;
   options.ladders = ladders;
+  options.user_texts = user_texts_;
   Result<std::unique_ptr<FontSet>> set = Error("no font files");
   if (files_) {
     set = FontSet::build(atlas, files_.value(), scale, options);

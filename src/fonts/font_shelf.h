@@ -4,6 +4,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fonts/font_files.h"
 #include "fonts/font_set.h"
@@ -15,7 +17,10 @@ namespace kestrave {
 // The font files are looked up once; without them ImGui's built-in font stands in.
 class FontShelf {
  public:
-  explicit FontShelf(Result<FontFiles> files) : files_(std::move(files)) {}
+  // `user_texts`: the server labels and hosts the pages show, which the text
+  // fonts get glyphs for (found by find_font_files with the same texts).
+  explicit FontShelf(Result<FontFiles> files, std::vector<std::string> user_texts = {})
+      : files_(std::move(files)), user_texts_(std::move(user_texts)) {}
 
   // Fills `atlas` for `scale`. `ladders`: the window draws clocks.
   void build(ImFontAtlas& atlas, float scale, bool ladders);
@@ -26,6 +31,7 @@ class FontShelf {
 
  private:
   Result<FontFiles> files_;
+  std::vector<std::string> user_texts_;
   std::map<const ImFontAtlas*, std::unique_ptr<FontSet>> sets_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace kestrave {
 namespace {
 
@@ -25,14 +27,16 @@ constexpr const char* kContact[] = {
 
 }  // namespace
 
-void show_about_window(bool& show_about, const ui::PanelLayout& layout, float scale) {
-  show_about_window(show_about, layout, scale, ui::open_url);
+void show_about_window(bool& show_about, const ui::PanelLayout& layout, float scale,
+                       float keep_below) {
+  show_about_window(show_about, layout, scale, ui::open_url, keep_below);
 }
 
 void show_about_window(bool& show_about, const ui::PanelLayout& layout, float scale,
-                       const ui::UrlOpener& open) {
+                       const ui::UrlOpener& open, float keep_below) {
   if (!show_about) return;
-  const ImVec2 corner(layout.free_max().x - kInset * scale, layout.free_min().y + kInset * scale);
+  const ImVec2 corner(layout.free_max().x - kInset * scale,
+                      std::max(layout.free_min().y, keep_below) + kInset * scale);
   ImGui::SetNextWindowPos(corner, ImGuiCond_Always, ImVec2(1, 0));
   ImGui::SetNextWindowSize(ImVec2(kFirstWidth * scale, kFirstHeight * scale),
                            ImGuiCond_FirstUseEver);

@@ -12,10 +12,12 @@ inline constexpr const char* MAKER_PAGE = "https://kestrave.example/";
 // Draws the "About / License" window while `show_about` is true; its close button
 // clears it. Anchored 16 points inside the top-right corner of the area the
 // panels drawn so far leave free (below the menu), so it cannot be dragged away.
-// `scale` is points to pixels.
-void show_about_window(bool& show_about, const ui::PanelLayout& layout, float scale);
+// `scale` is points to pixels. `keep_below`: a y (pixels) that the window's top
+// stays 16 points below, clear of the floating "☰" button while the menu is hidden.
+void show_about_window(bool& show_about, const ui::PanelLayout& layout, float scale,
+                       float keep_below = 0.0f);
 // The same with the link's opener given.
 void show_about_window(bool& show_about, const ui::PanelLayout& layout, float scale,
-                       const ui::UrlOpener& open);
+                       const ui::UrlOpener& open, float keep_below = 0.0f);
 
 }  // namespace kestrave

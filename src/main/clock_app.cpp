@@ -62,15 +62,16 @@ void ClockApp::update(ui::Frame& frame) {
 
   const float scale = frame.scale();
   ui::PanelLayout layout;
+  float menu_button_bottom = 0.0f;
   if (flags_.menu_visible) {
     draw_menu_bar(
         layout, scale,
         {show_compare_, flags_.menu_visible, show_about_, options_open_, options_first_frame_});
   } else {
-    draw_show_menu_button(flags_.menu_visible, scale);
+    menu_button_bottom = draw_show_menu_button(flags_.menu_visible, scale);
   }
 
-  if (show_about_) show_about_window(show_about_, layout, scale);
+  if (show_about_) show_about_window(show_about_, layout, scale, menu_button_bottom);
 
   if (options_open_) {
     const bool closed = show_options_window(frame, options_first_frame_,

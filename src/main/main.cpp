@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,19 @@ class ProgramFonts final : public kestrave::ui::FontProvider {
  private:
   kestrave::FontShelf& shelf_;
 };
+
+// The server labels and hosts the pages will show: the fonts need their glyphs
+// before the first frame, and the settings file is read only at start.
+std::vector<std::string> settings_texts() {
+  std::vector<std::string> texts;
+  if (auto servers = kestrave::load_server_list(true)) {
+    for (const kestrave::ServerEntry& s : servers.value()) {
+      texts.push_back(s.label);
+      texts.push_back(s.host);
+    }
+  }
+  return texts;
+}
 
 }  // namespace
 
@@ -61,7 +75,10 @@ int main(int argc, char** argv) {
   options.decorated = true;
   options.icon = prepare_window_icon();
 
-  FontShelf shelf(find_font_files());
+  std::vector<std::string> texts = settings_texts();
+  Result<FontFiles> files =
+      find_font_files(std::vector<std::string_view>(texts.begin(), texts.end()));
+  FontShelf shelf(std::move(files), std::move(texts));
   ProgramFonts fonts(shelf);
   options.fonts = &fonts;
 

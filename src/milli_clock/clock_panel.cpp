@@ -134,24 +134,18 @@ void interval_field(ClockPanelModel& m, float scale) {
   }
 }
 
-void status(ClockPanelModel& m) {
+void status(ClockPanelModel& m, bool light_panel) {
   const StatusLine line = status_line(m.sync_state(), std::chrono::steady_clock::now());
-  switch (line.kind) {
-    case StatusLine::Kind::Normal:
-      label(line.text);
-      return;
-    case StatusLine::Kind::Success:
-      ImGui::PushStyleColor(ImGuiCol_Text, STATUS_SUCCESS_COLOUR);
-      break;
-    case StatusLine::Kind::Error:
-      ImGui::PushStyleColor(ImGuiCol_Text, STATUS_ERROR_COLOUR);
-      break;
+  if (line.kind == StatusLine::Kind::Normal) {
+    label(line.text);
+    return;
   }
+  ImGui::PushStyleColor(ImGuiCol_Text, status_colour(line.kind, light_panel));
   label(line.text);
   ImGui::PopStyleColor();
 }
 
-void controls_row(ClockPanelModel& m, float scale) {
+void controls_row(ClockPanelModel& m, float scale, bool light_panel) {
   ImGui::AlignTextToFramePadding();
   label("NTP Server:");
   ImGui::SameLine();
@@ -168,7 +162,7 @@ void controls_row(ClockPanelModel& m, float scale) {
   ImGui::SameLine();
   interval_field(m, scale);
   ImGui::SameLine();
-  status(m);
+  status(m, light_panel);
 }
 
 void clock_area(const ClockPanelModel& m, const DisplayFlags& flags, const FontSet& fonts,
@@ -204,10 +198,9 @@ void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
   if (flags.menu_visible) {
     layout.begin_top_panel(kControlsPanelId);
     ImGui::Dummy(ImVec2(0.0f, 6.0f * s));
-    controls_row(model, s);
+    controls_row(model, s, uses_light_colours(flags.menu_white, flags.inverted));
     ImGui::Dummy(ImVec2(0.0f, 4.0f * s));
-    ImGui::Separator();
-    layout.end_top_panel();
+    layout.end_top_panel();  // its lower edge is the bar's one rule
   }
 
   // The readout and the dial paint every pixel of the area with their own

@@ -33,6 +33,9 @@ std::uint64_t clamp_panel_interval(std::uint64_t secs);
 
 inline constexpr ImU32 STATUS_SUCCESS_COLOUR = IM_COL32(107, 255, 147, 255);
 inline constexpr ImU32 STATUS_ERROR_COLOUR = IM_COL32(255, 107, 107, 255);
+// The same on the light panel, dark enough to read there.
+inline constexpr ImU32 STATUS_SUCCESS_COLOUR_LIGHT = IM_COL32(0, 112, 40, 255);
+inline constexpr ImU32 STATUS_ERROR_COLOUR_LIGHT = IM_COL32(180, 0, 0, 255);
 
 // Longest wait the status line counts down, in seconds.
 inline constexpr std::int64_t MAX_SHOWN_NEXT_SYNC_SECS = 9999;
@@ -46,6 +49,13 @@ struct StatusLine {
 // there is one, else "Waiting for sync..." until a first synchronisation, else
 // its time, the round trip and the seconds until the next one.
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);
+// The colour of a success or error status on a light or dark panel.
+constexpr ImU32 status_colour(StatusLine::Kind kind, bool light_panel) {
+  if (kind == StatusLine::Kind::Success) {
+    return light_panel ? STATUS_SUCCESS_COLOUR_LIGHT : STATUS_SUCCESS_COLOUR;
+  }
+  return light_panel ? STATUS_ERROR_COLOUR_LIGHT : STATUS_ERROR_COLOUR;
+}
 
 // The palettes for the current base colours and inversion.
 const DigitalPalette& digital_palette(const DisplayFlags& flags);

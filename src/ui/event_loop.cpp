@@ -227,6 +227,11 @@ void Loop::show_secondary_window(std::string_view id, const SecondaryWindowSpec&
       config.y = points_to_pixels(*spec.y + frame.top, scale);
     }
     config.swap_interval = 0;  // the main window's swap keeps the pace
+    // A dialog of the main window: above it, no task-bar entry, the program's
+    // icon and window class.
+    config.owner = main_->window();
+    config.icon = options_.icon ? &*options_.icon : nullptr;
+    config.app_id = options_.app_id;
     auto surface = GuiSurface::create(config, hooks(nullptr, true));
     if (!surface) return;  // a window that cannot open is left out of this frame
     it = secondaries_

@@ -15,6 +15,9 @@ int points_to_pixels(float points, float scale) {
 ImGuiStyle scaled_style(const ImGuiStyle& current, float scale) {
   ImGuiStyle style;  // Dear ImGui's default sizes
   style.ScaleAllSizes(scale);
+  // Frames (checkboxes, radio buttons, fields, buttons) carry an outline in the
+  // style's border colour: without it an unticked box can vanish into its window.
+  style.FrameBorderSize = std::max(1.0f, std::round(scale));
   std::copy(std::begin(current.Colors), std::end(current.Colors), std::begin(style.Colors));
   return style;
 }

@@ -9,7 +9,8 @@ namespace kestrave::ui {
 int points_to_pixels(float points, float scale);
 
 // Default Dear ImGui sizes (padding, spacing, rounding...) scaled for `scale`,
-// keeping the colours of `current`.
+// keeping the colours of `current`; frames get an outline of a whole number of
+// pixels.
 ImGuiStyle scaled_style(const ImGuiStyle& current, float scale);
 
 // Dear ImGui's default font size in points.

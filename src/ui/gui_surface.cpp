@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ui/gui_scale.h"
+#include "ui/window_owner.h"
 
 // Core since OpenGL 3.0 and 3.3; Windows' gl.h stops at 1.1.
 #ifndef GL_RED
@@ -132,6 +133,7 @@ Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hoo
     glfwSetWindowIcon(window, 1, &image);
   }
   if (config.x && config.y) glfwSetWindowPos(window, *config.x, *config.y);
+  if (config.owner != nullptr) set_window_owner(window, config.owner);
 
   float sx = 1, sy = 1;
   glfwGetWindowContentScale(window, &sx, &sy);

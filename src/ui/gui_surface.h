@@ -33,8 +33,9 @@ class GuiSurface : public WindowControl {
     bool decorated = true;
     bool visible = true;
     const RgbaImage* icon = nullptr;
-    std::string app_id;       // X11 class and instance name; empty for GLFW's default
-    std::optional<int> x, y;  // outer top-left in pixels
+    std::string app_id;           // X11 class and instance name; empty for GLFW's default
+    GLFWwindow* owner = nullptr;  // a dialog of this window (stays above it)
+    std::optional<int> x, y;      // outer top-left in pixels
     int swap_interval = 1;
   };
   struct Hooks {

@@ -73,6 +73,31 @@ TEST_F(LineChartTest, BoundsTicksLegendAndLines) {
   EXPECT_NE(chart_line_colour(0), chart_line_colour(1));
 }
 
+TEST_F(LineChartTest, LegendSitsTopRightOnAnOpaqueFillWithLongNamesCut) {
+  const std::vector<ChartPoint> a{{0, 0}, {1, 1}};
+  const auto runs = draw([&](LineChart& c) {
+    c.add_line("Frankfurt-Bad-Homburg-Reference-Server", a);
+    c.add_line("B", a);
+  });
+  const ImRect plot = chart_.plot_rect();
+  const auto cut = std::find_if(runs.begin(), runs.end(), [](const TextRun& r) {
+    return r.text.starts_with("Frankfurt") && r.text.ends_with("\u2026");
+  });
+  ASSERT_NE(cut, runs.end()) << "the long name ends in an ellipsis";
+  // In the plot's right half (the left top is where the page floats its table),
+  // at most about a third of the plot wide.
+  EXPECT_GT(cut->min.x, plot.GetCenter().x);
+  EXPECT_LT(cut->max.x, plot.Max.x);
+  EXPECT_LT(cut->max.x - cut->min.x, plot.GetWidth() * 0.3f);
+  // Its fill is opaque: no line shows through the names.
+  const ImU32 fill = ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK;
+  const auto boxes = harness::shapes_with_colour(shapes_, fill);
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const harness::Shape* b) {
+    return b->min().x <= cut->min.x && b->max().x >= cut->max.x && b->min().y <= cut->min.y &&
+           b->max().y >= cut->max.y;
+  }));
+}
+
 TEST_F(LineChartTest, HoverReadsTheNearestPoint) {
   const std::vector<ChartPoint> a{{0, 10}, {1, 20}, {2, 15}};
   // First frame finds the plot; then put the mouse on point #1.

@@ -165,51 +165,68 @@ TEST_F(AnalogDialTest, SecondHandStepsByWholeMilliseconds) {
   EXPECT_LT(angle_gap(a, 3.456f * 6.0f), 0.01f);
 }
 
-TEST_F(AnalogDialTest, TaperedHandsWithFaintHubAndTail) {
+TEST_F(AnalogDialTest, EachHandIsOneTaperedShapeWithAFaintHubAndTail) {
+  // Corners are float arithmetic on coordinates below 2^11 (ulp 2^-13), a few
+  // operations each: well within 1e-3 pixels. No rsqrt: the fill is not
+  // anti-aliased here.
+  constexpr float kTol = 1e-3f;
   for (bool reduced : {false, true}) {
     SCOPED_TRACE(reduced ? "reduced" : "full");
-    draw(at(3, 0, 0), reduced);
-    const int n = reduced ? 12 : 32;
-    const int n_second = reduced ? 12 : 24;
-    const int hub = reduced ? 2 : 4;  // segments with t0 < 0.1
-    const std::vector<Segment> hour = segments(kPalette.hour_hand);
-    const std::vector<Segment> minute = segments(kPalette.minute_hand);
-    const std::vector<Segment> second = segments(kPalette.second_hand);
-    const std::vector<Segment> hubs = segments(hub_colour(kPalette));
-    EXPECT_EQ(static_cast<int>(hour.size()), n - hub);
-    EXPECT_EQ(static_cast<int>(minute.size()), n - hub);
-    EXPECT_EQ(static_cast<int>(hubs.size()), 2 * hub);
-    EXPECT_EQ(static_cast<int>(second.size()), n_second);
-
-    const float one_n = 1.0f / static_cast<float>(n);
-    // The last segment ends at (1 + 1/n) × L plus one point.
-    EXPECT_NEAR(reach(hour), (1 + one_n) * 0.58f * r_ + 1, 0.01f);
-    EXPECT_NEAR(reach(minute), (1 + one_n) * 0.78f * r_ + 1, 0.01f);
-    EXPECT_NEAR(reach(second), (1 + 1.0f / static_cast<float>(n_second)) * 0.704f * r_ + 1, 0.01f);
-
-    // Widths fall from w to 0.3 w (0.5 w for the second hand).
-    const auto by_reach = [&](std::vector<Segment> v) {
-      std::sort(v.begin(), v.end(), [&](const Segment& a, const Segment& b) {
-        return harness::distance(centre_, a.to) < harness::distance(centre_, b.to);
-      });
-      return v;
+    draw(at(3, 0, 0), reduced);  // hour hand to the right, the others up
+    const float n = reduced ? 12 : 32;
+    const float n_second = reduced ? 12 : 24;
+    // The quads of a colour (the second hand's tip dot is a disc of its colour).
+    const auto one = [&](Rgba8 colour) {
+      std::vector<const Shape*> s = harness::shapes_with_colour(shapes_, col(colour));
+      std::erase_if(s, [](const Shape* q) { return q->vertices.size() != 4; });
+      EXPECT_EQ(s.size(), 1u) << "one shape, no seams";
+      return s.empty() ? Shape{} : *s.front();
     };
-    EXPECT_NEAR(by_reach(hour).back().width, 0.3f * 0.06f * r_, width_tolerance(0.3f * 0.06f * r_));
-    EXPECT_NEAR(by_reach(minute).back().width, 0.3f * 0.045f * r_,
-                width_tolerance(0.3f * 0.045f * r_));
+    const Shape hour = one(kPalette.hour_hand);
+    const Shape minute = one(kPalette.minute_hand);
+    const Shape second = one(kPalette.second_hand);
+    const std::vector<const Shape*> hubs =
+        harness::shapes_with_colour(shapes_, col(hub_colour(kPalette)));
+    ASSERT_EQ(hubs.size(), 2u) << "the hour and minute hands' hubs";
+    for (const Shape* s : {&hour, &minute, &second, hubs[0], hubs[1]}) {
+      ASSERT_EQ(s->vertices.size(), 4u);
+      ASSERT_EQ(s->triangles, 2);
+    }
+    // The hour hand points right: x runs along it, y across it.
+    const Shape& hub = hubs[0]->max().x > hubs[1]->max().x ? *hubs[0] : *hubs[1];
+    const float w = 0.06f * r_, length = 0.58f * r_;
+    EXPECT_NEAR(hub.min().x, centre_.x - 1, kTol) << "one point behind the centre";
+    EXPECT_NEAR(hub.max().y - hub.min().y, w, kTol);
+    EXPECT_NEAR(hour.max().x, centre_.x + (1 + 1 / n) * length + 1, kTol);
+    const auto width_at = [&](const Shape& s, bool far) {
+      std::vector<float> ys;
+      const float x = far ? s.max().x : s.min().x;
+      for (const auto& v : s.vertices) {
+        if (std::fabs(v.pos.x - x) < kTol) ys.push_back(v.pos.y);
+      }
+      return ys.size() == 2 ? std::fabs(ys[0] - ys[1]) : -1.0f;
+    };
+    EXPECT_NEAR(width_at(hour, true), 0.3f * w, kTol);
+    // One straight taper from hub to tip: the hand's edges continue the hub's.
+    const float slope = (0.3f * w - w) / ((1 + 1 / n) * length + 2);
+    EXPECT_NEAR(width_at(hour, false), w + slope * (hour.min().x - (centre_.x - 1)), kTol);
+    EXPECT_NEAR(width_at(hub, true), w + slope * (hub.max().x - (centre_.x - 1)), kTol);
+    // The hand's colour begins one point before the hub ends, covering the join.
+    EXPECT_NEAR(hub.max().x - hour.min().x, 1, kTol);
+    EXPECT_LT(hub.max().x, centre_.x + 0.2f * length);
+
+    // The minute and second hands point up.
+    EXPECT_NEAR(minute.min().y, centre_.y - (1 + 1 / n) * 0.78f * r_ - 1, kTol);
     const float sw = (reduced ? 0.022f : 0.02f) * r_;
-    const std::vector<Segment> s = by_reach(second);
-    EXPECT_NEAR(s.front().width, sw, width_tolerance(sw));
-    EXPECT_NEAR(s.back().width, 0.5f * sw, width_tolerance(0.5f * sw));
-    // The second hand's first segment starts one point behind the centre.
-    EXPECT_NEAR(s.front().from.x, centre_.x, 1e-3);
-    EXPECT_NEAR(s.front().from.y, centre_.y + 1, 1e-3);
+    EXPECT_NEAR(second.max().y, centre_.y + 1, kTol) << "one point behind the centre";
+    EXPECT_NEAR(second.min().y, centre_.y - (1 + 1 / n_second) * 0.704f * r_ - 1, kTol);
+    EXPECT_NEAR(second.max().x - second.min().x, sw, kTol) << "base width";
 
     // The tail runs from the centre 0.22 R the other way, 0.6 of the hand's width.
     const std::vector<Segment> tail = segments(tail_colour(kPalette));
     ASSERT_EQ(tail.size(), 1u);
-    EXPECT_NEAR(tail[0].from.y, centre_.y, 1e-3);
-    EXPECT_NEAR(tail[0].to.y, centre_.y + 0.22f * r_, 1e-3);
+    EXPECT_NEAR(tail[0].from.y, centre_.y, kTol);
+    EXPECT_NEAR(tail[0].to.y, centre_.y + 0.22f * r_, kTol);
     EXPECT_NEAR(tail[0].width, 0.6f * sw, width_tolerance(0.6f * sw));
   }
 }
@@ -414,11 +431,11 @@ TEST_F(AnalogDialTest, DarkPaletteTranslucentColoursShowTheirBlendOverTheFace) {
   // the opaque colour their blend leaves over the face.
   draw(at(2, 2, 30), false, kDarkDialPalette);
   EXPECT_EQ(segments({153, 160, 168, 255}).size(), 90u);
-  EXPECT_EQ(segments({99, 105, 112, 255}).size(), 8u);
+  EXPECT_EQ(segments({99, 105, 112, 255}).size(), 2u);  // the hubs of two hands
   // The light palette's translucent black stays translucent.
   draw(at(2, 2, 30), false, kLightDialPalette);
   EXPECT_EQ(segments({0, 0, 0, 90}).size(), 90u);
-  EXPECT_EQ(segments(hub_colour(kLightDialPalette)).size(), 8u);
+  EXPECT_EQ(segments(hub_colour(kLightDialPalette)).size(), 2u);
 }
 
 }  // namespace

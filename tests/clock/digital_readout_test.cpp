@@ -124,7 +124,7 @@ TEST_F(DigitalReadoutTest, FillsTheRectangleAndCentresTheLineOnIt) {
   const Case cases[] = {
       {{{0, 0}, {1200, 200}}, 1.0f},
       {{{100, 300}, {700, 420}}, 1.0f},
-      {{{500, 100}, {700, 150}}, 1.0f},  // narrower than the line: overflows both sides
+      {{{500, 100}, {700, 150}}, 1.0f},  // narrower than the line: shrinks to fit
       {{{0, 0}, {1200, 800}}, 2.5f},
   };
   for (const Case& c : cases) {
@@ -145,10 +145,32 @@ TEST_F(DigitalReadoutTest, FillsTheRectangleAndCentresTheLineOnIt) {
     EXPECT_NEAR(fills[0]->max().x, c.rect.max.x, 1e-3);
     EXPECT_NEAR(fills[0]->max().y, c.rect.max.y, 1e-3);
   }
-  // The 200-point rectangle holds less than the line.
-  const std::vector<TextRun> narrow = draw(at(9, 5, 7), {{500, 100}, {700, 150}});
-  EXPECT_LT(narrow.front().min.x, 500.0f);
-  EXPECT_GT(narrow.back().max.x, 700.0f);
+}
+
+TEST_F(DigitalReadoutTest, ALineWiderThanTheRectangleShrinksToFitIt) {
+  struct Case {
+    Rect rect;
+    float size;
+  };
+  // 200 and 300 % in the default window's 1200 points, and a 200-point strip.
+  for (const Case& c : {Case{{{0, 0}, {1200, 760}}, 2.0f}, Case{{{0, 0}, {1200, 760}}, 3.0f},
+                        Case{{{500, 100}, {700, 150}}, 1.0f}}) {
+    SCOPED_TRACE(c.size);
+    const ReadoutFontSizes asked = readout_font_sizes(c.rect.width(), c.size);
+    const std::vector<TextRun> runs = draw(at(23, 59, 59, ms(999)), c.rect, c.size);
+    ASSERT_EQ(runs.size(), 7u);
+    // The line starts on a whole pixel: up to half a pixel past either edge.
+    EXPECT_GE(runs.front().min.x, c.rect.min.x - 0.5f);
+    EXPECT_LE(runs.back().max.x, c.rect.max.x + 0.5f);
+    // Smaller than asked, but no smaller than needed: it spans nearly all the width.
+    EXPECT_LT(runs.front().size, asked.big);
+    EXPECT_GT(runs.back().max.x - runs.front().min.x, 0.98f * c.rect.width());
+    EXPECT_NEAR(runs.back().size / runs.front().size, asked.small / asked.big, 1e-3);
+  }
+  // 100 % in the same window fits as it is.
+  const std::vector<TextRun> fits = draw(at(23, 59, 59, ms(999)), {{0, 0}, {1200, 760}}, 1.0f);
+  ASSERT_EQ(fits.size(), 7u);
+  EXPECT_NEAR(fits.front().size, 152.0f, 1e-3);
 }
 
 TEST_F(DigitalReadoutTest, AtDisplayScaleTwoDrawsFromBakesForThatScale) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
+#include "invert/theme.h"
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
 #include "support/imgui_harness.h"
@@ -95,6 +96,56 @@ TEST_F(ComparisonPageTest, CardsShowLostBeforeAnyRunAndTheControlBarWithTheMenu)
   runs = show(*c);
   EXPECT_FALSE(shows(runs, "Manual NTP Update"));
   EXPECT_NE(find(runs, "1.Google (time.google.com)"), nullptr);
+}
+
+TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
+  const std::vector<ServerEntry> servers = {
+      {"東京", "ntp.tokyo.example"},
+      {"大阪サーバー", "127.0.0.1:1123"},
+      {"Frankfurt-Bad-Homburg-Reference", "ntp.frankfurt.example"},
+      {"2.X", "x"}};
+  std::vector<std::string> texts;
+  for (const ServerEntry& s : servers) texts.insert(texts.end(), {s.label, s.host});
+  auto h = ImGuiHarness::create({}, texts);
+  ASSERT_TRUE(h.ok()) << h.error().chain();
+  harness_ = std::move(h).value();
+  ImGui::SetCurrentContext(harness_->context());
+  flags_.menu_white = true;
+  apply_theme(ImGui::GetStyle(), flags_.menu_white, flags_.inverted);
+  auto c = ServerComparison::create(*runtime_, servers);
+  const auto runs = show(*c);
+
+  // Real glyphs (the replacement mark would read as U+FFFD), light on the dark fill.
+  for (const char* title : {"東京 (ntp.tokyo.example)", "大阪サーバー (127.0.0.1:1123)"}) {
+    const TextRun* run = find(runs, title);
+    ASSERT_NE(run, nullptr) << title;
+    EXPECT_EQ(run->colour, COMPARE_BRIGHT);
+  }
+  // A title longer than its 280-point card ends in "…" before the next card.
+  const auto long_title = std::find_if(runs.begin(), runs.end(), [](const TextRun& r) {
+    return r.text.starts_with("Frankfurt-Bad") && r.text.ends_with("\u2026");
+  });
+  ASSERT_NE(long_title, runs.end());
+  EXPECT_LE(long_title->max.x - long_title->min.x, 280.0f);
+  const TextRun* next = find(runs, "2.X (x)");
+  ASSERT_NE(next, nullptr);
+  EXPECT_LT(long_title->max.x, next->min.x);
+
+  // The light bar's system clock is dark blue; the captions share the fields' line
+  // (text of whole-pixel layout: within half a pixel).
+  EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const TextRun& r) {
+    return r.colour == COMPARE_ACCENT_ON_LIGHT && r.text.size() == 12;  // HH:MM:SS.mmm
+  }));
+  const auto starting = [&](std::string_view text) {
+    const auto it = std::find_if(runs.begin(), runs.end(),
+                                 [&](const TextRun& r) { return r.text.starts_with(text); });
+    return it == runs.end() ? nullptr : &*it;
+  };
+  const TextRun* captions = starting("NTP Time Comparison");  // with "Interval(s)" when aligned
+  const TextRun* field = find(runs, std::to_string(c->cycle_interval_secs));
+  ASSERT_TRUE(captions && field);
+  EXPECT_NE(captions->text.find("Interval(s)"), std::string::npos);
+  EXPECT_NEAR(captions->centre().y, field->centre().y, 0.5f);
 }
 
 TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fonts/glyph_ranges.h"
 #include "fonts/program_strings.h"
+#include "support/imgui_harness.h"
+#include "support/soft_raster.h"
 
 namespace kestrave {
 namespace {
@@ -16,14 +21,17 @@ struct Built {
   std::unique_ptr<FontSet> fonts;
 };
 
-std::unique_ptr<Built> build(float scale) {
-  Result<FontFiles> files = find_font_files();
+std::unique_ptr<Built> build(float scale, std::vector<std::string> user_texts = {}) {
+  const std::vector<std::string_view> views(user_texts.begin(), user_texts.end());
+  Result<FontFiles> files = find_font_files(views);
   if (!files) {
     ADD_FAILURE() << files.error().chain();
     return nullptr;
   }
   auto b = std::make_unique<Built>();
-  Result<std::unique_ptr<FontSet>> fonts = FontSet::build(b->atlas, files.value(), scale);
+  FontOptions options;
+  options.user_texts = std::move(user_texts);
+  Result<std::unique_ptr<FontSet>> fonts = FontSet::build(b->atlas, files.value(), scale, options);
   if (!fonts) {
     ADD_FAILURE() << fonts.error().chain();
     return nullptr;
@@ -65,6 +73,65 @@ TEST(FontSet, EveryProgramStringHasRealGlyphsInBothTextFonts) {
       }
     }
     for (char32_t c = 0x20; c < 0x7F; ++c) EXPECT_TRUE(has_real_glyph(*font, c)) << char(c);
+  }
+}
+
+// Labels from the settings file: Japanese (IPA Gothic has it), an APL symbol that
+// of the installed faces only DejaVu Sans Mono has, and a private-use character
+// that no installed face has.
+const std::vector<std::string> kUserTexts = {"東京", "大阪サーバー", "⍟APL", "\uE000"};
+
+TEST(FontSet, UserTextsDrawFromWhicheverInstalledFaceHasThem) {
+  const std::vector<std::string_view> views(kUserTexts.begin(), kUserTexts.end());
+  Result<FontFiles> files = find_font_files(views);
+  ASSERT_TRUE(files) << files.error().chain();
+  ASSERT_FALSE(files.value().fallbacks.empty()) << "nothing found for U+235F";
+  EXPECT_TRUE(missing_from(files.value().fallbacks.front(), std::u32string(U"\u235F")).empty());
+
+  auto b = build(1.0f, kUserTexts);
+  ASSERT_TRUE(b);
+  for (const ImFont* font : {b->fonts->text(), b->fonts->monospace()}) {
+    for (char32_t c : std::u32string_view(U"東京大阪サーバー⍟")) {
+      EXPECT_TRUE(has_real_glyph(*font, c)) << "U+" << std::hex << static_cast<int>(c);
+    }
+    // No face has U+E000: it draws as the replacement mark, not as "?".
+    EXPECT_EQ(font->FindGlyphNoFallback(0xE000), nullptr);
+    ASSERT_EQ(font->FallbackChar, 0xFFFD);
+    EXPECT_TRUE(has_real_glyph(*font, 0xFFFD));
+    // Only characters that can show are baked: no other kanji.
+    EXPECT_EQ(font->FindGlyphNoFallback(U'猫'), nullptr);
+  }
+  // The clock ladders draw digits only and get none of it.
+  EXPECT_EQ(b->fonts->readout().rungs().front().font->FindGlyphNoFallback(U'東'), nullptr);
+}
+
+TEST(FontSet, JapaneseLabelPixelsAreUnlikeTheReplacementMark) {
+  for (float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    harness::ImGuiHarness::Options options;
+    options.display_size = {120 * scale, 40 * scale};
+    options.scale = scale;
+    auto h = harness::ImGuiHarness::create(options, kUserTexts);
+    ASSERT_TRUE(h) << h.error().chain();
+    int w = 0, ht = 0;
+    const auto picture = [&](const char* text) {
+      const ImDrawData& data = h.value()->canvas_frame(
+          [&](ImDrawList& dl) { dl.AddText(ImVec2(8 * scale, 8 * scale), IM_COL32_WHITE, text); });
+      const unsigned char* atlas = h.value()->atlas_rgba(&w, &ht);
+      return harness::rasterise(data, atlas, w, ht, IM_COL32_BLACK).rgba;
+    };
+    const auto differing = [](const std::vector<std::uint8_t>& a,
+                              const std::vector<std::uint8_t>& b) {
+      int n = 0;
+      for (std::size_t i = 0; i < a.size(); i += 4) n += std::abs(a[i] - b[i]) > 64;
+      return n;
+    };
+    const auto tokyo = picture("東京");
+    const auto marks = picture("\uE000\uE000");
+    const auto to = picture("東東");
+    // A glyph of 13 points differs from another in well over a few dozen pixels.
+    EXPECT_GT(differing(tokyo, marks), 30 * scale * scale);
+    EXPECT_GT(differing(tokyo, to), 15 * scale * scale);
   }
 }
 

@@ -38,7 +38,8 @@ TEST(FontShelf, WithoutFontFilesImGuisOwnFontDrawsEverything) {
       // Files that vanished after the lookup.
       FontFiles{{"/nonexistent/a.ttf", 0, "A"},
                 {"/nonexistent/b.ttf", 0, "B"},
-                {"/nonexistent/c.ttf", 0, "C"}},
+                {"/nonexistent/c.ttf", 0, "C"},
+                {}},
   };
   for (const Result<FontFiles>& files : lookups) {
     FontShelf shelf(files);

@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "invert/theme.h"
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
 #include "support/imgui_harness.h"
@@ -64,8 +65,9 @@ class OptionsWindowTest : public ::testing::Test {
     ASSERT_TRUE(o.ok()) << o.error().chain();
     options_ = std::move(o).value();
     frame_.options = options_.get();
-    ImGui::StyleColorsLight(&light_);
-    ImGui::StyleColorsDark(&dark_);
+    // The program's light and dark styles (opaque windows, framed controls).
+    apply_theme(light_, true, false);
+    apply_theme(dark_, false, false);
   }
 
   OptionsState state() { return {on_top_, frameless_, schedule_, flags_}; }
@@ -270,9 +272,12 @@ TEST_F(OptionsWindowTest, BaseColourRadiosSetTheirFlags) {
   EXPECT_FALSE(flags_.digital_white);
   EXPECT_FALSE(flags_.menu_white);
   EXPECT_FALSE(flags_.inverted);
-  // Only the menus' colour touches the style.
+  // Only the menus' colour touches the style: it is still ImGui's own.
   ImGui::SetCurrentContext(main_->context());
-  EXPECT_TRUE(same(ImGui::GetStyle().Colors[ImGuiCol_WindowBg], dark_.Colors[ImGuiCol_WindowBg]));
+  ImGuiStyle untouched;
+  ImGui::StyleColorsDark(&untouched);
+  EXPECT_TRUE(
+      same(ImGui::GetStyle().Colors[ImGuiCol_WindowBg], untouched.Colors[ImGuiCol_WindowBg]));
 }
 
 TEST_F(OptionsWindowTest, MenuColourRecoloursTheMainWindowAndThisOneAtOnce) {

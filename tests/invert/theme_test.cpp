@@ -22,6 +22,9 @@ TEST(ThemeTest, LightExactlyWhenOneOfMenuWhiteAndInvertedAndSizesKept) {
     apply_theme(style, c.menu_white, c.inverted);
     EXPECT_EQ(bg(style), c.light ? bg(light) : bg(dark));
     EXPECT_EQ(style.WindowPadding.x, padding);
+    // Windows and pop-ups float over the large readout: nothing shows through.
+    EXPECT_EQ(style.Colors[ImGuiCol_WindowBg].w, 1.0f);
+    EXPECT_EQ(style.Colors[ImGuiCol_PopupBg].w, 1.0f);
   }
 }
 

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "compare/server_comparison.h"
 #include "invert/options_window.h"
+#include "main/menu_bar.h"
 #include "milli_clock/fake_query.h"
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
@@ -183,19 +185,31 @@ TEST_F(ClockAppFrames, HideLeavesAFloatingButtonThatBringsOnlyTheMenuBack) {
   std::vector<TextRun> runs = settle();
   EXPECT_EQ(find(runs, "Milli Clock"), nullptr);
   EXPECT_EQ(find(runs, "NTP Server:"), nullptr) << "the pages leave out their controls";
-  const TextRun* button = find(runs, "\u2630");
-  ASSERT_NE(button, nullptr);
   // Top right, 12 points in, on a black frame at alpha 160.
-  EXPECT_GT(button->min.x, 1200 - 12 - 40);
-  EXPECT_LT(button->max.x, 1200 - 12);
-  EXPECT_LT(button->min.y, 12 + 12);
   const auto backdrops = harness::shapes_with_colour(shapes_, IM_COL32(0, 0, 0, 160));
   ASSERT_FALSE(backdrops.empty());
   const harness::Shape& backdrop = *backdrops.back();
   EXPECT_NEAR(backdrop.max().x, 1200 - 12, 1.0f);
   EXPECT_NEAR(backdrop.min().y, 12, 1.0f);
+  // "☰": three white bars on whole pixels, in the middle of the frame (its
+  // rounded corners move the fill's outermost vertices by less than a pixel).
+  auto bars = harness::shapes_with_colour(shapes_, SHOW_MENU_GLYPH_COLOUR);
+  std::erase_if(bars, [&](const harness::Shape* s) {  // the white dial face
+    return s->min().x < backdrop.min().x || s->max().y > backdrop.max().y;
+  });
+  ASSERT_EQ(bars.size(), 3u);
+  ImVec2 lo = bars[0]->min(), hi = bars[0]->max();
+  for (const harness::Shape* bar : bars) {
+    for (const float v : {bar->min().x, bar->min().y, bar->max().x, bar->max().y}) {
+      EXPECT_EQ(v, std::round(v)) << "on whole pixels";
+    }
+    lo = ImVec2(std::min(lo.x, bar->min().x), std::min(lo.y, bar->min().y));
+    hi = ImVec2(std::max(hi.x, bar->max().x), std::max(hi.y, bar->max().y));
+  }
+  EXPECT_NEAR(lo.x - backdrop.min().x, backdrop.max().x - hi.x, 1.0f);
+  EXPECT_NEAR(lo.y - backdrop.min().y, backdrop.max().y - hi.y, 1.0f);
 
-  click(button->centre());
+  click(ImVec2((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f));
   EXPECT_TRUE(app_->flags().menu_visible);
   EXPECT_TRUE(frame_.main.commands.empty()) << "the window keeps its level and frame";
   EXPECT_NE(find(settle(), "Milli Clock"), nullptr);

@@ -350,6 +350,28 @@ class ProgramWindow(unittest.TestCase):
         self.assertEqual(self.x.size(options[0]), (420, 360))
         self.settled_screenshot("menu-3-options-and-about")
 
+        # A dialog of the main window: transient for it, no task-bar entry, the
+        # program's class and icon, and above it after a click in the main window.
+        props = self.x.xprop(options[0], "WM_TRANSIENT_FOR", "WM_CLASS", "_NET_WM_STATE")
+        owner = re.search(r"WM_TRANSIENT_FOR\(WINDOW\): window id # (0x[0-9a-f]+)", props)
+        self.assertIsNotNone(owner, props)
+        self.assertEqual(int(owner.group(1), 16), int(window))
+        self.assertIn('WM_CLASS(STRING) = "kestrave", "kestrave"', props)
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", props)
+        icon = self.x.run("xprop", "-id", options[0], "-notype", "32c", "_NET_WM_ICON").stdout
+        self.assertRegex(icon, r"= 256, 256,", "the program's icon")
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.click(window, 600, 600)
+
+        def stacking():
+            out = self.x.xprop_root("_NET_CLIENT_LIST_STACKING")
+            return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+
+        order = stacking()
+        self.assertIn(int(options[0]), order)
+        self.assertGreater(order.index(int(options[0])), order.index(int(window)),
+                           f"options below the main window after a click there: {order}")
+
         self.x.run("xdotool", "windowactivate", "--sync", window)
         self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
         self.assertTrue(wait_until(lambda: not self.x.run(
@@ -359,6 +381,51 @@ class ProgramWindow(unittest.TestCase):
 
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
+
+    def window_pixel(self, window, x, y):
+        """The (r, g, b) of one pixel of the window's inner area, as on the screen."""
+        path = self.screenshot("pixel-probe")
+        geometry = self.x.run("xdotool", "getwindowgeometry", "--shell", window).stdout
+        left = int(re.search(r"X=(-?\d+)", geometry).group(1))
+        top = int(re.search(r"Y=(-?\d+)", geometry).group(1))
+        out = self.x.run("convert", path, "-format",
+                         f"%[fx:int(255*p{{{left + x},{top + y}}}.r)],"
+                         f"%[fx:int(255*p{{{left + x},{top + y}}}.g)],"
+                         f"%[fx:int(255*p{{{left + x},{top + y}}}.b)]", "info:").stdout
+        return tuple(int(v) for v in out.strip().split(","))
+
+    def about_close_with_the_menu_hidden(self, dpi, scale):
+        self.start_x(dpi)
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        time.sleep(1.0)
+        self.click(window, 1055 * scale, 25 * scale)  # "License"
+        self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
+        self.assertTrue(wait_until(
+            lambda: "= 0, 0, 0, 0" in self.x.xprop(window, "_NET_FRAME_EXTENTS"), 10))
+        time.sleep(0.5)
+        self.screenshot(f"about-menu-hidden-{dpi}")
+        # Below the "☰" frame (12 + 4 + 19 + 4 points) by 16 points, About's title
+        # bar has its close button 4 points in from the window's right edge, which
+        # is 16 points in from the main window's. Its body covers the white dial.
+        body = (1100 * scale, 300 * scale)
+        dark = self.window_pixel(window, *body)
+        self.assertLess(max(dark), 40, "About's dark body is open over the dial")
+        close = (int((1184 - 4 - 13 + 10.5) * scale), int((55 + 9.5) * scale))
+        self.click(window, *close)
+        time.sleep(0.3)
+        self.screenshot(f"about-closed-menu-hidden-{dpi}")
+        self.assertGreater(min(self.window_pixel(window, *body)), 200,
+                           "the click reached About's close button: the dial shows")
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_about_closes_with_the_menu_hidden(self):
+        self.about_close_with_the_menu_hidden(None, 1)
+
+    def test_about_closes_with_the_menu_hidden_at_scale_2(self):
+        self.about_close_with_the_menu_hidden(192, 2)
 
     def test_comparison_run_fills_cards_and_charts(self):
         servers = [FakeNtpServer(0.012), FakeNtpServer(-0.030), FakeNtpServer(answer=False)]
@@ -379,7 +446,7 @@ class ProgramWindow(unittest.TestCase):
         time.sleep(2.0)
         self.assertEqual([len(s.arrivals) for s in servers], [0, 0, 0],
                          "nothing is queried before a run is started")
-        self.click(window, 468, 88)  # "Manual NTP Update"
+        self.click(window, 468, 71)  # "Manual NTP Update"
         # Cycles 3 s apart, every server once per cycle.
         self.assertTrue(wait_until(lambda: all(len(s.arrivals) >= 3 for s in servers), 20),
                         [len(s.arrivals) for s in servers])

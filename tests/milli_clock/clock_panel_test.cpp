@@ -365,7 +365,7 @@ TEST_F(ClockPanelTest, ColoursFollowTheFlags) {
 TEST_F(ClockPanelTest, DigitalViewUsesTheSizeAndSplitIgnoresIt) {
   FakeClockPage& p = *page_;
   p.flags.menu_visible = false;
-  p.size = 2.0f;
+  p.size = 1.2f;  // still fits 1200 points (2.0 would shrink to fit)
   p.view_mode = ClockViewMode::Digital;
   p.draw();
   const float digital = p.run_containing("137")->size;
@@ -373,7 +373,7 @@ TEST_F(ClockPanelTest, DigitalViewUsesTheSizeAndSplitIgnoresIt) {
   p.draw();
   const float split = p.run_containing("137")->size;
   // 72 points at 1200 wide, times the size in the digital view.
-  EXPECT_NEAR(digital, 144.0f, 0.5f);
+  EXPECT_NEAR(digital, 86.4f, 0.5f);
   EXPECT_NEAR(split, 72.0f, 0.5f);
 }
 

@@ -3,11 +3,18 @@
 #include <imgui_internal.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace kestrave::harness {
 
 Result<std::unique_ptr<ImGuiHarness>> ImGuiHarness::create(const Options& options) {
-  Result<FontFiles> files = find_font_files();
+  return create(options, {});
+}
+
+Result<std::unique_ptr<ImGuiHarness>> ImGuiHarness::create(const Options& options,
+                                                           std::vector<std::string> user_texts) {
+  const std::vector<std::string_view> texts(user_texts.begin(), user_texts.end());
+  Result<FontFiles> files = find_font_files(texts);
   if (!files) return files.error();
 
   std::unique_ptr<ImGuiHarness> h(new ImGuiHarness(options));
@@ -24,7 +31,10 @@ Result<std::unique_ptr<ImGuiHarness>> ImGuiHarness::create(const Options& option
   style.AntiAliasedLinesUseTex = options.anti_aliased;
   style.AntiAliasedFill = options.anti_aliased;
 
-  Result<std::unique_ptr<FontSet>> fonts = FontSet::build(*io.Fonts, files.value(), options.scale);
+  FontOptions font_options;
+  font_options.user_texts = std::move(user_texts);
+  Result<std::unique_ptr<FontSet>> fonts =
+      FontSet::build(*io.Fonts, files.value(), options.scale, font_options);
   if (!fonts) {
     ImGui::DestroyContext(h->context_);
     h->context_ = nullptr;

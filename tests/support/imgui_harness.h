@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "error/error.h"
 #include "fonts/font_set.h"
@@ -25,6 +27,9 @@ class ImGuiHarness {
   };
 
   static Result<std::unique_ptr<ImGuiHarness>> create(const Options& options);
+  // The same with server labels and hosts given to the fonts, as the program does.
+  static Result<std::unique_ptr<ImGuiHarness>> create(const Options& options,
+                                                      std::vector<std::string> user_texts);
   static Result<std::unique_ptr<ImGuiHarness>> create() { return create(Options{}); }
   ~ImGuiHarness();
   ImGuiHarness(const ImGuiHarness&) = delete;

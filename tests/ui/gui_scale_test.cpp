@@ -27,6 +27,10 @@ TEST(GuiScale, StyleSizesScaleFromDefaultsAndColoursStay) {
   EXPECT_FLOAT_EQ(scaled.ScrollbarSize, 21.0f);  // 14 * 1.5
   EXPECT_FLOAT_EQ(scaled.Colors[ImGuiCol_WindowBg].x, 0.9f);
   EXPECT_FLOAT_EQ(scaled.Colors[ImGuiCol_WindowBg].z, 0.7f);
+  // Frame outlines are whole pixels, never thinner than one.
+  EXPECT_EQ(scaled.FrameBorderSize, 2.0f);
+  EXPECT_EQ(scaled_style(current, 1.0f).FrameBorderSize, 1.0f);
+  EXPECT_EQ(scaled_style(current, 1.25f).FrameBorderSize, 1.0f);
 
   const ImGuiStyle back = scaled_style(scaled, 1.0f);
   EXPECT_FLOAT_EQ(back.WindowPadding.x, defaults.WindowPadding.x);

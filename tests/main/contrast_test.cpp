@@ -1,0 +1,163 @@
+// Every text and control outline the program draws, against what it is drawn on,
+// in every palette: WCAG 2 contrast ratios of at least 4.5:1 for text and 3:1 for
+// outlines and other graphics.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "compare/comparison_page.h"
+#include "invert/display_flags.h"
+#include "invert/theme.h"
+#include "main/menu_bar.h"
+#include "milli_clock/clock_panel_logic.h"
+#include "ui/gui_scale.h"
+
+namespace kestrave {
+namespace {
+
+struct Rgb {
+  double r, g, b;  // 0 … 1, sRGB
+};
+
+Rgb rgb(ImU32 c) {
+  return {((c >> IM_COL32_R_SHIFT) & 0xFF) / 255.0, ((c >> IM_COL32_G_SHIFT) & 0xFF) / 255.0,
+          ((c >> IM_COL32_B_SHIFT) & 0xFF) / 255.0};
+}
+Rgb rgb(const ImVec4& c) {
+  return {c.x, c.y, c.z};
+}
+Rgb rgb(const Rgba8& c) {
+  return {c.r / 255.0, c.g / 255.0, c.b / 255.0};
+}
+double alpha(ImU32 c) {
+  return ((c >> IM_COL32_A_SHIFT) & 0xFF) / 255.0;
+}
+
+// A translucent colour as it shows over `below` (straight alpha, as ImGui blends).
+Rgb over(Rgb top, double a, Rgb below) {
+  return {top.r * a + below.r * (1 - a), top.g * a + below.g * (1 - a),
+          top.b * a + below.b * (1 - a)};
+}
+Rgb over(const ImVec4& top, Rgb below) {
+  return over(rgb(top), top.w, below);
+}
+Rgb over(ImU32 top, Rgb below) {
+  return over(rgb(top), alpha(top), below);
+}
+
+// WCAG 2 relative luminance and contrast ratio.
+double luminance(Rgb c) {
+  const auto lin = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double contrast(Rgb a, Rgb b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+constexpr double kText = 4.5;
+constexpr double kGraphic = 3.0;
+
+struct Pair {
+  std::string what;
+  Rgb fore, back;
+  double minimum;
+};
+
+struct Palette {
+  const char* name;
+  DisplayFlags flags;
+};
+
+std::vector<Pair> pairs_of(const DisplayFlags& flags) {
+  ImGuiStyle style = ui::scaled_style(ImGuiStyle(), 1.0f);
+  apply_theme(style, flags.menu_white, flags.inverted);
+  const ImVec4* c = style.Colors;
+  const bool light = uses_light_colours(flags.menu_white, flags.inverted);
+  // Windows and pop-ups are opaque, so they show their own colour over anything.
+  const Rgb window = over(c[ImGuiCol_WindowBg], rgb(IM_COL32_BLACK));
+  const Rgb popup = over(c[ImGuiCol_PopupBg], rgb(IM_COL32_BLACK));
+  const Rgb text = rgb(c[ImGuiCol_Text]);
+  ImGuiStyle dark_style;
+  ImGui::StyleColorsDark(&dark_style);
+  const Rgb page = rgb(COMPARE_PAGE_FILL);
+  // The charts and the snapshot table over them are dark in every style.
+  const Rgb chart_window = over(dark_style.Colors[ImGuiCol_WindowBg], page);
+  const Rgb chart_text = rgb(dark_style.Colors[ImGuiCol_Text]);
+
+  std::vector<Pair> out = {
+      {"labels on panels and windows", text, window, kText},
+      {"labels in pop-ups", text, popup, kText},
+      {"text in fields and closed combo boxes", text, over(c[ImGuiCol_FrameBg], window), kText},
+      {"button captions", text, over(c[ImGuiCol_Button], window), kText},
+      {"outline of checkboxes, radio buttons and fields", over(c[ImGuiCol_Border], window), window,
+       kGraphic},
+      {"outline of combo entries in pop-ups", over(c[ImGuiCol_Border], popup), popup, kGraphic},
+      {"tick of a checkbox", rgb(c[ImGuiCol_CheckMark]), over(c[ImGuiCol_FrameBg], window),
+       kGraphic},
+      {"status OK", rgb(status_colour(StatusLine::Kind::Success, light)), window, kText},
+      {"status error", rgb(status_colour(StatusLine::Kind::Error, light)), window, kText},
+      {"system clock on the comparison bar", rgb(system_clock_colour(light)), window, kText},
+      {"card title, server time, stratum", rgb(COMPARE_BRIGHT), page, kText},
+      {"card offset and delay", rgb(COMPARE_ACCENT), page, kText},
+      {"LOST", rgb(COMPARE_LOST), page, kText},
+      {"NO DATA", rgb(COMPARE_NO_DATA), page, kText},
+      {"snapshot table", chart_text, chart_window, kText},
+      {"chart legend", chart_text, over(dark_style.Colors[ImGuiCol_WindowBg], rgb(IM_COL32_BLACK)),
+       kText},
+  };
+  // The "☰" button floats over the clock: whatever colour is under its frame.
+  const DigitalPalette& digital = digital_palette(flags);
+  const DialPalette& dial = dial_palette(flags);
+  for (const Rgb under : {rgb(digital.background), rgb(dial.face), window}) {
+    out.push_back({"menu button glyph", rgb(SHOW_MENU_GLYPH_COLOUR),
+                   over(SHOW_MENU_FRAME_FILL, under), kText});
+  }
+  const Rgb digits_back = rgb(digital.background);
+  out.push_back({"readout digits", rgb(digital.text), digits_back, kText});
+  out.push_back({"readout separators", rgb(digital.accent), digits_back, kText});
+  out.push_back({"readout milliseconds", rgb(digital.secondary), digits_back, kText});
+  const Rgb face = rgb(dial.face);
+  out.push_back({"numerals of this half-day", rgb(dial.numerals_current), face, kText});
+  out.push_back({"numerals of the other half-day", rgb(dial.numerals_other), face, kText});
+  out.push_back({"rim", rgb(dial.rim), face, kGraphic});
+  out.push_back({"major ticks", rgb(dial.major_tick), face, kGraphic});
+  out.push_back({"minor ticks", rgb(dial.minor_tick), face, kGraphic});
+  out.push_back({"hour hand", rgb(dial.hour_hand), face, kGraphic});
+  out.push_back({"second hand", rgb(dial.second_hand), face, kGraphic});
+  return out;
+}
+
+TEST(Contrast, EveryTextAndOutlineStandsOutInEveryPalette) {
+  // Dark: every base colour black; light: every base colour White; inverted: the
+  // dark set with colours inverted; and the set the program starts with.
+  const Palette palettes[] = {
+      {"dark", {true, false, false, false, false}},
+      {"light", {true, true, true, true, false}},
+      {"inverted", {true, false, false, false, true}},
+      {"start", {true, false, true, false, false}},
+  };
+  for (const Palette& p : palettes) {
+    for (const Pair& pair : pairs_of(p.flags)) {
+      EXPECT_GE(contrast(pair.fore, pair.back), pair.minimum) << p.name << ": " << pair.what;
+    }
+  }
+}
+
+TEST(Contrast, RatioFollowsTheWcagFormula) {
+  // Black on white is 21:1, a colour on itself 1:1; #767676 on white is the
+  // well-known 4.54:1.
+  EXPECT_NEAR(contrast(rgb(IM_COL32_BLACK), rgb(IM_COL32_WHITE)), 21.0, 1e-9);
+  EXPECT_NEAR(contrast(rgb(IM_COL32(90, 90, 90, 255)), rgb(IM_COL32(90, 90, 90, 255))), 1.0, 1e-12);
+  EXPECT_NEAR(contrast(rgb(IM_COL32(0x76, 0x76, 0x76, 255)), rgb(IM_COL32_WHITE)), 4.54, 0.005);
+}
+
+}  // namespace
+}  // namespace kestrave
