@@ -384,7 +384,8 @@ class ProgramWindow(unittest.TestCase):
 
     def window_pixel(self, window, x, y):
         """The (r, g, b) of one pixel of the window's inner area, as on the screen."""
-        path = self.screenshot("pixel-probe")
+        # In the test's own folder: tests running side by side each probe their own.
+        path = self.x.screenshot(os.path.join(self.tmp, "pixel-probe.png"))
         geometry = self.x.run("xdotool", "getwindowgeometry", "--shell", window).stdout
         left = int(re.search(r"X=(-?\d+)", geometry).group(1))
         top = int(re.search(r"Y=(-?\d+)", geometry).group(1))
@@ -404,20 +405,20 @@ class ProgramWindow(unittest.TestCase):
         self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
         self.assertTrue(wait_until(
             lambda: "= 0, 0, 0, 0" in self.x.xprop(window, "_NET_FRAME_EXTENTS"), 10))
-        time.sleep(0.5)
-        self.screenshot(f"about-menu-hidden-{dpi}")
         # Below the "☰" frame (12 + 4 + 19 + 4 points) by 16 points, About's title
         # bar has its close button 4 points in from the window's right edge, which
         # is 16 points in from the main window's. Its body covers the white dial.
+        # A busy machine may take a while to draw each step: wait for what a
+        # person would see rather than for a fixed time.
         body = (1100 * scale, 300 * scale)
-        dark = self.window_pixel(window, *body)
-        self.assertLess(max(dark), 40, "About's dark body is open over the dial")
+        self.assertTrue(wait_until(lambda: max(self.window_pixel(window, *body)) < 40, 10),
+                        "About's dark body is open over the dial")
+        self.screenshot(f"about-menu-hidden-{dpi}")
         close = (int((1184 - 4 - 13 + 10.5) * scale), int((55 + 9.5) * scale))
         self.click(window, *close)
-        time.sleep(0.3)
+        self.assertTrue(wait_until(lambda: min(self.window_pixel(window, *body)) > 200, 10),
+                        "the click reached About's close button: the dial shows")
         self.screenshot(f"about-closed-menu-hidden-{dpi}")
-        self.assertGreater(min(self.window_pixel(window, *body)), 200,
-                           "the click reached About's close button: the dial shows")
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 
