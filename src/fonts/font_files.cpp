@@ -100,6 +100,26 @@ std::optional<std::string> face_covering(const std::filesystem::path& path,
   return family;
 }
 
+std::filesystem::path fonts_folder() {
+  const char* windir = std::getenv("WINDIR");
+  return std::filesystem::path(windir ? windir : "C:\\Windows") / "Fonts";
+}
+
+// The font files of `folder`, in name order so that every choice among them is stable.
+std::vector<std::filesystem::path> font_files_in(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (equal_ignoring_case(ext, ".ttf") || equal_ignoring_case(ext, ".ttc") ||
+        equal_ignoring_case(ext, ".otf")) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 Result<FontFile> find_face(Role role) {
   static constexpr std::array<Candidate, 3> kProportional = {
       {{"segoeui.ttf", "Segoe UI"}, {"arial.ttf", "Arial"}, {"tahoma.ttf", "Tahoma"}}};
@@ -111,9 +131,7 @@ Result<FontFile> find_face(Role role) {
       role == Role::Proportional ? std::span<const Candidate>(kProportional)
       : role == Role::Monospace  ? std::span<const Candidate>(kMonospace)
                                  : std::span<const Candidate>(kJapanese);
-  const char* windir = std::getenv("WINDIR");
-  const std::filesystem::path fonts =
-      std::filesystem::path(windir ? windir : "C:\\Windows") / "Fonts";
+  const std::filesystem::path fonts = fonts_folder();
   const std::vector<char32_t> needed = required_code_points(role);
   for (const Candidate& c : list) {
     std::error_code ec;
@@ -123,17 +141,8 @@ Result<FontFile> find_face(Role role) {
     }
   }
   // None of the usual families (a trimmed or non-Western installation): any font
-  // in the folder that has the glyphs, in name order so the choice is stable.
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(fonts, ec)) {
-    const std::string ext = entry.path().extension().string();
-    if (equal_ignoring_case(ext, ".ttf") || equal_ignoring_case(ext, ".ttc") ||
-        equal_ignoring_case(ext, ".otf")) {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
+  // in the folder that has the glyphs.
+  const std::vector<std::filesystem::path> files = font_files_in(fonts);
   for (const bool fixed_pitch : {role == Role::Monospace, false}) {
     for (const auto& path : files) {
       if (auto family = face_covering(path, needed, fixed_pitch)) {
@@ -149,19 +158,7 @@ Result<FontFile> find_face(Role role) {
 std::vector<FontFile> find_fallbacks(std::vector<char32_t> missing) {
   std::vector<FontFile> out;
   if (missing.empty()) return out;
-  const char* windir = std::getenv("WINDIR");
-  const std::filesystem::path fonts =
-      std::filesystem::path(windir ? windir : "C:\\Windows") / "Fonts";
-  std::vector<std::filesystem::path> files;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(fonts, ec)) {
-    const std::string ext = entry.path().extension().string();
-    if (equal_ignoring_case(ext, ".ttf") || equal_ignoring_case(ext, ".ttc") ||
-        equal_ignoring_case(ext, ".otf")) {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::filesystem::path> files = font_files_in(fonts_folder());
   for (const auto& path : files) {
     if (missing.empty() || out.size() == kMaxFallbackFaces) break;
     FontFile candidate{path.string(), 0, path.stem().string()};
