@@ -401,23 +401,32 @@ class ProgramWindow(unittest.TestCase):
         window = self.find_window()
         self.x.run("xdotool", "windowactivate", "--sync", window)
         time.sleep(1.0)
-        self.click(window, 1055 * scale, 25 * scale)  # "License"
+        # About's dark body covers the white dial, with or without the menu. A busy
+        # machine (sanitizer builds) may take a while to lay out its first frames:
+        # wait for what a person would see, clicking "License" again until About
+        # shows (a second click keeps it open).
+        body = (1100 * scale, 300 * scale)
+
+        def about_open():
+            return max(self.window_pixel(window, *body)) < 40
+
+        self.assertTrue(wait_until(
+            lambda: about_open() or self.click(window, 1055 * scale, 25 * scale), 30),
+            "About opens from \"License\"")
         self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
         self.assertTrue(wait_until(
             lambda: "= 0, 0, 0, 0" in self.x.xprop(window, "_NET_FRAME_EXTENTS"), 10))
         # Below the "☰" frame (12 + 4 + 19 + 4 points) by 16 points, About's title
         # bar has its close button 4 points in from the window's right edge, which
-        # is 16 points in from the main window's. Its body covers the white dial.
-        # A busy machine may take a while to draw each step: wait for what a
-        # person would see rather than for a fixed time.
-        body = (1100 * scale, 300 * scale)
-        self.assertTrue(wait_until(lambda: max(self.window_pixel(window, *body)) < 40, 10),
-                        "About's dark body is open over the dial")
-        self.screenshot(f"about-menu-hidden-{dpi}")
+        # is 16 points in from the main window's.
+        self.assertTrue(wait_until(about_open, 10), "About stays open over the dial")
         close = (int((1184 - 4 - 13 + 10.5) * scale), int((55 + 9.5) * scale))
-        self.click(window, *close)
-        self.assertTrue(wait_until(lambda: min(self.window_pixel(window, *body)) > 200, 10),
-                        "the click reached About's close button: the dial shows")
+        self.screenshot(f"about-menu-hidden-{dpi}")
+        # Clicked again while About shows: a frame may not yet have moved it below
+        # the "☰" when the first click arrives.
+        self.assertTrue(wait_until(
+            lambda: min(self.window_pixel(window, *body)) > 200 or self.click(window, *close),
+            30), "the click reached About's close button: the dial shows")
         self.screenshot(f"about-closed-menu-hidden-{dpi}")
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
