@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 
 #include "error/error.h"
 #include "ntp/ntp.h"
@@ -11,9 +10,7 @@ namespace kestrave {
 // What the client's clocks said around one exchange.
 struct ExchangeTimes {
   WallClock::time_point sent;      // t1, read just before the request went out
-  WallClock::time_point received;  // read just after the reply came in
-  // When the system stamped the reply's arrival, where it does.
-  std::optional<WallClock::time_point> stamped;
+  WallClock::time_point received;  // t4, read just after the reply came in
   // The monotonic time between the two wall-clock reads lies between these: each
   // wall-clock read is bracketed by monotonic reads, so a thread preempted
   // between them widens the bracket instead of looking like a step.
@@ -25,11 +22,9 @@ struct ExchangeTimes {
 // before the exchange is taken for one that the wall clock stepped through.
 inline constexpr std::chrono::nanoseconds CLOCK_STEP_TOLERANCE = std::chrono::milliseconds(1);
 
-// t4 for an exchange, or why the exchange must not become a sample: a wall clock
-// that stepped while it was out (suspend, a paused virtual machine, a manual
-// change) would turn the step into offset and delay. The system's stamp is used
-// when it lies within the exchange; no t4 lies more than `timeout` after t1.
-Result<WallClock::time_point> receive_time(const ExchangeTimes& times,
-                                           std::chrono::nanoseconds timeout);
+// Whether an exchange may become a sample: a wall clock that stepped while it was
+// out (suspend, a paused virtual machine, a manual change) would turn the step
+// into offset and delay, and no t4 lies more than `timeout` after t1.
+Status check_exchange_times(const ExchangeTimes& times, std::chrono::nanoseconds timeout);
 
 }  // namespace kestrave

@@ -30,21 +30,22 @@ Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds 
   if (Status s = socket.send(request); !s) return s.error();
 
   std::array<std::uint8_t, RECEIVE_BUFFER_SIZE> buffer;
-  Result<ReceivedDatagram> received = socket.receive(buffer);
+  Result<std::size_t> received = socket.receive(buffer);
   // Read at once, before any check: the checks' time is not the network's.
   const auto before_t4 = clocks.monotonic();
-  const WallClock::time_point read_back = clocks.wall();
+  const WallClock::time_point t4 = clocks.wall();
   const auto after_t4 = clocks.monotonic();
   if (!received) return received.error();
-  const std::span<const std::uint8_t> datagram(buffer.data(), received.value().size);
+  const std::span<const std::uint8_t> datagram(buffer.data(), received.value());
   if (Status s = check_reply(datagram, sent); !s) return s.error();
-  const Result<WallClock::time_point> t4 = receive_time({.sent = t1,
-                                                         .received = read_back,
-                                                         .stamped = received.value().arrived,
-                                                         .monotonic_least = before_t4 - after_t1,
-                                                         .monotonic_most = after_t4 - before_t1},
-                                                        timeout);
-  if (!t4) return t4.error();
+  if (Status s = check_exchange_times({.sent = t1,
+                                       .received = t4,
+                                       .monotonic_least = before_t4 - after_t1,
+                                       .monotonic_most = after_t4 - before_t1},
+                                      timeout);
+      !s) {
+    return s.error();
+  }
 
   const NtpReply reply = decode_reply(datagram);
   if (Status s = check_stratum(reply); !s) return s.error();
@@ -53,7 +54,7 @@ Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds 
   Result<WallClock::time_point> t3 = from_ntp_timestamp(reply.transmit, t1);
   if (!t3) return t3.error();
   return NtpSample{
-      .t1 = t1, .t2 = t2.value(), .t3 = t3.value(), .t4 = t4.value(), .stratum = reply.stratum};
+      .t1 = t1, .t2 = t2.value(), .t3 = t3.value(), .t4 = t4, .stratum = reply.stratum};
 }
 
 }  // namespace

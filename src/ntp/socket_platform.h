@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,13 +60,6 @@ std::string look_up_error_text(int error);
 // The resolver's text for a name that it does not know.
 std::string unknown_name_text();
 
-// One datagram as received: its length (cut to the buffer) and, where the system
-// stamps arrivals, when it arrived by the wall clock.
-struct ReceivedDatagram {
-  std::size_t size = 0;
-  std::optional<std::chrono::system_clock::time_point> arrived;
-};
-
 // A UDP socket that is closed when this object goes away.
 class UdpSocket {
  public:
@@ -76,8 +68,7 @@ class UdpSocket {
   UdpSocket& operator=(const UdpSocket&) = delete;
   ~UdpSocket();
 
-  // Opens a socket of `family` bound to its unspecified address and port 0, with
-  // arrival stamps where the system has them.
+  // Opens a socket of `family` bound to its unspecified address and port 0.
   Status open_bound(AddressFamily family);
   // Only datagrams from `peer` are received once connected.
   Status connect(const SocketAddress& peer);
@@ -86,7 +77,7 @@ class UdpSocket {
   Status send(std::span<const std::uint8_t> datagram);
   // One receive call. A datagram longer than `buffer` gives its first bytes and
   // the buffer's size on every platform.
-  Result<ReceivedDatagram> receive(std::span<std::uint8_t> buffer);
+  Result<std::size_t> receive(std::span<std::uint8_t> buffer);
 
  private:
   static constexpr std::intptr_t kClosed = -1;  // also Winsock's INVALID_SOCKET

@@ -33,10 +33,6 @@ Status UdpSocket::open_bound(AddressFamily family) {
                         SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd < 0) return last_socket_error();
   handle_ = fd;
-  // The kernel's stamp of each arrival: taken before any wake-up of this thread.
-  // Best effort: without it the receive time is read after the call returns.
-  const int on = 1;
-  (void)setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof(on));
   const SocketAddress any = SocketAddress::any(family);
   if (bind(fd, static_cast<const sockaddr*>(any.data()), static_cast<socklen_t>(any.length())) !=
       0) {
@@ -74,28 +70,11 @@ Status UdpSocket::send(std::span<const std::uint8_t> datagram) {
   return {};
 }
 
-Result<ReceivedDatagram> UdpSocket::receive(std::span<std::uint8_t> buffer) {
-  iovec data{buffer.data(), buffer.size()};
-  alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof(control);
+Result<std::size_t> UdpSocket::receive(std::span<std::uint8_t> buffer) {
   // Without MSG_TRUNC a longer datagram is cut to the buffer and the rest dropped.
-  const ssize_t got = ::recvmsg(static_cast<int>(handle_), &message, 0);
+  const ssize_t got = ::recv(static_cast<int>(handle_), buffer.data(), buffer.size(), 0);
   if (got < 0) return last_socket_error();
-  ReceivedDatagram out{static_cast<std::size_t>(got), std::nullopt};
-  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
-      timespec stamp{};
-      std::memcpy(&stamp, CMSG_DATA(c), sizeof(stamp));
-      out.arrived = std::chrono::system_clock::time_point(
-          std::chrono::duration_cast<std::chrono::system_clock::duration>(
-              std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
-    }
-  }
-  return out;
+  return static_cast<std::size_t>(got);
 }
 
 }  // namespace kestrave

@@ -78,18 +78,17 @@ Status UdpSocket::send(std::span<const std::uint8_t> datagram) {
   return {};
 }
 
-Result<ReceivedDatagram> UdpSocket::receive(std::span<std::uint8_t> buffer) {
+Result<std::size_t> UdpSocket::receive(std::span<std::uint8_t> buffer) {
   const int got = ::recv(static_cast<SOCKET>(handle_), reinterpret_cast<char*>(buffer.data()),
                          static_cast<int>(buffer.size()), 0);
   if (got == SOCKET_ERROR) {
     // Winsock fails an oversized datagram but still fills the buffer with its start;
     // treat it like the truncated read other systems give. (WSAECONNRESET, the echo
     // of an ICMP port-unreachable, stays an error and fails the attempt.)
-    if (WSAGetLastError() == WSAEMSGSIZE) return ReceivedDatagram{buffer.size(), std::nullopt};
+    if (WSAGetLastError() == WSAEMSGSIZE) return buffer.size();
     return last_socket_error();
   }
-  // No arrival stamps: the caller reads the receive time right after this returns.
-  return ReceivedDatagram{static_cast<std::size_t>(got), std::nullopt};
+  return static_cast<std::size_t>(got);
 }
 
 }  // namespace kestrave
