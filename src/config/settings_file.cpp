@@ -6,16 +6,10 @@
 #include <utility>
 
 #include "config/line_reader.h"
+#include "config/native_file.h"
 #include "config/regular_file.h"
 #include "config/settings_lines.h"
 #include "config/unicode_text.h"
-
-#ifdef _WIN32
-#include <cstdio>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace kestrave {
 namespace {
@@ -34,17 +28,6 @@ constexpr std::string_view kDefaultSettings =
     "1.Google:time.google.com\n"
     "2.Cloudflare:time.cloudflare.com\n";
 
-// The path as it can be shown in a message: what does not decode becomes U+FFFD.
-std::string display_text(const std::filesystem::path& path) {
-#ifdef _WIN32
-  const std::wstring& native = path.native();
-  return utf16_to_utf8_lossy(
-      std::u16string_view(reinterpret_cast<const char16_t*>(native.data()), native.size()));
-#else
-  return utf8_lossy(path.native());
-#endif
-}
-
 bool metadata_readable(const std::filesystem::path& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
@@ -55,26 +38,7 @@ bool metadata_readable(const std::filesystem::path& path) {
 // operating system's. A file left half-written is removed again, so that the
 // next start writes the defaults afresh instead of keeping a broken list.
 Status write_new_file(const std::filesystem::path& path, std::string_view contents) {
-  int failure = 0;
-#ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"wb");
-  if (file == nullptr) return Error::from_errno(errno);
-  if (std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) failure = errno;
-  if (std::fclose(file) != 0 && failure == 0) failure = errno;
-#else
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Error::from_errno(errno);
-  while (!contents.empty()) {
-    const ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      failure = written < 0 ? errno : EIO;
-      break;
-    }
-    contents.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-#endif
+  const int failure = write_whole_file(path, contents);
   if (failure == 0) return {};
   std::error_code ec;
   // Through a symlink the link is the person's own: leave it alone.
@@ -107,7 +71,7 @@ Status ensure_settings_file() {
   // Whatever is there, even an empty file, is the person's and stays as it is.
   if (metadata_readable(path)) return {};
   if (Status written = write_new_file(path, kDefaultSettings); !written) {
-    return Error(display_text(path) + " を作成できません", written.error());
+    return Error(path_display_text(path) + " を作成できません", written.error());
   }
   return {};
 }
@@ -147,7 +111,7 @@ Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
     const bool own = !reader.error().os_code();
     if (own && why == LineReader::kTooLargeMessage) return Error(std::string(kTooLarge));
     if (own && why == kNotRegularFileMessage) return Error(std::string(kNotRegular));
-    return Error(display_text(*path) + " を開けません", reader.error());
+    return Error(path_display_text(*path) + " を開けません", reader.error());
   }
 
   ServerListBuilder list(include_system);
