@@ -1,6 +1,6 @@
 """Reads a desktop entry the way a launcher does (Desktop Entry Specification 1.5):
 the string escapes of a value first, then the Exec line's quoting, then its field
-codes. Strict: anything the specification forbids raises ValueError, so a test
+codes. Strict: anything those rules forbid raises ValueError, so a test
 fails on an Exec line that one launcher might read differently from another."""
 
 RESERVED = set(" \t\n\"'\\><~|&;$*?#()`")
