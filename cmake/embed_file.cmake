@@ -11,9 +11,9 @@ file(WRITE "${OUTPUT}.tmp"
   "#include \"${HEADER}\"\n\n"
   "namespace kestrave {\n"
   "namespace {\n"
-  "const unsigned char kBytes[${size}] = {\n${bytes}};\n"
+  "const unsigned char BYTES[${size}] = {\n${bytes}};\n"
   "}  // namespace\n\n"
-  "const std::span<const unsigned char> ${NAME}(kBytes, ${size});\n\n"
+  "const std::span<const unsigned char> ${NAME}(BYTES, ${size});\n\n"
   "}  // namespace kestrave\n")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

@@ -49,15 +49,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kEngineServers = 1000;
-constexpr int kSockets = 8;  // one answering thread each
-constexpr int kApplyMessages = 1000;
-constexpr int kApplyRounds = 30;
-constexpr int kPageServers = 100;
-constexpr int kWarmupFrames = 10;
-constexpr int kFrames = 100;
-constexpr int kSilentServers = 200;
-constexpr int kSilentSeconds = 30;
+constexpr int ENGINE_SERVERS = 1000;
+constexpr int SOCKETS = 8;  // one answering thread each
+constexpr int APPLY_MESSAGES = 1000;
+constexpr int APPLY_ROUNDS = 30;
+constexpr int PAGE_SERVERS = 100;
+constexpr int WARMUP_FRAMES = 10;
+constexpr int FRAMES = 100;
+constexpr int SILENT_SERVERS = 200;
+constexpr int SILENT_SECONDS = 30;
 
 double thread_cpu_ms() {
   timespec ts{};
@@ -134,7 +134,7 @@ struct EngineFigures {
 EngineFigures measure_engine(int cycles) {
   EngineFigures f;
   std::vector<std::unique_ptr<testing::FakeNtpServer>> sockets;
-  for (int i = 0; i < kSockets; ++i) {
+  for (int i = 0; i < SOCKETS; ++i) {
     auto server = testing::FakeNtpServer::start(AF_INET, testing::answer_correctly);
     if (!server) {
       std::fprintf(stderr, "compare_throughput: %s\n", server.error().chain().c_str());
@@ -143,10 +143,10 @@ EngineFigures measure_engine(int cycles) {
     sockets.push_back(std::move(server).value());
   }
   std::vector<ServerEntry> servers;
-  for (int i = 0; i < kEngineServers; ++i) {
-    servers.push_back({label_of(i), sockets[static_cast<std::size_t>(i % kSockets)]->host()});
+  for (int i = 0; i < ENGINE_SERVERS; ++i) {
+    servers.push_back({label_of(i), sockets[static_cast<std::size_t>(i % SOCKETS)]->host()});
   }
-  const std::size_t total = static_cast<std::size_t>(cycles) * kEngineServers;
+  const std::size_t total = static_cast<std::size_t>(cycles) * ENGINE_SERVERS;
   QueryLog log(total);  // outlives the run time, whose tasks hold the counted query
   auto runtime = Runtime::create();
   if (!runtime) {
@@ -173,15 +173,15 @@ EngineFigures measure_engine(int cycles) {
   }  // the run still sleeps out its last interval; the run time drops it
   if (!f.complete) return f;
   // Permits go out in arrival order, so while each cycle ends within its interval
-  // the queries of cycle k are the k-th block of kEngineServers starts.
+  // the queries of cycle k are the k-th block of ENGINE_SERVERS starts.
   std::vector<double> query_ms;
   for (const QueryLog::Span& span : log.spans) query_ms.push_back(ms_between(span.start, span.end));
   f.query_median_ms = percentile(query_ms, 0.5);
   Clock::time_point previous_end{};
   for (int k = 0; k < cycles; ++k) {
-    const auto first = log.spans.begin() + static_cast<std::ptrdiff_t>(k) * kEngineServers;
+    const auto first = log.spans.begin() + static_cast<std::ptrdiff_t>(k) * ENGINE_SERVERS;
     Clock::time_point start = first->start, end = first->end;
-    for (auto it = first; it != first + kEngineServers; ++it) {
+    for (auto it = first; it != first + ENGINE_SERVERS; ++it) {
       start = std::min(start, it->start);
       end = std::max(end, it->end);
     }
@@ -210,7 +210,7 @@ struct SilentFigures {
 SilentFigures measure_silent() {
   SilentFigures f;
   std::vector<std::unique_ptr<testing::FakeNtpServer>> sockets;
-  for (int i = 0; i < kSockets; ++i) {
+  for (int i = 0; i < SOCKETS; ++i) {
     auto server = testing::FakeNtpServer::start(AF_INET, testing::stay_silent);
     if (!server) {
       std::fprintf(stderr, "compare_throughput: %s\n", server.error().chain().c_str());
@@ -219,8 +219,8 @@ SilentFigures measure_silent() {
     sockets.push_back(std::move(server).value());
   }
   std::vector<ServerEntry> servers;
-  for (int i = 0; i < kSilentServers; ++i) {
-    servers.push_back({label_of(i), sockets[static_cast<std::size_t>(i % kSockets)]->host()});
+  for (int i = 0; i < SILENT_SERVERS; ++i) {
+    servers.push_back({label_of(i), sockets[static_cast<std::size_t>(i % SOCKETS)]->host()});
   }
   QueryLog log(0);
   auto runtime = Runtime::create();
@@ -230,10 +230,10 @@ SilentFigures measure_silent() {
   }
   auto c = ServerComparison::create(*runtime.value(), servers, counted_query(log));
   c->cycle_interval_secs = 1;
-  c->cycle_count = kSilentSeconds;
+  c->cycle_count = SILENT_SECONDS;
   f.rss_start_mb = f.rss_peak_mb = resident_mb();
   c->start_run();
-  const auto end = Clock::now() + std::chrono::seconds(kSilentSeconds);
+  const auto end = Clock::now() + std::chrono::seconds(SILENT_SECONDS);
   while (Clock::now() < end) {
     std::this_thread::sleep_for(10ms);
     c->apply_pending_results();
@@ -259,12 +259,12 @@ struct ApplyFigures {
 
 ApplyFigures measure_apply(Runtime& runtime) {
   std::vector<ServerEntry> servers;
-  for (int i = 0; i < kApplyMessages; ++i) servers.push_back({label_of(i), "127.0.0.1:123"});
+  for (int i = 0; i < APPLY_MESSAGES; ++i) servers.push_back({label_of(i), "127.0.0.1:123"});
   auto c = ServerComparison::create(runtime, servers);
   const Sender<ComparisonMessage> results = c->results_sender();
   std::vector<double> us;
-  for (int round = 0; round < kApplyRounds; ++round) {
-    for (int i = 0; i < kApplyMessages; ++i) {
+  for (int round = 0; round < APPLY_ROUNDS; ++round) {
+    for (int i = 0; i < APPLY_MESSAGES; ++i) {
       results.send(success(servers[static_cast<std::size_t>(i)].label, 1e-3 * round, 0.02));
     }
     const double t0 = thread_cpu_ms();
@@ -273,7 +273,7 @@ ApplyFigures measure_apply(Runtime& runtime) {
   }
   ApplyFigures f{percentile(us, 0.5), percentile(us, 0.9), true};
   for (const auto& [label, h] : c->histories()) {
-    f.all_applied = f.all_applied && h.samples.size() == kApplyRounds;
+    f.all_applied = f.all_applied && h.samples.size() == APPLY_ROUNDS;
   }
   return f;
 }
@@ -286,7 +286,7 @@ struct FrameFigures {
 
 FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h) {
   std::vector<ServerEntry> servers;
-  for (int i = 0; i < kPageServers; ++i) {
+  for (int i = 0; i < PAGE_SERVERS; ++i) {
     servers.push_back({label_of(i), "127.0.0.1:" + std::to_string(20000 + i)});
   }
   auto c = ServerComparison::create(runtime, servers);
@@ -296,7 +296,7 @@ FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h) {
   std::mt19937 random(7);
   std::normal_distribution<double> noise(0, 0.0004);
   for (std::size_t n = 0; n < HISTORY_LIMIT; ++n) {
-    for (int i = 0; i < kPageServers; ++i) {
+    for (int i = 0; i < PAGE_SERVERS; ++i) {
       const double bias = 0.001 * (i % 20 - 10);
       const double offset =
           bias + 0.002 * std::sin(0.05 * static_cast<double>(n) + i) + noise(random);
@@ -311,7 +311,7 @@ FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h) {
   DisplayFlags flags;
   FrameFigures f;
   std::vector<double> cpu, wall;
-  for (int i = 0; i < kWarmupFrames + kFrames; ++i) {
+  for (int i = 0; i < WARMUP_FRAMES + FRAMES; ++i) {
     const double t0 = thread_cpu_ms();
     const Clock::time_point w0 = Clock::now();
     const ImDrawData& data = h.frame([&] {
@@ -320,7 +320,7 @@ FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h) {
     });
     const Clock::time_point w1 = Clock::now();
     const double t1 = thread_cpu_ms();
-    if (i < kWarmupFrames) continue;  // panels settle, buffers grow to their size
+    if (i < WARMUP_FRAMES) continue;  // panels settle, buffers grow to their size
     cpu.push_back(t1 - t0);
     wall.push_back(ms_between(w0, w1));
     f.vertices = std::max(f.vertices, data.TotalVtxCount);
@@ -354,13 +354,13 @@ int main(int argc, char** argv) {
   const double engine_cpu_ms = process_cpu_ms() - cpu_before;
   if (!engine.complete) {
     std::fprintf(stderr, "compare_throughput: the run did not finish its %d queries\n",
-                 cycles * kEngineServers);
+                 cycles * ENGINE_SERVERS);
     return 1;
   }
   const double cycle_ms = percentile(engine.cycle_ms, 0.5);
-  const double qps = kEngineServers / (cycle_ms / 1e3);
-  std::printf("engine: %d servers on %d loopback sockets, %d cycles of 1 s\n", kEngineServers,
-              kSockets, cycles);
+  const double qps = ENGINE_SERVERS / (cycle_ms / 1e3);
+  std::printf("engine: %d servers on %d loopback sockets, %d cycles of 1 s\n", ENGINE_SERVERS,
+              SOCKETS, cycles);
   for (std::size_t k = 0; k < engine.cycle_ms.size(); ++k) {
     std::printf("  cycle %zu: all queries done in %.1f ms\n", k + 1, engine.cycle_ms[k]);
   }
@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
       "  median %.1f ms, %.0f queries/s, peak %d in flight, %d failed, %zu samples applied\n",
       cycle_ms, qps, engine.peak_in_flight, engine.failures, engine.samples_applied);
   // Eight at a time, a cycle can take no less than a query's time per 8 servers.
-  const double cycle_floor_ms = kEngineServers * engine.query_median_ms / 8;
+  const double cycle_floor_ms = ENGINE_SERVERS * engine.query_median_ms / 8;
   // The fake servers answer from this process: its CPU time covers both ends.
   double busy_ms = 0;
   for (const double ms : engine.cycle_ms) busy_ms += ms;
@@ -399,13 +399,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("apply_pending_results, %d queued results: median %.0f us, p90 %.0f us (CPU)\n",
-              kApplyMessages, apply.median_us, apply.p90_us);
+              APPLY_MESSAGES, apply.median_us, apply.p90_us);
 
   const FrameFigures page = measure_page(*runtime.value(), *h.value());
   std::printf(
       "page frame 1200x800, %d servers x %zu samples (%zu full lines per chart): median %.2f ms, "
       "p90 %.2f ms CPU (wall median %.2f ms), %d vertices, %d indices\n",
-      kPageServers, HISTORY_LIMIT, page.lines, page.median_ms, page.p90_ms, page.wall_median_ms,
+      PAGE_SERVERS, HISTORY_LIMIT, page.lines, page.median_ms, page.p90_ms, page.wall_median_ms,
       page.vertices, page.indices);
 
   const SilentFigures silent = measure_silent();
@@ -414,7 +414,7 @@ int main(int argc, char** argv) {
       "silent servers: %d servers on %d silent loopback sockets, 1 s interval for %d s: "
       "%d queries started, peak %zu waiting (at most one per server), resident memory "
       "%.1f MB at the start, peak %.1f MB, %.1f MB at the end\n",
-      kSilentServers, kSockets, kSilentSeconds, silent.started, silent.peak_waiting,
+      SILENT_SERVERS, SOCKETS, SILENT_SECONDS, silent.started, silent.peak_waiting,
       silent.rss_start_mb, silent.rss_peak_mb, silent.rss_end_mb);
 
   std::printf(

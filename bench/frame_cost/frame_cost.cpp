@@ -16,8 +16,8 @@ using namespace kestrave;
 
 namespace {
 
-constexpr int kFrames = 2000;
-constexpr float kWidth = 1200, kHeight = 800;
+constexpr int FRAMES = 2000;
+constexpr float WIDTH = 1200, HEIGHT = 800;
 
 double thread_cpu_ms() {
   timespec ts{};
@@ -31,24 +31,24 @@ struct Figures {
 };
 
 Figures run(harness::ImGuiHarness& h, bool reduced) {
-  const float strip = std::max(0.25f * kHeight, 80.0f);
-  const Rect readout = {{0, 0}, {kWidth, strip}};
-  const Rect area = {{0, strip}, {kWidth, kHeight}};
+  const float strip = std::max(0.25f * HEIGHT, 80.0f);
+  const Rect readout = {{0, 0}, {WIDTH, strip}};
+  const Rect area = {{0, strip}, {WIDTH, HEIGHT}};
   const float side = 0.85f * std::min(area.width(), area.height());
   const ImVec2 c = area.centre();
   const Rect square = {{c.x - side / 2, c.y - side / 2}, {c.x + side / 2, c.y + side / 2}};
   const std::int64_t start = 1'699'963'200'000'000'000;  // 12:00 UTC
 
   std::vector<double> times;
-  times.reserve(kFrames);
+  times.reserve(FRAMES);
   Figures f{};
-  for (int i = 0; i < kFrames + 50; ++i) {
+  for (int i = 0; i < FRAMES + 50; ++i) {
     const LocalDateTime t = LocalDateTime::from_unix_ns(start + i * 16'666'667LL);
     const double t0 = thread_cpu_ms();
     const ImDrawData& data = h.canvas_frame([&](ImDrawList& list) {
       const ClockUi ui{list, h.fonts()};
-      draw_digital_readout(ui, readout, t, kDarkDigitalPalette, 1.0f);
-      draw_analog_dial(ui, square, area, t, kLightDialPalette, reduced);
+      draw_digital_readout(ui, readout, t, DARK_DIGITAL_PALETTE, 1.0f);
+      draw_analog_dial(ui, square, area, t, LIGHT_DIAL_PALETTE, reduced);
     });
     const double t1 = thread_cpu_ms();
     if (i < 50) continue;  // warm-up: buffers grow to their size
@@ -66,7 +66,7 @@ Figures run(harness::ImGuiHarness& h, bool reduced) {
 }  // namespace
 
 int main() {
-  auto h = harness::ImGuiHarness::create({{kWidth, kHeight}, 1.0f, true});
+  auto h = harness::ImGuiHarness::create({{WIDTH, HEIGHT}, 1.0f, true});
   if (!h) {
     std::fprintf(stderr, "frame_cost: %s\n", h.error().chain().c_str());
     return 1;

@@ -32,21 +32,21 @@ using namespace std::chrono_literals;
 using kestrave::bench::process_cpu_seconds;
 using kestrave::bench::XServer;
 
-constexpr auto kCadence = 50ms;
-constexpr int kSettleFrames = 20;  // the first frames compile shaders (slow in software GL)
+constexpr auto CADENCE = 50ms;
+constexpr int SETTLE_FRAMES = 20;  // the first frames compile shaders (slow in software GL)
 
 // Asks for a frame every 50 ms and draws nothing. Says "ready" on standard output
 // once its start-up work is behind it, and closes when standard input ends.
 class EmptyWindow : public kestrave::ui::App {
  public:
   void update(kestrave::ui::Frame& frame) override {
-    if (++frames_ == kSettleFrames) {
+    if (++frames_ == SETTLE_FRAMES) {
       std::fputs("ready\n", stdout);
       std::fflush(stdout);
     }
     pollfd in{0, POLLIN, 0};
     if (poll(&in, 1, 0) > 0) frame.main_window().close();  // EOF: the measurement is over
-    frame.request_repaint_after(kCadence);
+    frame.request_repaint_after(CADENCE);
   }
 
  private:

@@ -54,33 +54,33 @@ int main() {
   const double idle_ms_per_s = (cpu_seconds() - cpu0) * 1000.0 / (micros_since(t0) / 1e6);
   std::printf("idle run time:               %8.3f ms of CPU per second\n", idle_ms_per_s);
 
-  constexpr int kTasks = 50'000;
+  constexpr int TASKS = 50'000;
   auto [tx, rx] = kestrave::make_channel<int>();
   t0 = Clock::now();
-  for (int i = 0; i < kTasks; ++i) {
+  for (int i = 0; i < TASKS; ++i) {
     rt.spawn([tx = tx]() -> Task<void> {
       tx.send(1);
       co_return;
     });
   }
-  drain(rx, kTasks);
-  const double spawn_us = micros_since(t0) / kTasks;
-  std::printf("task start to finish:        %8.2f us per task (%d tasks)\n", spawn_us, kTasks);
+  drain(rx, TASKS);
+  const double spawn_us = micros_since(t0) / TASKS;
+  std::printf("task start to finish:        %8.2f us per task (%d tasks)\n", spawn_us, TASKS);
 
-  constexpr int kJobs = 5'000;
+  constexpr int JOBS = 5'000;
   t0 = Clock::now();
   rt.spawn([&rt, tx = tx]() -> Task<void> {
-    for (int i = 0; i < kJobs; ++i) co_await rt.run_blocking([] { return 0; });
+    for (int i = 0; i < JOBS; ++i) co_await rt.run_blocking([] { return 0; });
     tx.send(1);
   });
   drain(rx, 1);
-  const double job_us = micros_since(t0) / kJobs;
-  std::printf("blocking job round trip:     %8.2f us per job (%d in a row)\n", job_us, kJobs);
+  const double job_us = micros_since(t0) / JOBS;
+  std::printf("blocking job round trip:     %8.2f us per job (%d in a row)\n", job_us, JOBS);
 
-  constexpr int kWaiters = 20'000;
+  constexpr int WAITERS = 20'000;
   auto sem = std::make_shared<AsyncSemaphore>(8);
   t0 = Clock::now();
-  for (int i = 0; i < kWaiters; ++i) {
+  for (int i = 0; i < WAITERS; ++i) {
     rt.spawn([sem, tx = tx]() -> Task<void> {
       auto permit = co_await sem->acquire();
       co_await kestrave::sleep_for(0ms);  // hold it across a suspension
@@ -88,9 +88,9 @@ int main() {
       tx.send(1);
     });
   }
-  drain(rx, kWaiters);
-  const double sem_us = micros_since(t0) / kWaiters;
-  std::printf("semaphore of 8, %d tasks: %8.2f us per acquisition\n", kWaiters, sem_us);
+  drain(rx, WAITERS);
+  const double sem_us = micros_since(t0) / WAITERS;
+  std::printf("semaphore of 8, %d tasks: %8.2f us per acquisition\n", WAITERS, sem_us);
 
   std::printf(
       "runtime_overhead: task %.2f us, blocking job %.2f us, semaphore hand-over %.2f us, idle "

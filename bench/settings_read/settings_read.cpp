@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   // Lines as people write them: comments, labelled servers with repeated
   // labels, whole-line hosts with ports; the performance line comes last, and
   // the whole stays within the 1 MiB a settings file may have.
-  constexpr std::uintmax_t kLimit = 1 << 20;
+  constexpr std::uintmax_t LIMIT = 1 << 20;
   const std::string last = "performance:max\n";
   std::uintmax_t lines = 0;
   {
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
           line = "\u3000ntp" + n + ".example.org:123\n";
           break;
       }
-      if (contents.size() + line.size() + last.size() > kLimit) break;
+      if (contents.size() + line.size() + last.size() > LIMIT) break;
       contents += line;
       ++lines;
     }

@@ -13,9 +13,9 @@
 namespace kestrave {
 namespace {
 
-constexpr float kPad = 6.0f;
-constexpr float kTickLength = 4.0f;
-constexpr float kHoverRadius = 24.0f;  // points; nearer than this to a point shows its readout
+constexpr float PAD = 6.0f;
+constexpr float TICK_LENGTH = 4.0f;
+constexpr float HOVER_RADIUS = 24.0f;  // points; nearer than this to a point shows its readout
 
 ImU32 with_alpha(ImU32 col, float alpha) {
   ImVec4 c = ImGui::ColorConvertU32ToFloat4(col);
@@ -43,13 +43,13 @@ void add_vertical_text(ImDrawList* dl, ImVec2 center, ImU32 col, const char* tex
 
 ImU32 chart_line_colour(std::size_t index) {
   // Distinct hues that read well on a dark background.
-  static constexpr ImU32 kColours[] = {
+  static constexpr ImU32 COLOURS[] = {
       IM_COL32(76, 154, 255, 255),  IM_COL32(255, 159, 64, 255),  IM_COL32(80, 200, 120, 255),
       IM_COL32(240, 82, 82, 255),   IM_COL32(178, 132, 255, 255), IM_COL32(255, 214, 70, 255),
       IM_COL32(72, 214, 214, 255),  IM_COL32(255, 122, 198, 255), IM_COL32(170, 190, 90, 255),
       IM_COL32(190, 150, 110, 255),
   };
-  return kColours[index % std::size(kColours)];
+  return COLOURS[index % std::size(COLOURS)];
 }
 
 std::string_view LineChart::line_name(std::size_t i) const {
@@ -106,15 +106,14 @@ void LineChart::end() {
 
   fit_bounds();
   // The y ticks decide how wide their labels are, which decides the plot's width.
-  const float frame_h = frame_.GetHeight() - 3 * kPad - fs;
+  const float frame_h = frame_.GetHeight() - 3 * PAD - fs;
   nice_ticks(y_range_, std::max(2, static_cast<int>(frame_h / (fs * 2.5f))), y_ticks_);
   float label_w = 0;
   for (const double v : y_ticks_.values) {
     label_w = std::max(label_w, ImGui::CalcTextSize(format_tick(v, y_ticks_.decimals).c_str()).x);
   }
-  plot_ =
-      ImRect(frame_.Min.x + kPad + (y_label_.empty() ? 0 : fs + kPad) + label_w + kTickLength + 2,
-             frame_.Min.y + kPad, frame_.Max.x - kPad, frame_.Max.y - 2 * kPad - fs);
+  plot_ = ImRect(frame_.Min.x + PAD + (y_label_.empty() ? 0 : fs + PAD) + label_w + TICK_LENGTH + 2,
+                 frame_.Min.y + PAD, frame_.Max.x - PAD, frame_.Max.y - 2 * PAD - fs);
   if (plot_.GetWidth() < 4 || plot_.GetHeight() < 4) {
     ImGui::PopID();
     return;
@@ -137,22 +136,22 @@ void LineChart::draw_axes(ImDrawList* dl, float font_size) const {
   for (const double v : y_ticks_.values) {
     const float y = to_screen({x_range_.min, v}).y;
     dl->AddLine(ImVec2(plot_.Min.x, y), ImVec2(plot_.Max.x, y), grid);
-    dl->AddLine(ImVec2(plot_.Min.x - kTickLength, y), ImVec2(plot_.Min.x, y), text);
+    dl->AddLine(ImVec2(plot_.Min.x - TICK_LENGTH, y), ImVec2(plot_.Min.x, y), text);
     const std::string label = format_tick(v, y_ticks_.decimals);
     const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-    dl->AddText(ImVec2(plot_.Min.x - kTickLength - 2 - size.x, y - size.y * 0.5f), text,
+    dl->AddText(ImVec2(plot_.Min.x - TICK_LENGTH - 2 - size.x, y - size.y * 0.5f), text,
                 label.c_str());
   }
   for (const double v : x_ticks_.values) {
     const float x = to_screen({v, y_range_.min}).x;
     dl->AddLine(ImVec2(x, plot_.Min.y), ImVec2(x, plot_.Max.y), grid);
-    dl->AddLine(ImVec2(x, plot_.Max.y), ImVec2(x, plot_.Max.y + kTickLength), text);
+    dl->AddLine(ImVec2(x, plot_.Max.y), ImVec2(x, plot_.Max.y + TICK_LENGTH), text);
     const std::string label = format_tick(v, x_ticks_.decimals);
     const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-    dl->AddText(ImVec2(x - size.x * 0.5f, plot_.Max.y + kTickLength + 1), text, label.c_str());
+    dl->AddText(ImVec2(x - size.x * 0.5f, plot_.Max.y + TICK_LENGTH + 1), text, label.c_str());
   }
   if (!y_label_.empty()) {
-    add_vertical_text(dl, ImVec2(frame_.Min.x + kPad + font_size * 0.5f, plot_.GetCenter().y), text,
+    add_vertical_text(dl, ImVec2(frame_.Min.x + PAD + font_size * 0.5f, plot_.GetCenter().y), text,
                       y_label_.c_str());
   }
 }
@@ -182,7 +181,7 @@ void LineChart::draw_legend(ImDrawList* dl) const {
   const float fs = ImGui::GetFontSize();
   const float swatch = fs * 0.6f;
   // Long names end in "…": the legend takes at most about a third of the plot.
-  const float max_name = std::max(plot_.GetWidth() * 0.3f - swatch - 3 * kPad, 4 * fs);
+  const float max_name = std::max(plot_.GetWidth() * 0.3f - swatch - 3 * PAD, 4 * fs);
   const auto measure = [](std::string_view t) {
     return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
   };
@@ -194,19 +193,19 @@ void LineChart::draw_legend(ImDrawList* dl) const {
   }
   // Top right, where callers keep clear (the comparison page floats its table at
   // the top left), on an opaque fill so that no line crosses the names.
-  const ImVec2 box(width + swatch + 3 * kPad, static_cast<float>(lines_.size()) * (fs + 2) + kPad);
-  const ImVec2 origin(std::max(plot_.Min.x + kPad, plot_.Max.x - kPad - box.x), plot_.Min.y + kPad);
+  const ImVec2 box(width + swatch + 3 * PAD, static_cast<float>(lines_.size()) * (fs + 2) + PAD);
+  const ImVec2 origin(std::max(plot_.Min.x + PAD, plot_.Max.x - PAD - box.x), plot_.Min.y + PAD);
   dl->PushClipRect(plot_.Min, plot_.Max, true);
   dl->AddRectFilled(origin, ImVec2(origin.x + box.x, origin.y + box.y),
                     ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK);
   dl->AddRect(origin, ImVec2(origin.x + box.x, origin.y + box.y),
               ImGui::GetColorU32(ImGuiCol_Border));
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const float y = origin.y + kPad * 0.5f + static_cast<float>(i) * (fs + 2);
-    const ImVec2 sw(origin.x + kPad, y + (fs - swatch) * 0.5f);
+    const float y = origin.y + PAD * 0.5f + static_cast<float>(i) * (fs + 2);
+    const ImVec2 sw(origin.x + PAD, y + (fs - swatch) * 0.5f);
     dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), chart_line_colour(i));
     const std::string& name = names[i];
-    dl->AddText(ImVec2(sw.x + swatch + kPad, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
+    dl->AddText(ImVec2(sw.x + swatch + PAD, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
                 name.data() + name.size());
   }
   dl->PopClipRect();
@@ -214,7 +213,7 @@ void LineChart::draw_legend(ImDrawList* dl) const {
 
 void LineChart::draw_hover(ImDrawList* dl, ImVec2 mouse) {
   if (!plot_.Contains(mouse)) return;
-  float best = kHoverRadius * kHoverRadius;
+  float best = HOVER_RADIUS * HOVER_RADIUS;
   std::optional<Hit> hit;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     for (std::size_t k = 0; k < lines_[i].count; ++k) {

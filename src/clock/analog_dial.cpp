@@ -10,8 +10,8 @@
 namespace kestrave {
 namespace {
 
-constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
-constexpr int kMaxSweepSegments = 180;
+constexpr float TAU = 2.0f * std::numbers::pi_v<float>;
+constexpr int MAX_SWEEP_SEGMENTS = 180;
 
 ImVec2 along(ImVec2 c, ImVec2 dir, float length) {
   return {c.x + dir.x * length, c.y + dir.y * length};
@@ -57,9 +57,9 @@ void draw_numeral_ring(Painter& painter, const FontSet& fonts, ImVec2 centre, fl
   const float g = std::clamp(0.002f * radius / scale, 0.4f, 1.2f) * scale;
   const std::array<ImVec2, 5> bold_offsets = {{{0, 0}, {g, 0}, {-g, 0}, {0, g}, {0, -g}}};
   const std::span<const ImVec2> offsets =
-      bold ? std::span<const ImVec2>(bold_offsets) : std::span<const ImVec2>(Painter::kNoOffset);
+      bold ? std::span<const ImVec2>(bold_offsets) : std::span<const ImVec2>(Painter::NO_OFFSET);
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    const float angle = static_cast<float>(i) / 12.0f * kTau - kTau / 4.0f;
+    const float angle = static_cast<float>(i) / 12.0f * TAU - TAU / 4.0f;
     const ImVec2 at = along(centre, direction(angle), factor * radius);
     painter.text_centred(fonts.numerals(), size, at, colour, labels[i], offsets);
   }
@@ -81,10 +81,10 @@ void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
     dial.stroke_circle(c, r, 0.015f * r, to_imgui(palette.rim));
 
     if (const int n = sweep_segments(t, reduced_detail); n > 0) {
-      const float sweep = static_cast<float>(t.exact_seconds / 60.0) * kTau;
-      std::array<ImVec2, kMaxSweepSegments + 1> points;
+      const float sweep = static_cast<float>(t.exact_seconds / 60.0) * TAU;
+      std::array<ImVec2, MAX_SWEEP_SEGMENTS + 1> points;
       for (int i = 0; i <= n; ++i) {
-        const float a = static_cast<float>(i) / static_cast<float>(n) * sweep - kTau / 4.0f;
+        const float a = static_cast<float>(i) / static_cast<float>(n) * sweep - TAU / 4.0f;
         points[i] = along(c, direction(a), 0.9f * r);
       }
       const ImU32 colour = over_face(palette.sweep, palette.face);
@@ -95,7 +95,7 @@ void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
     const ImU32 major = to_imgui(palette.major_tick);
     const ImU32 minor = to_imgui(palette.minor_tick);
     for (int i = 0; i < 60; ++i) {
-      const ImVec2 d = direction(static_cast<float>(i) / 60.0f * kTau - kTau / 4.0f);
+      const ImVec2 d = direction(static_cast<float>(i) / 60.0f * TAU - TAU / 4.0f);
       if (i % 5 == 0) {
         dial.line(along(c, d, 0.88f * r), along(c, d, 0.98f * r), 0.02f * r, major);
       } else {
@@ -110,12 +110,12 @@ void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
   {
     // The outer ring lies outside the square, within the area.
     Painter area_painter(list, area);
-    draw_numeral_ring(area_painter, ui.fonts, c, r, 1.08f, kOuterNumerals, outer_colour,
+    draw_numeral_ring(area_painter, ui.fonts, c, r, 1.08f, OUTER_NUMERALS, outer_colour,
                       !reduced_detail);
   }
 
   Painter dial(list, square);
-  draw_numeral_ring(dial, ui.fonts, c, r, 0.75f, kInnerNumerals, inner_colour, !reduced_detail);
+  draw_numeral_ring(dial, ui.fonts, c, r, 0.75f, INNER_NUMERALS, inner_colour, !reduced_detail);
 
   // The pieces the hands' proportions come from (fewer with reduced detail).
   const int hand_pieces = reduced_detail ? 12 : 32;

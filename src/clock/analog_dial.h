@@ -31,9 +31,9 @@ Rgba8 hub_colour(const DialPalette& palette);
 // The second hand's tail.
 Rgba8 tail_colour(const DialPalette& palette);
 
-inline constexpr std::array<std::string_view, 12> kInnerNumerals = {
+inline constexpr std::array<std::string_view, 12> INNER_NUMERALS = {
     "12", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
-inline constexpr std::array<std::string_view, 12> kOuterNumerals = {
+inline constexpr std::array<std::string_view, 12> OUTER_NUMERALS = {
     "00", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23"};
 
 // Paints the analog clock for the instant's local time of day: the face over the

@@ -6,8 +6,8 @@
 
 namespace kestrave {
 namespace {
-constexpr double kTau = 2.0 * std::numbers::pi;
-constexpr double kTop = -std::numbers::pi / 2.0;
+constexpr double TAU = 2.0 * std::numbers::pi;
+constexpr double TOP = -std::numbers::pi / 2.0;
 }  // namespace
 
 DialTime dial_time(const LocalDateTime& instant) {
@@ -23,15 +23,15 @@ DialTime dial_time(const LocalDateTime& instant) {
 }
 
 double hour_angle(const DialTime& t) {
-  return ((t.hours % 12) + (t.minutes + t.exact_seconds / 60.0) / 60.0) / 12.0 * kTau + kTop;
+  return ((t.hours % 12) + (t.minutes + t.exact_seconds / 60.0) / 60.0) / 12.0 * TAU + TOP;
 }
 
 double minute_angle(const DialTime& t) {
-  return (t.minutes + t.exact_seconds / 60.0) / 60.0 * kTau + kTop;
+  return (t.minutes + t.exact_seconds / 60.0) / 60.0 * TAU + TOP;
 }
 
 double second_angle(const DialTime& t) {
-  return t.exact_seconds / 60.0 * kTau + kTop;
+  return t.exact_seconds / 60.0 * TAU + TOP;
 }
 
 int sweep_segments(const DialTime& t, bool reduced_detail) {

@@ -72,12 +72,12 @@ class Painter {
   // Text from the ladder's rung for `size` whose box is centred on `centre`
   // rounded to whole pixels, drawn again at each of `offsets` from there.
   void text_centred(const FontLadder& fonts, float size, ImVec2 centre, ImU32 colour,
-                    std::string_view text, std::span<const ImVec2> offsets = kNoOffset);
+                    std::string_view text, std::span<const ImVec2> offsets = NO_OFFSET);
 
   // Width and height of the box of `text` drawn `size` pixels high.
   static ImVec2 text_size(ImFont& font, float size, std::string_view text);
 
-  inline static const ImVec2 kNoOffset[1] = {ImVec2(0.0f, 0.0f)};
+  inline static const ImVec2 NO_OFFSET[1] = {ImVec2(0.0f, 0.0f)};
 
  private:
   ImDrawList& list_;

@@ -15,12 +15,12 @@
 namespace kestrave {
 namespace {
 
-constexpr float kCardMinWidth = 280.0f;
-constexpr float kCardSpacing = 5.0f;
-constexpr float kPageMargin = 8.0f;
-constexpr float kChartGap = 8.0f;
-constexpr float kSnapshotFontPoints = 12.0f;
-constexpr std::size_t kSnapshotLabelChars = 14;
+constexpr float CARD_MIN_WIDTH = 280.0f;
+constexpr float CARD_SPACING = 5.0f;
+constexpr float PAGE_MARGIN = 8.0f;
+constexpr float CHART_GAP = 8.0f;
+constexpr float SNAPSHOT_FONT_POINTS = 12.0f;
+constexpr std::size_t SNAPSHOT_LABEL_CHARS = 14;
 
 void coloured_text(const std::string& text, ImU32 colour) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
@@ -66,7 +66,8 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
     if (it == snapshot.server_times.end()) continue;
     // The server's own estimated time: its hours and seconds may differ from the
     // system's when the offset is large.
-    rows.emplace_back(truncate_label(s.label, kSnapshotLabelChars), format_time_of_day(it->second));
+    rows.emplace_back(truncate_label(s.label, SNAPSHOT_LABEL_CHARS),
+                      format_time_of_day(it->second));
   }
   return rows;
 }
@@ -74,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
 void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
                             const TimeSnapshot* newest, float scale, ImFont* monospace) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
-  const float cell_w = std::max(avail.x - kChartGap * scale, 0.0f) * 0.5f;
+  const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
   if (cell.x < 1 || cell.y < 1) return;
 
@@ -106,7 +107,7 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
 
   const ImVec2 offset_cell = ImGui::GetCursorScreenPos();
   chart_cell("offset_plot", offset_, "Offset (ms)", &ComparisonSample::offset_s);
-  ImGui::SameLine(0, kChartGap * scale);
+  ImGui::SameLine(0, CHART_GAP * scale);
   chart_cell("delay_plot", delay_, "Delay (ms)", &ComparisonSample::delay_s);
 
   if (newest == nullptr) {
@@ -120,7 +121,7 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs);
   if (monospace) ImGui::PushFont(monospace);
-  ImGui::SetWindowFontScale(kSnapshotFontPoints * scale / ImGui::GetFont()->FontSize);
+  ImGui::SetWindowFontScale(SNAPSHOT_FONT_POINTS * scale / ImGui::GetFont()->FontSize);
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4 * scale, 1 * scale));
   if (ImGui::BeginTable("##snapshot_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
     for (const auto& [name, time] : snapshot_rows(servers, *newest)) {
@@ -159,14 +160,14 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
   }
 
   layout.begin_central_panel("##compare_page",
-                             {.margin = kPageMargin * s, .fill = COMPARE_PAGE_FILL});
+                             {.margin = PAGE_MARGIN * s, .fill = COMPARE_PAGE_FILL});
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   ImGui::BeginChild("##cards", ImVec2(avail.x, std::max(avail.y * 0.25f, 80 * s)), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   const LocalDateTime now = LocalDateTime::now();
   for (const ServerEntry& entry : servers_) {
     draw_server_card(entry, s, now);
-    ImGui::SameLine(0, kCardSpacing * s);
+    ImGui::SameLine(0, CARD_SPACING * s);
   }
   ImGui::NewLine();
   ImGui::EndChild();
@@ -205,11 +206,11 @@ void ServerComparison::draw_server_card(const ServerEntry& entry, float scale,
   ImGui::BeginGroup();
   // The page's fill is dark in every style. A title longer than the card ends in
   // "…" instead of running into the next card.
-  ui::elided_label(entry.label + " (" + entry.host + ")", kCardMinWidth * scale, COMPARE_BRIGHT);
+  ui::elided_label(entry.label + " (" + entry.host + ")", CARD_MIN_WIDTH * scale, COMPARE_BRIGHT);
   for (const CardLine& line : server_card_lines(histories_, entry.label, local_now)) {
     coloured_text(line.text, line.colour);
   }
-  ImGui::Dummy(ImVec2(kCardMinWidth * scale, 0));
+  ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
   ImGui::EndGroup();
 }
 

@@ -17,7 +17,7 @@ Result<LineReader> LineReader::open(const std::filesystem::path& path, std::size
   if (!opened) return opened.error();
   if (opened.value().size > limits.file_bytes) {
     std::fclose(opened.value().file);
-    return Error(std::string(kTooLargeMessage));
+    return Error(std::string(TOO_LARGE_MESSAGE));
   }
   return LineReader(opened.value().file, buffer_size, limits);
 }

@@ -26,11 +26,11 @@ struct LineReaderLimits {
 // end at LF; a CR right before the LF is dropped; the last line needs no LF.
 class LineReader {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+  static constexpr std::size_t DEFAULT_BUFFER_SIZE = 64 * 1024;
 
   using Limits = LineReaderLimits;
   // The message of the error for a file over `Limits::file_bytes` at open.
-  static constexpr std::string_view kTooLargeMessage = "file over the size limit";
+  static constexpr std::string_view TOO_LARGE_MESSAGE = "file over the size limit";
 
   enum class Outcome {
     Line,      // `line()` holds the next line
@@ -42,11 +42,11 @@ class LineReader {
 
   // Opens `path` for reading only, with no lock that would keep other programs
   // out, when it is a regular file (see open_regular_file: a directory fails
-  // with EISDIR, other kinds with kNotRegularFileMessage); a file over the
-  // limit fails with kTooLargeMessage. Other failures are the operating
+  // with EISDIR, other kinds with NOT_REGULAR_FILE_MESSAGE); a file over the
+  // limit fails with TOO_LARGE_MESSAGE. Other failures are the operating
   // system's.
   static Result<LineReader> open(const std::filesystem::path& path,
-                                 std::size_t buffer_size = kDefaultBufferSize, Limits limits = {});
+                                 std::size_t buffer_size = DEFAULT_BUFFER_SIZE, Limits limits = {});
 
   Outcome next();
   const std::string& line() const { return line_; }

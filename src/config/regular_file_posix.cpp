@@ -13,7 +13,7 @@ namespace {
 std::optional<Error> refusal(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return std::nullopt;
   if (S_ISDIR(st.st_mode)) return Error::from_errno(EISDIR);
-  return Error(std::string(kNotRegularFileMessage));
+  return Error(std::string(NOT_REGULAR_FILE_MESSAGE));
 }
 
 }  // namespace

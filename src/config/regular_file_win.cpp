@@ -13,7 +13,7 @@ namespace {
 std::optional<Error> refusal(const struct _stat64& st) {
   if ((st.st_mode & _S_IFMT) == _S_IFREG) return std::nullopt;
   if ((st.st_mode & _S_IFMT) == _S_IFDIR) return Error::from_errno(EISDIR);
-  return Error(std::string(kNotRegularFileMessage));
+  return Error(std::string(NOT_REGULAR_FILE_MESSAGE));
 }
 
 }  // namespace

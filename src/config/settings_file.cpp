@@ -14,15 +14,15 @@
 namespace kestrave {
 namespace {
 
-constexpr std::string_view kFileName = "settings.txt";
+constexpr std::string_view FILE_NAME = "settings.txt";
 
 // A hand-written server list is a few kilobytes; the bounds keep a wrong file
 // (a disk image, a log) from filling memory or stalling start-up.
-constexpr LineReader::Limits kLimits{.file_bytes = 1024 * 1024, .line_bytes = 64 * 1024};
-constexpr std::string_view kTooLarge = "settings.txt is too large";
-constexpr std::string_view kNotRegular = "settings.txt is not a regular file";
+constexpr LineReader::Limits LIMITS{.file_bytes = 1024 * 1024, .line_bytes = 64 * 1024};
+constexpr std::string_view TOO_LARGE = "settings.txt is too large";
+constexpr std::string_view NOT_REGULAR = "settings.txt is not a regular file";
 
-constexpr std::string_view kDefaultSettings =
+constexpr std::string_view DEFAULT_SETTINGS =
     "performance:LOW\n"
     "0.system:system\n"
     "1.Google:time.google.com\n"
@@ -58,7 +58,7 @@ std::optional<std::filesystem::path> settings_file_path() {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::current_path(ec);
   if (ec) return std::nullopt;
-  path /= kFileName;
+  path /= FILE_NAME;
   if (!metadata_readable(path)) return std::nullopt;
   return path;
 }
@@ -67,10 +67,10 @@ Status ensure_settings_file() {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::current_path(ec);
   if (ec) return Error("カレントディレクトリ取得失敗", Error::from_os(ec));
-  path /= kFileName;
+  path /= FILE_NAME;
   // Whatever is there, even an empty file, is the person's and stays as it is.
   if (metadata_readable(path)) return {};
-  if (Status written = write_new_file(path, kDefaultSettings); !written) {
+  if (Status written = write_new_file(path, DEFAULT_SETTINGS); !written) {
     return Error(path_display_text(path) + " を作成できません", written.error());
   }
   return {};
@@ -79,7 +79,7 @@ Status ensure_settings_file() {
 PerformanceLevel load_performance_level() {
   const std::optional<std::filesystem::path> path = settings_file_path();
   if (!path) return PerformanceLevel::Low;
-  Result<LineReader> reader = LineReader::open(*path, LineReader::kDefaultBufferSize, kLimits);
+  Result<LineReader> reader = LineReader::open(*path, LineReader::DEFAULT_BUFFER_SIZE, LIMITS);
   if (!reader) return PerformanceLevel::Low;
   for (;;) {
     switch (reader.value().next()) {
@@ -104,13 +104,13 @@ PerformanceLevel load_performance_level() {
 Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
   const std::optional<std::filesystem::path> path = settings_file_path();
   if (!path) return Error("settings.txt が見つかりません");
-  Result<LineReader> reader = LineReader::open(*path, LineReader::kDefaultBufferSize, kLimits);
+  Result<LineReader> reader = LineReader::open(*path, LineReader::DEFAULT_BUFFER_SIZE, LIMITS);
   if (!reader) {
     // The reader's own refusals carry no system error.
     const std::string& why = reader.error().message();
     const bool own = !reader.error().os_code();
-    if (own && why == LineReader::kTooLargeMessage) return Error(std::string(kTooLarge));
-    if (own && why == kNotRegularFileMessage) return Error(std::string(kNotRegular));
+    if (own && why == LineReader::TOO_LARGE_MESSAGE) return Error(std::string(TOO_LARGE));
+    if (own && why == NOT_REGULAR_FILE_MESSAGE) return Error(std::string(NOT_REGULAR));
     return Error(path_display_text(*path) + " を開けません", reader.error());
   }
 
@@ -125,7 +125,7 @@ Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
       case LineReader::Outcome::Failed:
         return reader.value().error();
       case LineReader::Outcome::TooLarge:
-        return Error(std::string(kTooLarge));
+        return Error(std::string(TOO_LARGE));
       case LineReader::Outcome::End:
         if (list.entries().empty()) return Error("設定ファイルが空です");
         return list.take();

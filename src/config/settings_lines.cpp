@@ -7,7 +7,7 @@
 namespace kestrave {
 namespace {
 
-constexpr std::string_view kBaseMarker = "(base)";
+constexpr std::string_view BASE_MARKER = "(base)";
 
 bool is_ascii_digits(std::string_view text) {
   if (text.empty()) return false;
@@ -60,10 +60,10 @@ std::string remove_base_markers(std::string_view text) {
     const std::size_t run = close == std::string_view::npos ? text.size() : close + 1;
     out.append(text.substr(0, run));
     text.remove_prefix(run);
-    if (out.size() >= kBaseMarker.size() &&
-        equals_ignoring_ascii_case(std::string_view(out).substr(out.size() - kBaseMarker.size()),
-                                   kBaseMarker)) {
-      out.resize(out.size() - kBaseMarker.size());
+    if (out.size() >= BASE_MARKER.size() &&
+        equals_ignoring_ascii_case(std::string_view(out).substr(out.size() - BASE_MARKER.size()),
+                                   BASE_MARKER)) {
+      out.resize(out.size() - BASE_MARKER.size());
     }
   }
   return out;

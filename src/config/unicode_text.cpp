@@ -7,7 +7,7 @@
 namespace kestrave {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t REPLACEMENT = 0xFFFD;
 
 struct Decoded {
   bool valid;
@@ -149,7 +149,7 @@ std::string utf8_lossy(std::string_view bytes) {
     if (d.valid) {
       out.append(bytes.substr(pos, d.length));
     } else {
-      append_utf8(out, kReplacement);
+      append_utf8(out, REPLACEMENT);
     }
     pos += d.length;
   }
@@ -166,7 +166,7 @@ std::string utf16_to_utf8_lossy(std::u16string_view units) {
       append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      append_utf8(out, kReplacement);
+      append_utf8(out, REPLACEMENT);
     } else {
       append_utf8(out, unit);
     }

@@ -62,15 +62,15 @@ std::optional<FontFile> match(FcConfig* config, const char* query, std::string_v
 }
 
 Result<FontFile> find_face(FcConfig* config, FontRole role) {
-  static constexpr std::array<std::string_view, 5> kProportional = {
+  static constexpr std::array<std::string_view, 5> PROPORTIONAL = {
       "DejaVu Sans", "Noto Sans", "Liberation Sans", "Cantarell", "FreeSans"};
-  static constexpr std::array<std::string_view, 5> kMonospace = {
+  static constexpr std::array<std::string_view, 5> MONOSPACE = {
       "DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", "Ubuntu Mono", "FreeMono"};
-  static constexpr std::array<std::string_view, 5> kJapanese = {
+  static constexpr std::array<std::string_view, 5> JAPANESE = {
       "IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "TakaoGothic", "VL Gothic"};
-  const auto families = role == FontRole::Proportional ? kProportional
-                        : role == FontRole::Monospace  ? kMonospace
-                                                       : kJapanese;
+  const auto families = role == FontRole::Proportional ? PROPORTIONAL
+                        : role == FontRole::Monospace  ? MONOSPACE
+                                                       : JAPANESE;
   const std::vector<char32_t> needed = required_code_points(role);
   for (std::string_view family : families) {
     const std::string query = std::string(family) + ":style=Regular";
@@ -89,7 +89,7 @@ Result<FontFile> find_face(FcConfig* config, FontRole role) {
 // none is missing.
 std::vector<FontFile> find_fallbacks(FcConfig* config, std::vector<char32_t> missing) {
   std::vector<FontFile> out;
-  while (!missing.empty() && out.size() < kMaxFallbackFaces) {
+  while (!missing.empty() && out.size() < MAX_FALLBACK_FACES) {
     const char32_t wanted = missing.front();
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
     FcCharSet* charset = FcCharSetCreate();

@@ -62,16 +62,16 @@ std::vector<std::filesystem::path> font_files_in(const std::filesystem::path& fo
 }
 
 Result<FontFile> find_face(FontRole role) {
-  static constexpr std::array<Candidate, 3> kProportional = {
+  static constexpr std::array<Candidate, 3> PROPORTIONAL = {
       {{"segoeui.ttf", "Segoe UI"}, {"arial.ttf", "Arial"}, {"tahoma.ttf", "Tahoma"}}};
-  static constexpr std::array<Candidate, 3> kMonospace = {
+  static constexpr std::array<Candidate, 3> MONOSPACE = {
       {{"consola.ttf", "Consolas"}, {"cour.ttf", "Courier New"}, {"lucon.ttf", "Lucida Console"}}};
-  static constexpr std::array<Candidate, 3> kJapanese = {
+  static constexpr std::array<Candidate, 3> JAPANESE = {
       {{"YuGothM.ttc", "Yu Gothic"}, {"meiryo.ttc", "Meiryo"}, {"msgothic.ttc", "MS Gothic"}}};
   std::span<const Candidate> list =
-      role == FontRole::Proportional ? std::span<const Candidate>(kProportional)
-      : role == FontRole::Monospace  ? std::span<const Candidate>(kMonospace)
-                                     : std::span<const Candidate>(kJapanese);
+      role == FontRole::Proportional ? std::span<const Candidate>(PROPORTIONAL)
+      : role == FontRole::Monospace  ? std::span<const Candidate>(MONOSPACE)
+                                     : std::span<const Candidate>(JAPANESE);
   const std::filesystem::path fonts = fonts_folder();
   const std::vector<char32_t> needed = required_code_points(role);
   for (const Candidate& c : list) {
@@ -101,7 +101,7 @@ std::vector<FontFile> find_fallbacks(std::vector<char32_t> missing) {
   if (missing.empty()) return out;
   const std::vector<std::filesystem::path> files = font_files_in(fonts_folder());
   for (const auto& path : files) {
-    if (missing.empty() || out.size() == kMaxFallbackFaces) break;
+    if (missing.empty() || out.size() == MAX_FALLBACK_FACES) break;
     FontFile candidate{path.string(), 0, path.stem().string()};
     std::vector<char32_t> still = missing_from(candidate, missing);
     if (still.size() < missing.size()) {

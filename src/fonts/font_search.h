@@ -21,7 +21,7 @@ std::vector<char32_t> required_code_points(FontRole role);
 
 // More faces than this for the user's texts would bloat the atlas build for
 // characters hardly anyone writes; the rest draw as the replacement mark.
-inline constexpr std::size_t kMaxFallbackFaces = 6;
+inline constexpr std::size_t MAX_FALLBACK_FACES = 6;
 
 // The installed fonts, as this platform lists them.
 class FontLookUp {
@@ -30,7 +30,7 @@ class FontLookUp {
   // The best face for `role` that covers what the role needs.
   Result<FontFile> face(FontRole role) const;
   // Faces that have some of `missing`, until none is missing or there are
-  // kMaxFallbackFaces of them.
+  // MAX_FALLBACK_FACES of them.
   std::vector<FontFile> fallbacks(std::vector<char32_t> missing) const;
 
  private:

@@ -56,8 +56,8 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
                                       ranges);
   };
 
-  const std::string_view readout_glyphs[] = {kReadoutGlyphs};
-  const std::string_view numeral_glyphs[] = {kNumeralGlyphs};
+  const std::string_view readout_glyphs[] = {READOUT_GLYPHS};
+  const std::string_view numeral_glyphs[] = {NUMERAL_GLYPHS};
   // Only the characters that can show, so the atlas stays small: the program's
   // texts, the user's, and U+FFFD, which ImGui draws for anything else.
   std::vector<std::string_view> texts(program_strings().begin(), program_strings().end());
@@ -72,7 +72,7 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
 
   // Each main face is followed by the faces that fill its gaps: merged fonts only
   // add the glyphs the font before them lacks.
-  const float text_px = std::min(options.text_points * scale, kMaxBakePixels);
+  const float text_px = std::min(options.text_points * scale, MAX_BAKE_PIXELS);
   const auto add_fallbacks = [&] {
     for (std::size_t i = 0; i < files.fallbacks.size(); ++i) {
       add(set->file_data_[3 + i], files.fallbacks[i].index, text_px, text_ranges, true);
@@ -89,7 +89,7 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   // The readout's small digits go down to 22 points at size factor 0.8 and its big
   // ones up to 152 points at size factor 3; 152 and 72 (Split view) and 44 and 22
   // (the lower clamps at size 1) are drawn most and get exact bakes.
-  const float top = std::min(options.max_bake_pixels, kMaxBakePixels);
+  const float top = std::min(options.max_bake_pixels, MAX_BAKE_PIXELS);
   const std::array<float, 4> readout_anchors = {152 * scale, 72 * scale, 44 * scale, 22 * scale};
   if (options.ladders) {
     for (float px : ladder_sizes(std::min(17.6f * scale, top), std::min(456 * scale, top),
@@ -121,7 +121,7 @@ Result<std::unique_ptr<FontSet>> FontSet::build_builtin(ImFontAtlas& atlas, floa
   std::unique_ptr<FontSet> set(new FontSet());
   set->scale_ = scale;
   ImFontConfig config;
-  config.SizePixels = std::min(options.text_points * scale, kMaxBakePixels);
+  config.SizePixels = std::min(options.text_points * scale, MAX_BAKE_PIXELS);
   ImFont* font = atlas.AddFontDefault(&config);
   set->text_ = font;
   set->monospace_ = font;

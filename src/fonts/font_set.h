@@ -12,7 +12,7 @@
 
 namespace kestrave {
 
-inline constexpr float kMaxBakePixels = 460.0f;
+inline constexpr float MAX_BAKE_PIXELS = 460.0f;
 
 struct FontOptions {
   // Size of ordinary text, in logical points (ImGui's design size, which its
@@ -21,8 +21,8 @@ struct FontOptions {
   // The largest bake in pixels; text drawn larger scales the top rung up. ImGui
   // 1.86's FreeType builder overruns its scratch buffer on a glyph bitmap over
   // 256 KiB (64 Ki pixels), which a digit passes at about 490 pixels: build()
-  // never bakes above kMaxBakePixels whatever is asked.
-  float max_bake_pixels = kMaxBakePixels;
+  // never bakes above MAX_BAKE_PIXELS whatever is asked.
+  float max_bake_pixels = MAX_BAKE_PIXELS;
   // Largest size ratio between neighbouring rungs of a ladder.
   float rung_ratio = 1.3f;
   // The readout and numeral ladders; a window that draws no clock goes without.
@@ -59,8 +59,8 @@ class FontSet {
   const FontLadder& numerals() const { return numerals_; }
 
   // Characters baked into the readout and numeral ladders.
-  static constexpr const char* kReadoutGlyphs = "0123456789:.";
-  static constexpr const char* kNumeralGlyphs = "0123456789";
+  static constexpr const char* READOUT_GLYPHS = "0123456789:.";
+  static constexpr const char* NUMERAL_GLYPHS = "0123456789";
 
  private:
   FontSet() = default;

@@ -36,8 +36,8 @@ std::u32string decode_utf8(std::string_view text) {
       }
     }
     // Overlong forms, surrogates and values past U+10FFFF are malformed too.
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (!valid || cp < kMinimum[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+    static constexpr char32_t MINIMUM[] = {0, 0x80, 0x800, 0x10000};
+    if (!valid || cp < MINIMUM[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
       out.push_back(U'\uFFFD');
       ++i;
       continue;

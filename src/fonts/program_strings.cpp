@@ -5,7 +5,7 @@
 namespace kestrave {
 namespace {
 
-constexpr auto kStrings = std::to_array<std::string_view>({
+constexpr auto STRINGS = std::to_array<std::string_view>({
     // Window, menu bar and About window.
     "Kestrave",
     "Milli Clock",
@@ -75,7 +75,7 @@ constexpr auto kStrings = std::to_array<std::string_view>({
 }  // namespace
 
 std::span<const std::string_view> program_strings() {
-  return kStrings;
+  return STRINGS;
 }
 
 }  // namespace kestrave

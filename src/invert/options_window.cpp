@@ -10,9 +10,9 @@
 namespace kestrave {
 namespace {
 
-constexpr float kWidth = 420;
-constexpr float kHeight = 360;
-constexpr float kCornerInset = 16;
+constexpr float WIDTH = 420;
+constexpr float HEIGHT = 360;
+constexpr float CORNER_INSET = 16;
 
 ui::WindowLevel level_for(bool always_on_top) {
   return always_on_top ? ui::WindowLevel::AlwaysOnTop : ui::WindowLevel::Normal;
@@ -46,14 +46,14 @@ bool show_options_window(ui::Frame& frame, bool first_frame, OptionsState state)
 
   ui::SecondaryWindowSpec spec;
   spec.title = "Options";
-  spec.width = kWidth;
-  spec.height = kHeight;
+  spec.width = WIDTH;
+  spec.height = HEIGHT;
   spec.resizable = true;
   spec.decorated = true;
   if (first_frame) {
     const ui::ScreenRect main = main_window.outer_rect().value_or(main_window.inner_rect());
-    spec.x = main.right - kCornerInset - kWidth;
-    spec.y = main.top + kCornerInset;
+    spec.x = main.right - CORNER_INSET - WIDTH;
+    spec.y = main.top + CORNER_INSET;
     spec.start_hidden = true;
     spec.focus = true;
   }

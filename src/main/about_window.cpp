@@ -7,11 +7,11 @@
 namespace kestrave {
 namespace {
 
-constexpr float kInset = 16;
-constexpr float kFirstWidth = 340, kFirstHeight = 420;
-constexpr float kMinWidth = 96, kMinHeight = 32;
+constexpr float INSET = 16;
+constexpr float FIRST_WIDTH = 340, FIRST_HEIGHT = 420;
+constexpr float MIN_WIDTH = 96, MIN_HEIGHT = 32;
 
-constexpr const char* kTerms[] = {
+constexpr const char* TERMS[] = {
     "Terms of use",
     "Free to use, at home and at work.",
     "Copies may be passed on, unchanged.",
@@ -19,7 +19,7 @@ constexpr const char* kTerms[] = {
     "The maker is not liable for any damage.",
 };
 
-constexpr const char* kContact[] = {
+constexpr const char* CONTACT[] = {
     "Contact",
     "Maker: Kestrave project",
     "E-mail: contact@kestrave.example",
@@ -35,12 +35,12 @@ void show_about_window(bool& show_about, const ui::PanelLayout& layout, float sc
 void show_about_window(bool& show_about, const ui::PanelLayout& layout, float scale,
                        const ui::UrlOpener& open, float keep_below) {
   if (!show_about) return;
-  const ImVec2 corner(layout.free_max().x - kInset * scale,
-                      std::max(layout.free_min().y, keep_below) + kInset * scale);
+  const ImVec2 corner(layout.free_max().x - INSET * scale,
+                      std::max(layout.free_min().y, keep_below) + INSET * scale);
   ImGui::SetNextWindowPos(corner, ImGuiCond_Always, ImVec2(1, 0));
-  ImGui::SetNextWindowSize(ImVec2(kFirstWidth * scale, kFirstHeight * scale),
+  ImGui::SetNextWindowSize(ImVec2(FIRST_WIDTH * scale, FIRST_HEIGHT * scale),
                            ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSizeConstraints(ImVec2(kMinWidth * scale, kMinHeight * scale),
+  ImGui::SetNextWindowSizeConstraints(ImVec2(MIN_WIDTH * scale, MIN_HEIGHT * scale),
                                       ImVec2(FLT_MAX, FLT_MAX));
   const bool open_now = ImGui::Begin("About / License", &show_about,
                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
@@ -48,11 +48,11 @@ void show_about_window(bool& show_about, const ui::PanelLayout& layout, float sc
     ImGui::TextUnformatted("Kestrave");
     ImGui::Dummy(ImVec2(0, 4 * scale));
     ImGui::Separator();
-    for (const char* line : kTerms) ImGui::TextUnformatted(line);
+    for (const char* line : TERMS) ImGui::TextUnformatted(line);
     ImGui::Separator();
     ImGui::TextUnformatted("See LICENSE.txt for the full terms.");
     ImGui::Separator();
-    for (const char* line : kContact) ImGui::TextUnformatted(line);
+    for (const char* line : CONTACT) ImGui::TextUnformatted(line);
     ImGui::TextUnformatted("- Web:");
     ImGui::SameLine();
     ui::hyperlink(MAKER_DOMAIN, MAKER_PAGE, open);

@@ -12,19 +12,19 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
   const bool known = first == "--version" || first == "--help" || first == "-h";
   if (!known) {
     const bool option = first.size() > 1 && first.front() == '-';
-    return {CommandAction::kUsageError,
+    return {CommandAction::UsageError,
             std::string(option ? "unknown option '" : "unexpected argument '") +
                 std::string(first) + "'"};
   }
   // A report is asked for alone: anything next to it is a mistake worth saying.
   if (args.size() > 1) {
-    return {CommandAction::kUsageError, std::string(first) + " takes no other arguments"};
+    return {CommandAction::UsageError, std::string(first) + " takes no other arguments"};
   }
-  return {first == "--version" ? CommandAction::kPrintVersion : CommandAction::kPrintHelp, {}};
+  return {first == "--version" ? CommandAction::PrintVersion : CommandAction::PrintHelp, {}};
 }
 
 std::string version_line() {
-  return std::string("kestrave ") + kVersion;
+  return std::string("kestrave ") + VERSION;
 }
 
 std::string usage_text() {

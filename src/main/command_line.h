@@ -9,15 +9,15 @@ namespace kestrave {
 // What a start with the given arguments does. Options only report about the
 // program; they never change how it runs.
 enum class CommandAction {
-  kRun,           // no arguments: open the window
-  kPrintVersion,  // "--version": the version line on standard output, exit 0
-  kPrintHelp,     // "--help": the usage on standard output, exit 0
-  kUsageError,    // anything else: the message and the usage on standard error, exit 2
+  Run,           // no arguments: open the window
+  PrintVersion,  // "--version": the version line on standard output, exit 0
+  PrintHelp,     // "--help": the usage on standard output, exit 0
+  UsageError,    // anything else: the message and the usage on standard error, exit 2
 };
 
 struct CommandLine {
-  CommandAction action = CommandAction::kRun;
-  std::string message;  // what was wrong, for kUsageError
+  CommandAction action = CommandAction::Run;
+  std::string message;  // what was wrong, for UsageError
 };
 
 // The arguments after the program name, as given.
@@ -29,7 +29,7 @@ std::string version_line();
 std::string usage_text();
 
 // The exit codes of the two reports and of a usage error.
-inline constexpr int kExitReported = 0;
-inline constexpr int kExitUsage = 2;
+inline constexpr int EXIT_REPORTED = 0;
+inline constexpr int EXIT_USAGE = 2;
 
 }  // namespace kestrave

@@ -49,19 +49,19 @@ int main(int argc, char** argv) {
   using namespace kestrave;
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine command = parse_command_line(args);
-  if (command.action != CommandAction::kRun) ui::attach_report_console();
+  if (command.action != CommandAction::Run) ui::attach_report_console();
   switch (command.action) {
-    case CommandAction::kRun:
+    case CommandAction::Run:
       break;
-    case CommandAction::kPrintVersion:
+    case CommandAction::PrintVersion:
       std::printf("%s\n", version_line().c_str());
-      return kExitReported;
-    case CommandAction::kPrintHelp:
+      return EXIT_REPORTED;
+    case CommandAction::PrintHelp:
       std::fputs(usage_text().c_str(), stdout);
-      return kExitReported;
-    case CommandAction::kUsageError:
+      return EXIT_REPORTED;
+    case CommandAction::UsageError:
       std::fprintf(stderr, "kestrave: %s\n\n%s", command.message.c_str(), usage_text().c_str());
-      return kExitUsage;
+      return EXIT_USAGE;
   }
 
   // Without a settings file the program still runs on its built-in servers.

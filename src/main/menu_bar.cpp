@@ -9,8 +9,8 @@
 namespace kestrave {
 namespace {
 
-constexpr const char* kMenuPanelId = "##menu";
-constexpr const char* kShowMenuAreaId = "##show-menu";
+constexpr const char* MENU_PANEL_ID = "##menu";
+constexpr const char* SHOW_MENU_AREA_ID = "##show-menu";
 
 // A vertical line in a row with 6 points of room around it, plus `clearance`
 // pixels on each side.
@@ -54,7 +54,7 @@ void draw_menu_symbol(ImVec2 min, ImVec2 max, float scale) {
 }  // namespace
 
 void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
-  layout.begin_top_panel(kMenuPanelId);
+  layout.begin_top_panel(MENU_PANEL_ID);
   ImGui::Dummy(ImVec2(0.0f, 4.0f * scale));
 
   // Selectables are one text line high, buttons a frame high: centre the row.
@@ -67,9 +67,9 @@ void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
 
   // The right-hand group reads "License | Options | ☰ Hide", its last item at the
   // row's right edge.
-  static constexpr const char* kHide = "\u2630 Hide";
+  static constexpr const char* HIDE = "\u2630 Hide";
   const float separator_room = 6.0f * scale;  // the line itself takes no room
-  const float group = button_width("License") + button_width("Options") + button_width(kHide) +
+  const float group = button_width("License") + button_width("Options") + button_width(HIDE) +
                       2.0f * separator_room;
   const float right = ImGui::GetWindowContentRegionMax().x;
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - group));
@@ -80,7 +80,7 @@ void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
     state.options_first_frame = true;
   }
   row_separator(scale);
-  if (button_with_hover_text(kHide, "Hide menu")) state.menu_visible = false;
+  if (button_with_hover_text(HIDE, "Hide menu")) state.menu_visible = false;
 
   // The panel's own line along its lower edge closes the bar: a second rule
   // just above it would only draw a band.
@@ -107,11 +107,11 @@ float draw_show_menu_button(bool& menu_visible, float scale) {
   // The style's minimum window size would pad the frame on the right and below.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
-  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                      ImGuiWindowFlags_NoSavedSettings |
-                                      ImGuiWindowFlags_AlwaysAutoResize |
-                                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
-  if (ImGui::Begin(kShowMenuAreaId, nullptr, kFlags)) {
+  constexpr ImGuiWindowFlags FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                     ImGuiWindowFlags_NoSavedSettings |
+                                     ImGuiWindowFlags_AlwaysAutoResize |
+                                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+  if (ImGui::Begin(SHOW_MENU_AREA_ID, nullptr, FLAGS)) {
     // Above the pages, their panels and any floating window.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     if (ImGui::Button("##show_menu", ImVec2(side, side))) menu_visible = true;

@@ -17,17 +17,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kControlsPanelId = "##milli_clock_controls";
-constexpr const char* kClockAreaId = "##milli_clock_area";
-constexpr const char* kServerComboId = "##milli_clock_server";
-constexpr const char* kViewComboId = "##milli_clock_view";
-constexpr const char* kIntervalFieldId = "##milli_clock_interval";
+constexpr const char* CONTROLS_PANEL_ID = "##milli_clock_controls";
+constexpr const char* CLOCK_AREA_ID = "##milli_clock_area";
+constexpr const char* SERVER_COMBO_ID = "##milli_clock_server";
+constexpr const char* VIEW_COMBO_ID = "##milli_clock_view";
+constexpr const char* INTERVAL_FIELD_ID = "##milli_clock_interval";
 
-constexpr float kComboMinWidth = 100.0f;  // points
-constexpr float kComboMaxWidth = 320.0f;
-constexpr float kIntervalFieldWidth = 70.0f;
+constexpr float COMBO_MIN_WIDTH = 100.0f;  // points
+constexpr float COMBO_MAX_WIDTH = 320.0f;
+constexpr float INTERVAL_FIELD_WIDTH = 70.0f;
 // Drag speed of the interval field: units per point of mouse travel.
-constexpr float kIntervalDragPerPoint = 0.25f;
+constexpr float INTERVAL_DRAG_PER_POINT = 0.25f;
 
 // The widest of `labels` in the current font.
 template <class Labels>
@@ -43,7 +43,7 @@ float widest_text(const Labels& labels) {
 // Wide enough for text `text` wide and the arrow, within bounds.
 float combo_width(float text, float scale) {
   const float w = text + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight();
-  return std::clamp(w, kComboMinWidth * scale, kComboMaxWidth * scale);
+  return std::clamp(w, COMBO_MIN_WIDTH * scale, COMBO_MAX_WIDTH * scale);
 }
 
 void vertical_separator() {
@@ -68,7 +68,7 @@ void server_combo(ClockPanelModel& m, float scale) {
     cache = {ImGui::GetFont(), ImGui::GetFontSize(), widest_text(labels)};
   }
   ImGui::SetNextItemWidth(combo_width(cache.width, scale));
-  if (ImGui::BeginCombo(kServerComboId, current.label.c_str())) {
+  if (ImGui::BeginCombo(SERVER_COMBO_ID, current.label.c_str())) {
     for (std::size_t i = 0; i < m.servers.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       const bool is_selected = i == m.selected;
@@ -83,11 +83,11 @@ void server_combo(ClockPanelModel& m, float scale) {
 
 void view_combo(ClockPanelModel& m, float scale) {
   const ClockViewMode before = m.view_mode;
-  std::array<std::string_view, kClockViewModes.size()> labels{};
-  for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = view_mode_text(kClockViewModes[i]);
+  std::array<std::string_view, CLOCK_VIEW_MODES.size()> labels{};
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = view_mode_text(CLOCK_VIEW_MODES[i]);
   ImGui::SetNextItemWidth(combo_width(widest_text(labels), scale));
-  if (ImGui::BeginCombo(kViewComboId, std::string(view_mode_text(m.view_mode)).c_str())) {
-    for (const ClockViewMode mode : kClockViewModes) {
+  if (ImGui::BeginCombo(VIEW_COMBO_ID, std::string(view_mode_text(m.view_mode)).c_str())) {
+    for (const ClockViewMode mode : CLOCK_VIEW_MODES) {
       const bool is_selected = mode == m.view_mode;
       if (ImGui::Selectable(std::string(view_mode_text(mode)).c_str(), is_selected)) {
         m.view_mode = mode;
@@ -125,9 +125,9 @@ void interval_field(ClockPanelModel& m, float scale) {
   // clamped after the field.
   const std::uint64_t lo = clamp_panel_interval(0);
   const std::uint64_t hi = clamp_panel_interval(UINT64_MAX);
-  ImGui::SetNextItemWidth(kIntervalFieldWidth * scale);
-  ImGui::DragScalar(kIntervalFieldId, ImGuiDataType_U64, &m.interval_secs,
-                    kIntervalDragPerPoint / scale, &lo, &hi);
+  ImGui::SetNextItemWidth(INTERVAL_FIELD_WIDTH * scale);
+  ImGui::DragScalar(INTERVAL_FIELD_ID, ImGuiDataType_U64, &m.interval_secs,
+                    INTERVAL_DRAG_PER_POINT / scale, &lo, &hi);
   m.interval_secs = clamp_panel_interval(m.interval_secs);
   if (m.interval_secs != before) {
     m.send(ClockCommand{ClockCommand::SetInterval{m.interval_secs}});
@@ -196,7 +196,7 @@ void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
   const float s = frame.scale();
 
   if (flags.menu_visible) {
-    layout.begin_top_panel(kControlsPanelId);
+    layout.begin_top_panel(CONTROLS_PANEL_ID);
     ImGui::Dummy(ImVec2(0.0f, 6.0f * s));
     controls_row(model, s, uses_light_colours(flags.menu_white, flags.inverted));
     ImGui::Dummy(ImVec2(0.0f, 4.0f * s));
@@ -205,7 +205,7 @@ void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
 
   // The readout and the dial paint every pixel of the area with their own
   // backgrounds: a panel fill below them would only be painted over.
-  layout.begin_central_panel(kClockAreaId, {.margin = 0.0f, .no_fill = true});
+  layout.begin_central_panel(CLOCK_AREA_ID, {.margin = 0.0f, .no_fill = true});
   clock_area(model, flags, fonts, s);
   layout.end_central_panel();
 }

@@ -42,13 +42,13 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
 }
 
 const DigitalPalette& digital_palette(const DisplayFlags& flags) {
-  return uses_light_colours(flags.digital_white, flags.inverted) ? kLightDigitalPalette
-                                                                 : kDarkDigitalPalette;
+  return uses_light_colours(flags.digital_white, flags.inverted) ? LIGHT_DIGITAL_PALETTE
+                                                                 : DARK_DIGITAL_PALETTE;
 }
 
 const DialPalette& dial_palette(const DisplayFlags& flags) {
-  return uses_light_colours(flags.analog_white, flags.inverted) ? kLightDialPalette
-                                                                : kDarkDialPalette;
+  return uses_light_colours(flags.analog_white, flags.inverted) ? LIGHT_DIAL_PALETTE
+                                                                : DARK_DIAL_PALETTE;
 }
 
 namespace {

@@ -9,7 +9,7 @@ namespace kestrave {
 // of them alone.
 enum class ClockViewMode { Split, Digital, Analog };
 
-inline constexpr std::array<ClockViewMode, 3> kClockViewModes = {
+inline constexpr std::array<ClockViewMode, 3> CLOCK_VIEW_MODES = {
     ClockViewMode::Split, ClockViewMode::Digital, ClockViewMode::Analog};
 
 constexpr std::string_view view_mode_text(ClockViewMode mode) {

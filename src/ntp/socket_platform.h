@@ -80,8 +80,8 @@ class UdpSocket {
   Result<std::size_t> receive(std::span<std::uint8_t> buffer);
 
  private:
-  static constexpr std::intptr_t kClosed = -1;  // also Winsock's INVALID_SOCKET
-  std::intptr_t handle_ = kClosed;
+  static constexpr std::intptr_t CLOSED = -1;  // also Winsock's INVALID_SOCKET
+  std::intptr_t handle_ = CLOSED;
 };
 
 }  // namespace kestrave

@@ -25,7 +25,7 @@ std::string look_up_error_text(int error) {
 }
 
 UdpSocket::~UdpSocket() {
-  if (handle_ != kClosed) close(static_cast<int>(handle_));
+  if (handle_ != CLOSED) close(static_cast<int>(handle_));
 }
 
 Status UdpSocket::open_bound(AddressFamily family) {

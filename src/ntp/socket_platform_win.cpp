@@ -26,7 +26,7 @@ std::string look_up_error_text(int error) {
 }
 
 UdpSocket::~UdpSocket() {
-  if (handle_ != kClosed) closesocket(static_cast<SOCKET>(handle_));
+  if (handle_ != CLOSED) closesocket(static_cast<SOCKET>(handle_));
 }
 
 Status UdpSocket::open_bound(AddressFamily family) {

@@ -6,7 +6,7 @@
 namespace kestrave::ui {
 namespace {
 
-constexpr std::string_view kEllipsis = "\u2026";
+constexpr std::string_view ELLIPSIS = "\u2026";
 
 }  // namespace
 
@@ -22,12 +22,12 @@ std::string elide_to_width(std::string_view text, float max_width,
     i += n > 0 ? static_cast<std::size_t>(n) : 1;
     ends.push_back(i);
   }
-  std::string best(kEllipsis);
+  std::string best(ELLIPSIS);
   std::size_t lo = 0, hi = ends.size();  // prefixes of ends[0 .. lo) characters fit
   while (lo < hi) {
     const std::size_t mid = (lo + hi + 1) / 2;
     std::string candidate(text.substr(0, ends[mid - 1]));
-    candidate += kEllipsis;
+    candidate += ELLIPSIS;
     if (measure(candidate) <= max_width) {
       lo = mid;
       best = std::move(candidate);

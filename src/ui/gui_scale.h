@@ -14,6 +14,6 @@ int points_to_pixels(float points, float scale);
 ImGuiStyle scaled_style(const ImGuiStyle& current, float scale);
 
 // Dear ImGui's default font size in points.
-inline constexpr float kDefaultFontPoints = 13.0f;
+inline constexpr float DEFAULT_FONT_POINTS = 13.0f;
 
 }  // namespace kestrave::ui

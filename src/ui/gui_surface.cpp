@@ -83,7 +83,7 @@ void fill_atlas(ImFontAtlas& atlas, const GuiSurface::Hooks& hooks, float scale)
   if (hooks.fonts != nullptr) hooks.fonts->build(atlas, scale, hooks.main_window);
   if (atlas.Fonts.empty()) {
     ImFontConfig config;
-    config.SizePixels = kDefaultFontPoints * scale;
+    config.SizePixels = DEFAULT_FONT_POINTS * scale;
     atlas.AddFontDefault(&config);
   }
 }

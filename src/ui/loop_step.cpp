@@ -7,7 +7,7 @@ LoopStep next_loop_step(const RepaintSchedule& schedule, bool minimized,
                         RepaintSchedule::Clock::time_point now) {
   using Action = LoopStep::Action;
   if (minimized) {
-    const auto next_rest = last_rest + kRestInterval;
+    const auto next_rest = last_rest + REST_INTERVAL;
     if (now >= next_rest) return {Action::Rest, std::nullopt};
     return {Action::Wait, next_rest - now};
   }

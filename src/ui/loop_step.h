@@ -9,7 +9,7 @@ namespace kestrave::ui {
 
 // While the main window is minimized the loop draws nothing, but wakes this
 // often for the work that must go on (the application's rest()).
-inline constexpr std::chrono::seconds kRestInterval{1};
+inline constexpr std::chrono::seconds REST_INTERVAL{1};
 
 // What the event loop does next.
 struct LoopStep {
@@ -24,7 +24,7 @@ struct LoopStep {
 };
 
 // Visible, frames follow the schedule. Minimized, none is drawn, whatever was
-// asked: the loop rests `kRestInterval` after `last_rest` and waits for events
+// asked: the loop rests `REST_INTERVAL` after `last_rest` and waits for events
 // (a restore, a close) until then; the requests stay pending, so the first
 // frame comes as soon as the window is back.
 LoopStep next_loop_step(const RepaintSchedule& schedule, bool minimized,

@@ -5,12 +5,12 @@
 namespace kestrave::ui {
 namespace {
 
-constexpr ImGuiWindowFlags kPanelFlags =
+constexpr ImGuiWindowFlags PANEL_FLAGS =
     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
 
-constexpr float kMinTopPanelHeight = 20.0f;
+constexpr float MIN_TOP_PANEL_HEIGHT = 20.0f;
 
 }  // namespace
 
@@ -24,12 +24,12 @@ void PanelLayout::begin_top_panel(const char* id) {
   const float width = std::max(0.0f, max_.x - min_.x);
   ImGui::SetNextWindowPos(min_);
   // Fixed width, height from the contents: the auto-resize fits the height only.
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, kMinTopPanelHeight),
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, MIN_TOP_PANEL_HEIGHT),
                                       ImVec2(width, max_.y - min_.y));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::Begin(id, nullptr,
-               kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar);
+               PANEL_FLAGS | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar);
 }
 
 void PanelLayout::end_top_panel() {
@@ -64,7 +64,7 @@ void PanelLayout::begin_central_panel(const char* id, const CentralStyle& style)
   }
   ImGui::Begin(
       id, nullptr,
-      kPanelFlags | (style.no_fill ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None));
+      PANEL_FLAGS | (style.no_fill ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None));
 }
 
 void PanelLayout::end_central_panel() {

@@ -18,7 +18,7 @@ class RepaintSchedule {
 
   // An input or window event arrived. Dear ImGui acts on input during the frame
   // that sees it, and what that changes shows in the frame after: two frames.
-  void note_event() { event_frames_ = kFramesPerEvent; }
+  void note_event() { event_frames_ = FRAMES_PER_EVENT; }
 
   // True when a frame should be drawn at `now`.
   bool due(Clock::time_point now) const;
@@ -33,7 +33,7 @@ class RepaintSchedule {
   void start_frame(Clock::time_point now);
 
  private:
-  static constexpr int kFramesPerEvent = 2;
+  static constexpr int FRAMES_PER_EVENT = 2;
   void request_at(Clock::time_point when);
 
   std::optional<Clock::time_point> deadline_;

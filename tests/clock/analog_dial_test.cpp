@@ -20,7 +20,7 @@ using harness::Shape;
 using harness::TextRun;
 
 // A palette whose colours tell every part of the dial apart.
-constexpr DialPalette kPalette = {
+constexpr DialPalette PALETTE = {
     {255, 255, 255, 255},  // face
     {0, 10, 0, 255},       // rim
     {0, 20, 0, 255},       // major ticks
@@ -65,7 +65,7 @@ class AnalogDialTest : public ::testing::Test {
   }
 
   void draw(const LocalDateTime& instant, bool reduced = false,
-            const DialPalette& palette = kPalette) {
+            const DialPalette& palette = PALETTE) {
     const ImDrawData& data = harness_->canvas_frame([&](ImDrawList& list) {
       draw_analog_dial({list, harness_->fonts()}, square_, area_, instant, palette, reduced);
     });
@@ -151,17 +151,17 @@ TEST_F(AnalogDialTest, HandsPointAtTheTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.instant.format_hms());
     draw(c.instant);
-    EXPECT_LT(angle_gap(hand_angle(kPalette.hour_hand), c.hour), 0.05f);
-    EXPECT_LT(angle_gap(hand_angle(kPalette.minute_hand), c.minute), 0.05f);
-    EXPECT_LT(angle_gap(hand_angle(kPalette.second_hand), c.second), 0.05f);
+    EXPECT_LT(angle_gap(hand_angle(PALETTE.hour_hand), c.hour), 0.05f);
+    EXPECT_LT(angle_gap(hand_angle(PALETTE.minute_hand), c.minute), 0.05f);
+    EXPECT_LT(angle_gap(hand_angle(PALETTE.second_hand), c.second), 0.05f);
   }
 }
 
 TEST_F(AnalogDialTest, SecondHandStepsByWholeMilliseconds) {
   draw(at(1, 2, 3, 456'999'999));
-  const float a = hand_angle(kPalette.second_hand);
+  const float a = hand_angle(PALETTE.second_hand);
   draw(at(1, 2, 3, ms(456)));
-  EXPECT_FLOAT_EQ(hand_angle(kPalette.second_hand), a);
+  EXPECT_FLOAT_EQ(hand_angle(PALETTE.second_hand), a);
   EXPECT_LT(angle_gap(a, 3.456f * 6.0f), 0.01f);
 }
 
@@ -169,7 +169,7 @@ TEST_F(AnalogDialTest, EachHandIsOneTaperedShapeWithAFaintHubAndTail) {
   // Corners are float arithmetic on coordinates below 2^11 (ulp 2^-13), a few
   // operations each: well within 1e-3 pixels. No rsqrt: the fill is not
   // anti-aliased here.
-  constexpr float kTol = 1e-3f;
+  constexpr float TOL = 1e-3f;
   for (bool reduced : {false, true}) {
     SCOPED_TRACE(reduced ? "reduced" : "full");
     draw(at(3, 0, 0), reduced);  // hour hand to the right, the others up
@@ -182,11 +182,11 @@ TEST_F(AnalogDialTest, EachHandIsOneTaperedShapeWithAFaintHubAndTail) {
       EXPECT_EQ(s.size(), 1u) << "one shape, no seams";
       return s.empty() ? Shape{} : *s.front();
     };
-    const Shape hour = one(kPalette.hour_hand);
-    const Shape minute = one(kPalette.minute_hand);
-    const Shape second = one(kPalette.second_hand);
+    const Shape hour = one(PALETTE.hour_hand);
+    const Shape minute = one(PALETTE.minute_hand);
+    const Shape second = one(PALETTE.second_hand);
     const std::vector<const Shape*> hubs =
-        harness::shapes_with_colour(shapes_, col(hub_colour(kPalette)));
+        harness::shapes_with_colour(shapes_, col(hub_colour(PALETTE)));
     ASSERT_EQ(hubs.size(), 2u) << "the hour and minute hands' hubs";
     for (const Shape* s : {&hour, &minute, &second, hubs[0], hubs[1]}) {
       ASSERT_EQ(s->vertices.size(), 4u);
@@ -195,38 +195,38 @@ TEST_F(AnalogDialTest, EachHandIsOneTaperedShapeWithAFaintHubAndTail) {
     // The hour hand points right: x runs along it, y across it.
     const Shape& hub = hubs[0]->max().x > hubs[1]->max().x ? *hubs[0] : *hubs[1];
     const float w = 0.06f * r_, length = 0.58f * r_;
-    EXPECT_NEAR(hub.min().x, centre_.x - 1, kTol) << "one point behind the centre";
-    EXPECT_NEAR(hub.max().y - hub.min().y, w, kTol);
-    EXPECT_NEAR(hour.max().x, centre_.x + (1 + 1 / n) * length + 1, kTol);
+    EXPECT_NEAR(hub.min().x, centre_.x - 1, TOL) << "one point behind the centre";
+    EXPECT_NEAR(hub.max().y - hub.min().y, w, TOL);
+    EXPECT_NEAR(hour.max().x, centre_.x + (1 + 1 / n) * length + 1, TOL);
     const auto width_at = [&](const Shape& s, bool far) {
       std::vector<float> ys;
       const float x = far ? s.max().x : s.min().x;
       for (const auto& v : s.vertices) {
-        if (std::fabs(v.pos.x - x) < kTol) ys.push_back(v.pos.y);
+        if (std::fabs(v.pos.x - x) < TOL) ys.push_back(v.pos.y);
       }
       return ys.size() == 2 ? std::fabs(ys[0] - ys[1]) : -1.0f;
     };
-    EXPECT_NEAR(width_at(hour, true), 0.3f * w, kTol);
+    EXPECT_NEAR(width_at(hour, true), 0.3f * w, TOL);
     // One straight taper from hub to tip: the hand's edges continue the hub's.
     const float slope = (0.3f * w - w) / ((1 + 1 / n) * length + 2);
-    EXPECT_NEAR(width_at(hour, false), w + slope * (hour.min().x - (centre_.x - 1)), kTol);
-    EXPECT_NEAR(width_at(hub, true), w + slope * (hub.max().x - (centre_.x - 1)), kTol);
+    EXPECT_NEAR(width_at(hour, false), w + slope * (hour.min().x - (centre_.x - 1)), TOL);
+    EXPECT_NEAR(width_at(hub, true), w + slope * (hub.max().x - (centre_.x - 1)), TOL);
     // The hand's colour begins one point before the hub ends, covering the join.
-    EXPECT_NEAR(hub.max().x - hour.min().x, 1, kTol);
+    EXPECT_NEAR(hub.max().x - hour.min().x, 1, TOL);
     EXPECT_LT(hub.max().x, centre_.x + 0.2f * length);
 
     // The minute and second hands point up.
-    EXPECT_NEAR(minute.min().y, centre_.y - (1 + 1 / n) * 0.78f * r_ - 1, kTol);
+    EXPECT_NEAR(minute.min().y, centre_.y - (1 + 1 / n) * 0.78f * r_ - 1, TOL);
     const float sw = (reduced ? 0.022f : 0.02f) * r_;
-    EXPECT_NEAR(second.max().y, centre_.y + 1, kTol) << "one point behind the centre";
-    EXPECT_NEAR(second.min().y, centre_.y - (1 + 1 / n_second) * 0.704f * r_ - 1, kTol);
-    EXPECT_NEAR(second.max().x - second.min().x, sw, kTol) << "base width";
+    EXPECT_NEAR(second.max().y, centre_.y + 1, TOL) << "one point behind the centre";
+    EXPECT_NEAR(second.min().y, centre_.y - (1 + 1 / n_second) * 0.704f * r_ - 1, TOL);
+    EXPECT_NEAR(second.max().x - second.min().x, sw, TOL) << "base width";
 
     // The tail runs from the centre 0.22 R the other way, 0.6 of the hand's width.
-    const std::vector<Segment> tail = segments(tail_colour(kPalette));
+    const std::vector<Segment> tail = segments(tail_colour(PALETTE));
     ASSERT_EQ(tail.size(), 1u);
-    EXPECT_NEAR(tail[0].from.y, centre_.y, kTol);
-    EXPECT_NEAR(tail[0].to.y, centre_.y + 0.22f * r_, kTol);
+    EXPECT_NEAR(tail[0].from.y, centre_.y, TOL);
+    EXPECT_NEAR(tail[0].to.y, centre_.y + 0.22f * r_, TOL);
     EXPECT_NEAR(tail[0].width, 0.6f * sw, width_tolerance(0.6f * sw));
   }
 }
@@ -253,8 +253,8 @@ TEST_F(AnalogDialTest, SweepArcFollowsTheSecondsFromTwelve) {
     SCOPED_TRACE(c.instant.format_hms() + (c.reduced ? " reduced" : " full") + " " +
                  std::to_string(c.instant.nanosecond()));
     draw(c.instant, c.reduced);
-    const std::vector<Segment> arc = segments(kPalette.sweep);
-    const std::vector<const Shape*> dot = discs(kPalette.sweep);
+    const std::vector<Segment> arc = segments(PALETTE.sweep);
+    const std::vector<const Shape*> dot = discs(PALETTE.sweep);
     EXPECT_EQ(static_cast<int>(arc.size()), c.segments);
     if (c.segments == 0) {
       EXPECT_TRUE(dot.empty());
@@ -290,7 +290,7 @@ TEST_F(AnalogDialTest, TipDotPulsesInTheFirstTenthOfASecond) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.instant.format_hms() + " +" + std::to_string(c.instant.nanosecond()));
       draw(c.instant, reduced);
-      const std::vector<const Shape*> dot = discs(kPalette.second_hand);
+      const std::vector<const Shape*> dot = discs(PALETTE.second_hand);
       ASSERT_EQ(dot.size(), 1u);
       const ImVec2 centre = dot[0]->centre();
       EXPECT_NEAR(dot[0]->reach_from(centre) / (0.8f * sw), c.pulse, 0.01f);
@@ -301,8 +301,8 @@ TEST_F(AnalogDialTest, TipDotPulsesInTheFirstTenthOfASecond) {
 
 TEST_F(AnalogDialTest, TicksCapRimAndFace) {
   draw(at(5, 5, 5));
-  const std::vector<Segment> major = segments(kPalette.major_tick);
-  const std::vector<Segment> minor = segments(kPalette.minor_tick);
+  const std::vector<Segment> major = segments(PALETTE.major_tick);
+  const std::vector<Segment> minor = segments(PALETTE.minor_tick);
   ASSERT_EQ(major.size(), 12u);
   ASSERT_EQ(minor.size(), 48u);
   for (std::size_t i = 0; i < major.size(); ++i) {
@@ -318,17 +318,17 @@ TEST_F(AnalogDialTest, TicksCapRimAndFace) {
     EXPECT_NEAR(harness::distance(centre_, s.to), 0.98f * r_, 1e-2);
   }
   // The rim: a stroked circle of radius R; the cap: a disc of 0.038 R, both in `rim`.
-  const std::vector<Segment> rim = segments(kPalette.rim);
+  const std::vector<Segment> rim = segments(PALETTE.rim);
   ASSERT_FALSE(rim.empty());
   for (const Segment& s : rim) {
     EXPECT_NEAR(harness::distance(centre_, s.middle()), r_, 0.5f);
     EXPECT_NEAR(s.width, 0.015f * r_, width_tolerance(0.015f * r_));
   }
-  const std::vector<const Shape*> cap = discs(kPalette.rim);
+  const std::vector<const Shape*> cap = discs(PALETTE.rim);
   ASSERT_EQ(cap.size(), 1u);
   EXPECT_NEAR(cap[0]->reach_from(centre_), 0.038f * r_, 0.01f);
   // The face fills the whole area, drawn first.
-  const auto face = harness::shapes_with_colour(shapes_, col(kPalette.face));
+  const auto face = harness::shapes_with_colour(shapes_, col(PALETTE.face));
   ASSERT_EQ(face.size(), 1u);
   EXPECT_EQ(face[0], &shapes_.front());
   EXPECT_FLOAT_EQ(face[0]->min().y, area_.min.y);
@@ -348,13 +348,13 @@ TEST_F(AnalogDialTest, TheRingOfTheCurrentHalfOfTheDayIsEmphasised) {
     SCOPED_TRACE(c.instant.format_hms());
     draw(c.instant, true);
     ASSERT_EQ(runs_.size(), 24u);
-    const ImU32 current = col(kPalette.numerals_current);
-    const ImU32 other = col(kPalette.numerals_other);
+    const ImU32 current = col(PALETTE.numerals_current);
+    const ImU32 other = col(PALETTE.numerals_other);
     for (std::size_t i = 0; i < 12; ++i) {
-      const auto inner = runs_with_text(kInnerNumerals[i]);
-      const auto outer = runs_with_text(kOuterNumerals[i]);
-      ASSERT_EQ(inner.size(), 1u) << kInnerNumerals[i];
-      ASSERT_EQ(outer.size(), 1u) << kOuterNumerals[i];
+      const auto inner = runs_with_text(INNER_NUMERALS[i]);
+      const auto outer = runs_with_text(OUTER_NUMERALS[i]);
+      ASSERT_EQ(inner.size(), 1u) << INNER_NUMERALS[i];
+      ASSERT_EQ(outer.size(), 1u) << OUTER_NUMERALS[i];
       EXPECT_EQ(inner[0]->colour, c.afternoon ? other : current);
       EXPECT_EQ(outer[0]->colour, c.afternoon ? current : other);
       // Label i at i / 12 of a turn from 12 o'clock.
@@ -409,7 +409,7 @@ TEST_F(AnalogDialTest, BoldNumeralsAreFiveDisplacedCopies) {
       EXPECT_NEAR(twelve[i]->size, c.size, 1e-3);
       EXPECT_NEAR(twelve[i]->min.x - base.x, offsets[i].x, 1e-3) << i;
       EXPECT_NEAR(twelve[i]->min.y - base.y, offsets[i].y, 1e-3) << i;
-      EXPECT_EQ(twelve[i]->colour, col(kPalette.numerals_other));
+      EXPECT_EQ(twelve[i]->colour, col(PALETTE.numerals_other));
     }
   }
 }
@@ -429,13 +429,13 @@ TEST_F(AnalogDialTest, ReducedDetailDrawsLess) {
 TEST_F(AnalogDialTest, DarkPaletteTranslucentColoursShowTheirBlendOverTheFace) {
   // The dark sweep and hub add light (their channels exceed their alpha): drawn as
   // the opaque colour their blend leaves over the face.
-  draw(at(2, 2, 30), false, kDarkDialPalette);
+  draw(at(2, 2, 30), false, DARK_DIAL_PALETTE);
   EXPECT_EQ(segments({153, 160, 168, 255}).size(), 90u);
   EXPECT_EQ(segments({99, 105, 112, 255}).size(), 2u);  // the hubs of two hands
   // The light palette's translucent black stays translucent.
-  draw(at(2, 2, 30), false, kLightDialPalette);
+  draw(at(2, 2, 30), false, LIGHT_DIAL_PALETTE);
   EXPECT_EQ(segments({0, 0, 0, 90}).size(), 90u);
-  EXPECT_EQ(segments(hub_colour(kLightDialPalette)).size(), 2u);
+  EXPECT_EQ(segments(hub_colour(LIGHT_DIAL_PALETTE)).size(), 2u);
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ std::ostream& operator<<(std::ostream& os, const Rgba8& c) {
 namespace {
 
 TEST(DerivedDialColours, HubAndTailOfBothPalettes) {
-  EXPECT_EQ(hub_colour(kLightDialPalette), (Rgba8{0, 0, 0, 31}));
-  EXPECT_EQ(hub_colour(kDarkDialPalette), (Rgba8{87, 90, 92, 31}));
-  EXPECT_EQ(tail_colour(kLightDialPalette), (Rgba8{0, 0, 0, 179}));
-  EXPECT_EQ(tail_colour(kDarkDialPalette), (Rgba8{196, 202, 208, 179}));
+  EXPECT_EQ(hub_colour(LIGHT_DIAL_PALETTE), (Rgba8{0, 0, 0, 31}));
+  EXPECT_EQ(hub_colour(DARK_DIAL_PALETTE), (Rgba8{87, 90, 92, 31}));
+  EXPECT_EQ(tail_colour(LIGHT_DIAL_PALETTE), (Rgba8{0, 0, 0, 179}));
+  EXPECT_EQ(tail_colour(DARK_DIAL_PALETTE), (Rgba8{196, 202, 208, 179}));
 }
 
 TEST(MultiplyLinear, TransferFunctionBranchesAndClamps) {
@@ -50,13 +50,13 @@ TEST(StraightAlpha, ExactWherePremultipliedFitsClampedWhereItAddsLight) {
   EXPECT_EQ(to_imgui({12, 34, 56, 255}), IM_COL32(12, 34, 56, 255));
   EXPECT_EQ(to_imgui({9, 9, 9, 0}), IM_COL32(0, 0, 0, 0));
   EXPECT_TRUE(straight_alpha_exact({0, 0, 0, 90}));
-  EXPECT_FALSE(straight_alpha_exact(kDarkDialPalette.sweep));
-  EXPECT_EQ(to_imgui(kDarkDialPalette.sweep), IM_COL32(255, 255, 255, 90));
+  EXPECT_FALSE(straight_alpha_exact(DARK_DIAL_PALETTE.sweep));
+  EXPECT_EQ(to_imgui(DARK_DIAL_PALETTE.sweep), IM_COL32(255, 255, 255, 90));
 }
 
 TEST(CompositeOver, PremultipliedBlendOverAnOpaqueBackdrop) {
   // p + dst × (1 − a): the dark sweep over the dark face.
-  EXPECT_EQ(composite_over(kDarkDialPalette.sweep, kDarkDialPalette.face),
+  EXPECT_EQ(composite_over(DARK_DIAL_PALETTE.sweep, DARK_DIAL_PALETTE.face),
             (Rgba8{153, 160, 168, 255}));
   // Translucent black over white leaves white × (1 − a).
   EXPECT_EQ(composite_over({0, 0, 0, 90}, {255, 255, 255, 255}), (Rgba8{165, 165, 165, 255}));

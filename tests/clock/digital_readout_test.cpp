@@ -36,7 +36,7 @@ TEST(ReadoutFontSizes, FollowTheWidthWithinBoundsThatScaleWithSize) {
 }
 
 // A palette whose colours tell the sections apart.
-constexpr DigitalPalette kPalette = {
+constexpr DigitalPalette PALETTE = {
     {10, 20, 30, 255}, {200, 201, 202, 255}, {0, 90, 180, 255}, {150, 151, 152, 255}};
 
 ImU32 col(Rgba8 c) {
@@ -56,7 +56,7 @@ class DigitalReadoutTest : public ::testing::Test {
   // Draws the readout for `instant` in `rect` and returns the frame's text runs.
   std::vector<TextRun> draw(const LocalDateTime& instant, Rect rect, float size = 1.0f) {
     const ImDrawData& data = harness_->canvas_frame([&](ImDrawList& list) {
-      draw_digital_readout({list, harness_->fonts()}, rect, instant, kPalette, size);
+      draw_digital_readout({list, harness_->fonts()}, rect, instant, PALETTE, size);
     });
     shapes_ = harness::read_shapes(data);
     return harness::read_text(data, harness_->atlas());
@@ -98,10 +98,10 @@ TEST_F(DigitalReadoutTest, SevenSectionsWithTheirColoursAndSizesOnOneBottomLine)
     const char* text;
     Rgba8 colour;
     float size;
-  } expected[] = {{"09", kPalette.text, 152},     {":", kPalette.accent, 152},
-                  {"05", kPalette.text, 152},     {":", kPalette.accent, 152},
-                  {"07", kPalette.text, 152},     {".", kPalette.accent, 72},
-                  {"042", kPalette.secondary, 72}};
+  } expected[] = {{"09", PALETTE.text, 152},     {":", PALETTE.accent, 152},
+                  {"05", PALETTE.text, 152},     {":", PALETTE.accent, 152},
+                  {"07", PALETTE.text, 152},     {".", PALETTE.accent, 72},
+                  {"042", PALETTE.secondary, 72}};
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(runs[i].text, expected[i].text);
@@ -138,7 +138,7 @@ TEST_F(DigitalReadoutTest, FillsTheRectangleAndCentresTheLineOnIt) {
     EXPECT_NEAR((left + right) / 2, c.rect.centre().x, 1.0f);
     EXPECT_NEAR((top + bottom) / 2, c.rect.centre().y, 1.0f);
 
-    const auto fills = harness::shapes_with_colour(shapes_, col(kPalette.background));
+    const auto fills = harness::shapes_with_colour(shapes_, col(PALETTE.background));
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_NEAR(fills[0]->min().x, c.rect.min.x, 1e-3);
     EXPECT_NEAR(fills[0]->min().y, c.rect.min.y, 1e-3);

@@ -18,9 +18,9 @@ namespace {
 using testing::TempWorkingDir;
 
 // "NOT UTF-8" stands for a skipped line, so one vector shows the whole read.
-constexpr const char* kSkipped = "<NOT UTF-8>";
+constexpr const char* SKIPPED = "<NOT UTF-8>";
 
-constexpr const char* kTooLarge = "<TOO LARGE>";
+constexpr const char* TOO_LARGE = "<TOO LARGE>";
 
 std::vector<std::string> read_all(const char* path, std::size_t buffer_size,
                                   LineReader::Limits limits = {}) {
@@ -33,7 +33,7 @@ std::vector<std::string> read_all(const char* path, std::size_t buffer_size,
         lines.push_back(reader.value().line());
         break;
       case LineReader::Outcome::NotUtf8:
-        lines.push_back(kSkipped);
+        lines.push_back(SKIPPED);
         break;
       case LineReader::Outcome::End:
         return lines;
@@ -41,7 +41,7 @@ std::vector<std::string> read_all(const char* path, std::size_t buffer_size,
         lines.push_back("<FAILED>");
         return lines;
       case LineReader::Outcome::TooLarge:
-        lines.push_back(kTooLarge);
+        lines.push_back(TOO_LARGE);
         EXPECT_EQ(reader.value().next(), LineReader::Outcome::TooLarge);  // and stays so
         return lines;
     }
@@ -71,8 +71,8 @@ TEST_F(LineReaderTest, SplitsLinesTheSameWithEveryBufferSize) {
       {"\xEF\xBB\xBFx\n", {"\xEF\xBB\xBFx"}},
       {"\xE6\x99\x82\xE8\xA8\x88\r\n\xF0\x9F\x95\x90",
        {"\xE6\x99\x82\xE8\xA8\x88", "\xF0\x9F\x95\x90"}},
-      {"ok\n\xFF\nok2", {"ok", kSkipped, "ok2"}},
-      {"\xE6\x99\n\xE6\x99\x82", {kSkipped, "\xE6\x99\x82"}},  // the LF ends a broken character
+      {"ok\n\xFF\nok2", {"ok", SKIPPED, "ok2"}},
+      {"\xE6\x99\n\xE6\x99\x82", {SKIPPED, "\xE6\x99\x82"}},  // the LF ends a broken character
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
@@ -87,7 +87,7 @@ TEST_F(LineReaderTest, SplitsLinesTheSameWithEveryBufferSize) {
 TEST_F(LineReaderTest, LongLinesAcrossManyBuffers) {
   const std::string long_line(3 * 64 * 1024 + 17, 'x');
   write_file("lines.txt", long_line + "\r\n" + long_line + "\r");
-  EXPECT_EQ(read_all("lines.txt", LineReader::kDefaultBufferSize),
+  EXPECT_EQ(read_all("lines.txt", LineReader::DEFAULT_BUFFER_SIZE),
             (std::vector<std::string>{long_line, long_line + "\r"}));
 }
 
@@ -96,16 +96,16 @@ TEST_F(LineReaderTest, LongLinesAcrossManyBuffers) {
 TEST_F(LineReaderTest, LimitsOnLinesAndFile) {
   const LineReader::Limits limits{.file_bytes = 10, .line_bytes = 4};
   const std::string open_failed =
-      "<OPEN FAILED: " + std::string(LineReader::kTooLargeMessage) + ">";
+      "<OPEN FAILED: " + std::string(LineReader::TOO_LARGE_MESSAGE) + ">";
   struct Case {
     std::string contents;
     std::vector<std::string> lines;
   } cases[] = {
       {"abcd", {"abcd"}},
       {"abcd\r\n", {"abcd"}},   // the line end does not count
-      {"abcd\r", {kTooLarge}},  // a CR without LF is text
-      {"abcde\n", {kTooLarge}},
-      {"ab\nabcde\n", {"ab", kTooLarge}},  // the lines before it were read
+      {"abcd\r", {TOO_LARGE}},  // a CR without LF is text
+      {"abcde\n", {TOO_LARGE}},
+      {"ab\nabcde\n", {"ab", TOO_LARGE}},  // the lines before it were read
       {"abcd\nabcd\n", {"abcd", "abcd"}},  // 10 bytes: the whole file may be read
       {"abcd\nabcd\nx", {open_failed}},    // 11 bytes: refused at open
   };
@@ -123,7 +123,7 @@ TEST_F(LineReaderTest, LimitsOnLinesAndFile) {
 TEST_F(LineReaderTest, FileLimitCountsTheBytesRead) {
   const std::vector<std::string> lines = read_all("/proc/self/maps", 64, {.file_bytes = 100});
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), kTooLarge);
+  EXPECT_EQ(lines.back(), TOO_LARGE);
   EXPECT_GT(read_all("/proc/self/maps", 64).size(), 1u);  // without the limit: all of it
 }
 
@@ -153,7 +153,7 @@ TEST_F(LineReaderTest, RefusesWhatIsNotARegularFile) {
     Result<LineReader> reader = LineReader::open(path);
     ASSERT_FALSE(reader.ok());
     EXPECT_FALSE(reader.error().os_code());
-    EXPECT_EQ(reader.error().message(), kNotRegularFileMessage);
+    EXPECT_EQ(reader.error().message(), NOT_REGULAR_FILE_MESSAGE);
   }
   // An idle writer holds the FIFO open.
   const int writer_side = ::open("fifo", O_RDWR | O_NONBLOCK);

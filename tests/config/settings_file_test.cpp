@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempWorkingDir;
 
-constexpr std::string_view kDefaults =
+constexpr std::string_view DEFAULTS =
     "performance:LOW\n"
     "0.system:system\n"
     "1.Google:time.google.com\n"
@@ -37,8 +37,8 @@ Loaded load(bool include_system) {
   return list.value();
 }
 
-const std::string kEmpty = "設定ファイルが空です";
-const std::string kNotUtf8 = "stream did not contain valid UTF-8";
+const std::string EMPTY = "設定ファイルが空です";
+const std::string NOT_UTF8 = "stream did not contain valid UTF-8";
 
 // ---------------------------------------------------------------------------
 // The reading rules, one settings.txt per case, read by all three readers.
@@ -70,21 +70,21 @@ TEST_P(SettingsFileRules, ReadersAgreeWithTheRules) {
   EXPECT_EQ(load(false), c.without_system);
 }
 
-const Entries kDefaultComparisonList = {{"1.Google", "time.google.com"},
-                                        {"2.Cloudflare", "time.cloudflare.com"}};
+const Entries DEFAULT_COMPARISON_LIST = {{"1.Google", "time.google.com"},
+                                         {"2.Cloudflare", "time.cloudflare.com"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsFileRules,
     ::testing::Values(
-        FileCase{"DefaultContents", std::string(kDefaults), PerformanceLevel::Low,
+        FileCase{"DefaultContents", std::string(DEFAULTS), PerformanceLevel::Low,
                  Entries{{"0.system", "system"},
                          {"1.Google", "time.google.com"},
                          {"2.Cloudflare", "time.cloudflare.com"}},
-                 kDefaultComparisonList},
-        FileCase{"EmptyFile", "", PerformanceLevel::Low, kEmpty, kEmpty},
+                 DEFAULT_COMPARISON_LIST},
+        FileCase{"EmptyFile", "", PerformanceLevel::Low, EMPTY, EMPTY},
         FileCase{"OnlyCommentsAndPerformanceLines",
                  "# servers\n\n   \n\t\r\nperformance:MAX\nPERFORMANCE:low\n",
-                 PerformanceLevel::Max, kEmpty, kEmpty},
+                 PerformanceLevel::Max, EMPTY, EMPTY},
         FileCase{"PerformanceLowerCaseMax", "performance:max\nA:x\n", PerformanceLevel::Max,
                  Entries{{"A", "x"}}, Entries{{"A", "x"}}},
         FileCase{"PerformanceSpacesAroundColon", "PERFORMANCE : Max\nA:x\n", PerformanceLevel::Max,
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Entries{{"Lab", "y"}, {"System", "z"}, {"B", "x"}, {"", "system"}},
                  Entries{{"B", "x"}, {"Lab", "y"}, {"System", "z"}}},
         FileCase{"SystemHostAsWritten", "Lab : sYsTeM\n", PerformanceLevel::Low,
-                 Entries{{"Lab", "sYsTeM"}}, kEmpty},
+                 Entries{{"Lab", "sYsTeM"}}, EMPTY},
         FileCase{"DroppedSystemLineLeavesEarlierEntryAlone", "Lab:x\nLab:system\n",
                  PerformanceLevel::Low, Entries{{"Lab", "system"}}, Entries{{"Lab", "x"}}},
         // A repeated bare "System" updates the entry labelled exactly "System",
@@ -176,11 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Entries{{"B", "y"}}},
         FileCase{"InvalidUtf8FailsTheListButNotTheLevel",
                  "A:x\nperformance:low\xC0\x80\nB:\xFF\nperformance:max\n", PerformanceLevel::Max,
-                 kNotUtf8, kNotUtf8},
-        FileCase{"SurrogateIsNotUtf8", "A:x\n\xED\xA0\x80\n", PerformanceLevel::Low, kNotUtf8,
-                 kNotUtf8},
-        FileCase{"TruncatedSequenceAtEndOfFile", "A:x\nB:\xE3\x81", PerformanceLevel::Low, kNotUtf8,
-                 kNotUtf8}),
+                 NOT_UTF8, NOT_UTF8},
+        FileCase{"SurrogateIsNotUtf8", "A:x\n\xED\xA0\x80\n", PerformanceLevel::Low, NOT_UTF8,
+                 NOT_UTF8},
+        FileCase{"TruncatedSequenceAtEndOfFile", "A:x\nB:\xE3\x81", PerformanceLevel::Low, NOT_UTF8,
+                 NOT_UTF8}),
     [](const ::testing::TestParamInfo<FileCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -191,13 +191,13 @@ class SettingsFile : public TempWorkingDir {};
 TEST_F(SettingsFile, MissingFileIsCreatedWithTheDefaultLines) {
   EXPECT_FALSE(settings_file_path());
   ASSERT_TRUE(ensure_settings_file().ok());
-  EXPECT_EQ(read_file(dir() / "settings.txt"), kDefaults);
+  EXPECT_EQ(read_file(dir() / "settings.txt"), DEFAULTS);
   EXPECT_EQ(settings_file_path(), fs::current_path() / "settings.txt");
   EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
   EXPECT_EQ(load(true), Loaded(Entries{{"0.system", "system"},
                                        {"1.Google", "time.google.com"},
                                        {"2.Cloudflare", "time.cloudflare.com"}}));
-  EXPECT_EQ(load(false), Loaded(kDefaultComparisonList));
+  EXPECT_EQ(load(false), Loaded(DEFAULT_COMPARISON_LIST));
 }
 
 TEST_F(SettingsFile, NoFileMeansLowAndNotFound) {
@@ -248,7 +248,7 @@ TEST_F(SettingsFile, DefaultsWrittenThroughALinkIntoAnExistingDirectory) {
   fs::create_symlink("shared/settings.txt", "settings.txt");
   ASSERT_TRUE(ensure_settings_file().ok());
   EXPECT_TRUE(fs::is_symlink("settings.txt"));
-  EXPECT_EQ(read_file("shared/settings.txt"), kDefaults);
+  EXPECT_EQ(read_file("shared/settings.txt"), DEFAULTS);
 }
 
 TEST_F(SettingsFile, FailedWriteLeavesNoHalfWrittenFile) {
@@ -274,7 +274,7 @@ TEST_F(SettingsFile, FailedWriteLeavesNoHalfWrittenFile) {
   EXPECT_FALSE(fs::exists("settings.txt"));
   // The next start writes the defaults in full.
   ASSERT_TRUE(ensure_settings_file().ok());
-  EXPECT_EQ(read_file("settings.txt"), kDefaults);
+  EXPECT_EQ(read_file("settings.txt"), DEFAULTS);
 }
 
 TEST_F(SettingsFile, RemovedWorkingDirectory) {
@@ -315,7 +315,7 @@ TEST_F(SettingsFile, PathThatIsNotUtf8IsShownWithReplacementCharacters) {
 // What is not a regular file is an error of its own, found without opening
 // it for reading: nothing blocks or reads for ever.
 TEST_F(SettingsFile, NotARegularFile) {
-  const std::string kNotRegular = "settings.txt is not a regular file";
+  const std::string NOT_REGULAR = "settings.txt is not a regular file";
   alarm(30);  // a hang fails the test instead of stalling the run
   ASSERT_EQ(mkfifo("fifo", 0600), 0);
   const int idle_writer = ::open("fifo", O_RDWR | O_NONBLOCK);
@@ -325,14 +325,14 @@ TEST_F(SettingsFile, NotARegularFile) {
     fs::create_symlink(target, "settings.txt");
     EXPECT_TRUE(ensure_settings_file().ok());  // something is there: left alone
     EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
-    EXPECT_EQ(load(true), Loaded(kNotRegular));
-    EXPECT_EQ(load(false), Loaded(kNotRegular));
+    EXPECT_EQ(load(true), Loaded(NOT_REGULAR));
+    EXPECT_EQ(load(false), Loaded(NOT_REGULAR));
     fs::remove("settings.txt");
   }
   ::close(idle_writer);
   // A FIFO without a writer, by the name itself.
   ASSERT_EQ(mkfifo("settings.txt", 0600), 0);
-  EXPECT_EQ(load(true), Loaded(kNotRegular));
+  EXPECT_EQ(load(true), Loaded(NOT_REGULAR));
   alarm(0);
 }
 
@@ -353,13 +353,13 @@ TEST_F(SettingsFile, ReadErrorIsReportedAndDoesNotLoop) {
 // A file of at most 1 MiB with lines of at most 64 KiB is read in full; one
 // byte more in the file or in a line makes it too large for every reader.
 TEST_F(SettingsFile, SizeLimits) {
-  const std::string kTooLarge = "settings.txt is too large";
-  constexpr std::size_t kLine = 64 * 1024;
-  constexpr std::size_t kFile = 1024 * 1024;
+  const std::string TOO_LARGE = "settings.txt is too large";
+  constexpr std::size_t LINE = 64 * 1024;
+  constexpr std::size_t FILE_LIMIT = 1024 * 1024;
   const std::string tail = "Late (base): host\nperformance:max";
-  // Comment lines of kLine bytes with CR LF ends, then `tail`, `file` bytes in all.
+  // Comment lines of LINE bytes with CR LF ends, then `tail`, `file` bytes in all.
   auto comments_then_tail = [&](std::size_t file) {
-    const std::string comment = "#" + std::string(kLine - 1, 'c') + "\r\n";
+    const std::string comment = "#" + std::string(LINE - 1, 'c') + "\r\n";
     std::string contents;
     while (contents.size() + comment.size() + tail.size() <= file) contents += comment;
     contents += "#" + std::string(file - contents.size() - tail.size() - 2, 'c') + "\n";
@@ -370,29 +370,30 @@ TEST_F(SettingsFile, SizeLimits) {
     std::string contents;
     bool fits;
   } cases[] = {
-      {"1 MiB with the longest lines", comments_then_tail(kFile), true},
-      {"1 MiB and one byte", comments_then_tail(kFile + 1), false},
+      {"1 MiB with the longest lines", comments_then_tail(FILE_LIMIT), true},
+      {"1 MiB and one byte", comments_then_tail(FILE_LIMIT + 1), false},
       {"2 MiB of server lines",
        [] {
          std::string s;
-         for (int i = 0; s.size() < 2 * kFile; ++i) s += "server-" + std::to_string(i) + ":h\n";
+         for (int i = 0; s.size() < 2 * FILE_LIMIT; ++i)
+           s += "server-" + std::to_string(i) + ":h\n";
          return s;
        }(),
        false},
-      {"a line one byte too long", "Long:" + std::string(kLine - 4, 'h') + "\n" + tail, false},
+      {"a line one byte too long", "Long:" + std::string(LINE - 4, 'h') + "\n" + tail, false},
       {"one 100 KiB line", "Long:" + std::string(100 * 1024, 'h'), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file("settings.txt", c.contents);
     if (c.fits) {
-      ASSERT_EQ(c.contents.size(), kFile);
+      ASSERT_EQ(c.contents.size(), FILE_LIMIT);
       EXPECT_EQ(load_performance_level(), PerformanceLevel::Max);
       EXPECT_EQ(load(false), Loaded(Entries{{"Late", "host"}}));
     } else {
       EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
-      EXPECT_EQ(load(true), Loaded(kTooLarge));
-      EXPECT_EQ(load(false), Loaded(kTooLarge));
+      EXPECT_EQ(load(true), Loaded(TOO_LARGE));
+      EXPECT_EQ(load(false), Loaded(TOO_LARGE));
     }
   }
 }
@@ -400,17 +401,17 @@ TEST_F(SettingsFile, SizeLimits) {
 // Many short lines: labels stay unique and in place without slowing down
 // with the length of the list.
 TEST_F(SettingsFile, ManyServerLines) {
-  constexpr int kLabels = 20'000;  // about 730 KB
+  constexpr int LABELS = 20'000;  // about 730 KB
   {
     std::ofstream out("settings.txt", std::ios::binary);
-    for (int i = 0; i < kLabels; ++i) out << "server-" << i << ":first-" << i << "\n";
-    for (int i = kLabels - 1; i >= 0; i -= 2) out << "server-" << i << ":second-" << i << "\n";
+    for (int i = 0; i < LABELS; ++i) out << "server-" << i << ":first-" << i << "\n";
+    for (int i = LABELS - 1; i >= 0; i -= 2) out << "server-" << i << ":second-" << i << "\n";
     ASSERT_TRUE(out.good());
   }
   const auto list = load_server_list(true);
   ASSERT_TRUE(list.ok()) << list.error().message();
-  ASSERT_EQ(list.value().size(), std::size_t{kLabels});
-  for (int i : {0, 1, 2, 3, kLabels - 2, kLabels - 1}) {
+  ASSERT_EQ(list.value().size(), std::size_t{LABELS});
+  for (int i : {0, 1, 2, 3, LABELS - 2, LABELS - 1}) {
     const std::string expected_host = (i % 2 == 1 ? "second-" : "first-") + std::to_string(i);
     EXPECT_EQ(list.value()[i], (ServerEntry{"server-" + std::to_string(i), expected_host}));
   }

@@ -79,16 +79,16 @@ TEST(FontSet, EveryProgramStringHasRealGlyphsInBothTextFonts) {
 // Labels from the settings file: Japanese (IPA Gothic has it), an APL symbol that
 // of the installed faces only DejaVu Sans Mono has, and a private-use character
 // that no installed face has.
-const std::vector<std::string> kUserTexts = {"東京", "大阪サーバー", "⍟APL", "\uE000"};
+const std::vector<std::string> USER_TEXTS = {"東京", "大阪サーバー", "⍟APL", "\uE000"};
 
 TEST(FontSet, UserTextsDrawFromWhicheverInstalledFaceHasThem) {
-  const std::vector<std::string_view> views(kUserTexts.begin(), kUserTexts.end());
+  const std::vector<std::string_view> views(USER_TEXTS.begin(), USER_TEXTS.end());
   Result<FontFiles> files = find_font_files(views);
   ASSERT_TRUE(files) << files.error().chain();
   ASSERT_FALSE(files.value().fallbacks.empty()) << "nothing found for U+235F";
   EXPECT_TRUE(missing_from(files.value().fallbacks.front(), std::u32string(U"\u235F")).empty());
 
-  auto b = build(1.0f, kUserTexts);
+  auto b = build(1.0f, USER_TEXTS);
   ASSERT_TRUE(b);
   for (const ImFont* font : {b->fonts->text(), b->fonts->monospace()}) {
     for (char32_t c : std::u32string_view(U"東京大阪サーバー⍟")) {
@@ -111,7 +111,7 @@ TEST(FontSet, JapaneseLabelPixelsAreUnlikeTheReplacementMark) {
     harness::ImGuiHarness::Options options;
     options.display_size = {120 * scale, 40 * scale};
     options.scale = scale;
-    auto h = harness::ImGuiHarness::create(options, kUserTexts);
+    auto h = harness::ImGuiHarness::create(options, USER_TEXTS);
     ASSERT_TRUE(h) << h.error().chain();
     int w = 0, ht = 0;
     const auto picture = [&](const char* text) {
@@ -147,8 +147,8 @@ TEST(FontSet, LaddersCoverTheirSizesAtEachScale) {
     const auto check = [&](const FontLadder& ladder, float lowest, float highest,
                            std::string_view glyphs, std::initializer_list<float> exact) {
       ASSERT_FALSE(ladder.rungs().empty());
-      EXPECT_FLOAT_EQ(ladder.rungs().front().pixels, std::min(lowest, kMaxBakePixels));
-      EXPECT_FLOAT_EQ(ladder.rungs().back().pixels, std::min(highest, kMaxBakePixels));
+      EXPECT_FLOAT_EQ(ladder.rungs().front().pixels, std::min(lowest, MAX_BAKE_PIXELS));
+      EXPECT_FLOAT_EQ(ladder.rungs().back().pixels, std::min(highest, MAX_BAKE_PIXELS));
       for (std::size_t i = 0; i < ladder.rungs().size(); ++i) {
         const FontLadder::Rung& r = ladder.rungs()[i];
         EXPECT_FLOAT_EQ(r.font->FontSize, r.pixels);
@@ -159,14 +159,14 @@ TEST(FontSet, LaddersCoverTheirSizesAtEachScale) {
       }
       // Sizes drawn often get a bake of exactly their size.
       for (float px : exact) {
-        if (px <= kMaxBakePixels) {
+        if (px <= MAX_BAKE_PIXELS) {
           EXPECT_FLOAT_EQ(ladder.pick(px)->FontSize, px);
         }
       }
     };
-    check(f.readout(), 17.6f * scale, 456.0f * scale, FontSet::kReadoutGlyphs,
+    check(f.readout(), 17.6f * scale, 456.0f * scale, FontSet::READOUT_GLYPHS,
           {152 * scale, 72 * scale, 44 * scale, 22 * scale});
-    check(f.numerals(), 10.0f * scale, 120.0f * scale, FontSet::kNumeralGlyphs, {10 * scale});
+    check(f.numerals(), 10.0f * scale, 120.0f * scale, FontSet::NUMERAL_GLYPHS, {10 * scale});
 
     // The readout's digits share one advance, so the line never shifts as they change.
     for (const FontLadder::Rung& r : f.readout().rungs()) {

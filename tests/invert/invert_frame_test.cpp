@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // 2026-12-16 10:20:00 UTC: a boundary.
 const LocalDateTime k1020 = LocalDateTime::from_unix_ns(1'797'416'400'000'000'000);
-const MonoClock::time_point kMono{std::chrono::hours(1000)};
+const MonoClock::time_point MONO{std::chrono::hours(1000)};
 
 ImVec4 window_bg(const ImGuiStyle& s) {
   return s.Colors[ImGuiCol_WindowBg];
@@ -40,7 +40,7 @@ class InvertStepTest : public ::testing::Test {
   // One frame's step at `now` (the local clock reads the same moment).
   void step_at(MonoClock::time_point now) {
     frame_ = {};
-    schedule_.step(frame_, flags_, style_, now, k1020.plus(now - kMono));
+    schedule_.step(frame_, flags_, style_, now, k1020.plus(now - MONO));
   }
 
   testing::ScopedTimeZone utc_{"UTC"};
@@ -72,35 +72,35 @@ TEST_F(InvertStepTest, AsksForTheRepaintItsStateNeeds) {
     SCOPED_TRACE(c.what);
     schedule_ = {};
     schedule_.enabled = c.enabled;
-    if (c.next_check) schedule_.next_check = kMono + *c.next_check;
-    if (c.fading_for) schedule_.transition_start = kMono - *c.fading_for;
-    step_at(kMono);
+    if (c.next_check) schedule_.next_check = MONO + *c.next_check;
+    if (c.fading_for) schedule_.transition_start = MONO - *c.fading_for;
+    step_at(MONO);
     EXPECT_EQ(frame_.repaint_now, c.now);
     EXPECT_EQ(frame_.repaint_after, c.after);
   }
 }
 
 TEST_F(InvertStepTest, FlipsColoursAndStyleOnceHalfwayThroughTheFade) {
-  schedule_.switch_on(kMono, k1020);  // the first millisecond of 10:20: fade at once
-  step_at(kMono);
+  schedule_.switch_on(MONO, k1020);  // the first millisecond of 10:20: fade at once
+  step_at(MONO);
   ASSERT_TRUE(schedule_.transition_start.has_value());
-  step_at(kMono + 399ms);
+  step_at(MONO + 399ms);
   EXPECT_FALSE(flags_.inverted);
   EXPECT_TRUE(same(window_bg(style_), window_bg(dark_)));
-  step_at(kMono + 400ms);
+  step_at(MONO + 400ms);
   EXPECT_TRUE(flags_.inverted);
   EXPECT_TRUE(same(window_bg(style_), window_bg(light_)));
-  step_at(kMono + 700ms);
-  step_at(kMono + 800ms);  // the fade ends, waiting for 10:30
+  step_at(MONO + 700ms);
+  step_at(MONO + 800ms);  // the fade ends, waiting for 10:30
   EXPECT_TRUE(flags_.inverted);
   EXPECT_FALSE(schedule_.transition_start.has_value());
   ASSERT_TRUE(schedule_.next_check.has_value());
-  EXPECT_EQ(*schedule_.next_check - kMono, 10min);
+  EXPECT_EQ(*schedule_.next_check - MONO, 10min);
 
   // White menus read dark while inverted; the next fade brings the light back.
   flags_.menu_white = true;
-  step_at(kMono + 10min);
-  step_at(kMono + 10min + 450ms);
+  step_at(MONO + 10min);
+  step_at(MONO + 10min + 450ms);
   EXPECT_FALSE(flags_.inverted);
   EXPECT_TRUE(same(window_bg(style_), window_bg(light_)));
 }
@@ -129,7 +129,7 @@ class InvertVeilTest : public ::testing::Test {
     ASSERT_TRUE(h.ok()) << h.error().chain();
     harness_ = std::move(h).value();
     schedule_.enabled = true;
-    schedule_.transition_start = kMono;
+    schedule_.transition_start = MONO;
   }
   // The shapes of a frame with a window, then the veil `elapsed` into the fade.
   std::vector<harness::Shape> frame_at(MonoClock::duration elapsed) {
@@ -138,7 +138,7 @@ class InvertVeilTest : public ::testing::Test {
       ImGui::Begin("page");
       ImGui::TextUnformatted("under the veil");
       ImGui::End();
-      draw_invert_fade(schedule_, kMono + elapsed);
+      draw_invert_fade(schedule_, MONO + elapsed);
     });
     return harness::read_shapes(data);
   }

@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
 
-constexpr std::int64_t kNs = 1'000'000'000;
+constexpr std::int64_t NS = 1'000'000'000;
 // 2026-12-16 10:00:00 UTC
 constexpr std::int64_t k10h = 1'797'415'200;
 
@@ -23,7 +23,7 @@ class InvertScheduleTest : public ::testing::Test {
   static void use_zone(const char* tz) { testing::ScopedTimeZone::use(tz); }
   // The local time at 10:mm:ss + ns, UTC.
   static LocalDateTime at(int mm, int ss, std::int64_t ns = 0) {
-    return LocalDateTime::from_unix_ns((k10h + mm * 60 + ss) * kNs + ns);
+    return LocalDateTime::from_unix_ns((k10h + mm * 60 + ss) * NS + ns);
   }
   const MonoClock::time_point mono0{std::chrono::hours(1000)};
 
@@ -53,17 +53,17 @@ TEST_F(InvertScheduleTest, BoundaryIsTheNextLocalTenMinuteMark) {
 TEST_F(InvertScheduleTest, BoundaryFollowsLocalMinutesAndDaylightSavingChanges) {
   // Kathmandu is 5:45 ahead: local 10:23 is 04:38 UTC, the mark is local 10:30.
   use_zone("Asia/Kathmandu");
-  const auto ktm = LocalDateTime::from_unix_ns((k10h - 5 * 3600 - 45 * 60 + 23 * 60) * kNs);
+  const auto ktm = LocalDateTime::from_unix_ns((k10h - 5 * 3600 - 45 * 60 + 23 * 60) * NS);
   ASSERT_EQ(ktm.format_hms(), "10:23:00");
   EXPECT_EQ(next_invert_boundary(ktm, mono0) - mono0, 7min);
 
   // Berlin springs forward at 02:00 CET: from 01:55 the next mark is 03:00 CEST, 5 min on.
   use_zone("Europe/Berlin");
-  const auto gap = LocalDateTime::from_unix_ns(1'774'745'700 * kNs);
+  const auto gap = LocalDateTime::from_unix_ns(1'774'745'700 * NS);
   ASSERT_EQ(gap.format_hms(), "01:55:00");
   EXPECT_EQ(next_invert_boundary(gap, mono0) - mono0, 5min);
   // Falling back at 03:00 CEST: from 02:55 CEST the next mark is 02:00 CET, 5 min on.
-  const auto overlap = LocalDateTime::from_unix_ns(1'792'889'700 * kNs);
+  const auto overlap = LocalDateTime::from_unix_ns(1'792'889'700 * NS);
   ASSERT_EQ(overlap.format_hms(), "02:55:00");
   EXPECT_EQ(next_invert_boundary(overlap, mono0) - mono0, 5min);
 }

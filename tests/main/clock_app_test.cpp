@@ -66,20 +66,20 @@ TEST_P(ClockAppKeys, SendWindowCommandsInOrder) {
   EXPECT_EQ(app.frameless(), c.frameless);
 }
 
-const Commands kNormal{"restore", "level normal", "decorations on", "focus"};
-const Commands kBare{"level always-on-top", "decorations off", "focus"};
+const Commands NORMAL{"restore", "level normal", "decorations on", "focus"};
+const Commands BARE{"level always-on-top", "decorations off", "focus"};
 
 INSTANTIATE_TEST_SUITE_P(Keys, ClockAppKeys,
                          ::testing::Values(KeyCase{"none", false, false, {}, true, false, false},
-                                           KeyCase{"escape", true, false, kNormal, true, false,
+                                           KeyCase{"escape", true, false, NORMAL, true, false,
                                                    false},
-                                           KeyCase{"ctrl_h", false, true, kBare, false, true, true},
+                                           KeyCase{"ctrl_h", false, true, BARE, false, true, true},
                                            // Ctrl+H is applied last and wins.
                                            KeyCase{"both", true, true,
                                                    [] {
-                                                     Commands all = kNormal;
-                                                     all.insert(all.end(), kBare.begin(),
-                                                                kBare.end());
+                                                     Commands all = NORMAL;
+                                                     all.insert(all.end(), BARE.begin(),
+                                                                BARE.end());
                                                      return all;
                                                    }(),
                                                    false, true, true}),

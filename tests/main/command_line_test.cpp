@@ -18,26 +18,26 @@ struct Case {
 TEST(CommandLine, ArgumentsDecideWhatTheStartDoes) {
   using enum CommandAction;
   const std::vector<Case> cases = {
-      {{}, kRun, ""},
-      {{"--version"}, kPrintVersion, ""},
-      {{"--help"}, kPrintHelp, ""},
-      {{"-h"}, kPrintHelp, ""},
+      {{}, Run, ""},
+      {{"--version"}, PrintVersion, ""},
+      {{"--help"}, PrintHelp, ""},
+      {{"-h"}, PrintHelp, ""},
       // A report is asked for alone, in either order.
-      {{"--version", "--help"}, kUsageError, "--version takes no other arguments"},
-      {{"--version", "--version"}, kUsageError, "--version takes no other arguments"},
-      {{"--version", "x"}, kUsageError, "--version takes no other arguments"},
-      {{"--help", "--version"}, kUsageError, "--help takes no other arguments"},
-      {{"--fullscreen", "--version"}, kUsageError, "unknown option '--fullscreen'"},
+      {{"--version", "--help"}, UsageError, "--version takes no other arguments"},
+      {{"--version", "--version"}, UsageError, "--version takes no other arguments"},
+      {{"--version", "x"}, UsageError, "--version takes no other arguments"},
+      {{"--help", "--version"}, UsageError, "--help takes no other arguments"},
+      {{"--fullscreen", "--version"}, UsageError, "unknown option '--fullscreen'"},
       // No abbreviations, no values, no single-dash spellings of long options.
-      {{"--vers"}, kUsageError, "unknown option '--vers'"},
-      {{"--version=1"}, kUsageError, "unknown option '--version=1'"},
-      {{"-version"}, kUsageError, "unknown option '-version'"},
-      {{"-V"}, kUsageError, "unknown option '-V'"},
-      {{"--"}, kUsageError, "unknown option '--'"},
-      {{"-"}, kUsageError, "unexpected argument '-'"},
-      {{""}, kUsageError, "unexpected argument ''"},
-      {{"settings.txt"}, kUsageError, "unexpected argument 'settings.txt'"},
-      {{"--HELP"}, kUsageError, "unknown option '--HELP'"},
+      {{"--vers"}, UsageError, "unknown option '--vers'"},
+      {{"--version=1"}, UsageError, "unknown option '--version=1'"},
+      {{"-version"}, UsageError, "unknown option '-version'"},
+      {{"-V"}, UsageError, "unknown option '-V'"},
+      {{"--"}, UsageError, "unknown option '--'"},
+      {{"-"}, UsageError, "unexpected argument '-'"},
+      {{""}, UsageError, "unexpected argument ''"},
+      {{"settings.txt"}, UsageError, "unexpected argument 'settings.txt'"},
+      {{"--HELP"}, UsageError, "unknown option '--HELP'"},
   };
   for (const Case& c : cases) {
     std::string shown;

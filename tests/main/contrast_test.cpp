@@ -62,8 +62,8 @@ double contrast(Rgb a, Rgb b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-constexpr double kText = 4.5;
-constexpr double kGraphic = 3.0;
+constexpr double TEXT_CONTRAST = 4.5;
+constexpr double GRAPHIC_CONTRAST = 3.0;
 
 struct Pair {
   std::string what;
@@ -93,45 +93,48 @@ std::vector<Pair> pairs_of(const DisplayFlags& flags) {
   const Rgb chart_text = rgb(dark_style.Colors[ImGuiCol_Text]);
 
   std::vector<Pair> out = {
-      {"labels on panels and windows", text, window, kText},
-      {"labels in pop-ups", text, popup, kText},
-      {"text in fields and closed combo boxes", text, over(c[ImGuiCol_FrameBg], window), kText},
-      {"button captions", text, over(c[ImGuiCol_Button], window), kText},
+      {"labels on panels and windows", text, window, TEXT_CONTRAST},
+      {"labels in pop-ups", text, popup, TEXT_CONTRAST},
+      {"text in fields and closed combo boxes", text, over(c[ImGuiCol_FrameBg], window),
+       TEXT_CONTRAST},
+      {"button captions", text, over(c[ImGuiCol_Button], window), TEXT_CONTRAST},
       {"outline of checkboxes, radio buttons and fields", over(c[ImGuiCol_Border], window), window,
-       kGraphic},
-      {"outline of combo entries in pop-ups", over(c[ImGuiCol_Border], popup), popup, kGraphic},
+       GRAPHIC_CONTRAST},
+      {"outline of combo entries in pop-ups", over(c[ImGuiCol_Border], popup), popup,
+       GRAPHIC_CONTRAST},
       {"tick of a checkbox", rgb(c[ImGuiCol_CheckMark]), over(c[ImGuiCol_FrameBg], window),
-       kGraphic},
-      {"status OK", rgb(status_colour(StatusLine::Kind::Success, light)), window, kText},
-      {"status error", rgb(status_colour(StatusLine::Kind::Error, light)), window, kText},
-      {"system clock on the comparison bar", rgb(system_clock_colour(light)), window, kText},
-      {"card title, server time, stratum", rgb(COMPARE_BRIGHT), page, kText},
-      {"card offset and delay", rgb(COMPARE_ACCENT), page, kText},
-      {"LOST", rgb(COMPARE_LOST), page, kText},
-      {"NO DATA", rgb(COMPARE_NO_DATA), page, kText},
-      {"snapshot table", chart_text, chart_window, kText},
+       GRAPHIC_CONTRAST},
+      {"status OK", rgb(status_colour(StatusLine::Kind::Success, light)), window, TEXT_CONTRAST},
+      {"status error", rgb(status_colour(StatusLine::Kind::Error, light)), window, TEXT_CONTRAST},
+      {"system clock on the comparison bar", rgb(system_clock_colour(light)), window,
+       TEXT_CONTRAST},
+      {"card title, server time, stratum", rgb(COMPARE_BRIGHT), page, TEXT_CONTRAST},
+      {"card offset and delay", rgb(COMPARE_ACCENT), page, TEXT_CONTRAST},
+      {"LOST", rgb(COMPARE_LOST), page, TEXT_CONTRAST},
+      {"NO DATA", rgb(COMPARE_NO_DATA), page, TEXT_CONTRAST},
+      {"snapshot table", chart_text, chart_window, TEXT_CONTRAST},
       {"chart legend", chart_text, over(dark_style.Colors[ImGuiCol_WindowBg], rgb(IM_COL32_BLACK)),
-       kText},
+       TEXT_CONTRAST},
   };
   // The "☰" button floats over the clock: whatever colour is under its frame.
   const DigitalPalette& digital = digital_palette(flags);
   const DialPalette& dial = dial_palette(flags);
   for (const Rgb under : {rgb(digital.background), rgb(dial.face), window}) {
     out.push_back({"menu button glyph", rgb(SHOW_MENU_GLYPH_COLOUR),
-                   over(SHOW_MENU_FRAME_FILL, under), kText});
+                   over(SHOW_MENU_FRAME_FILL, under), TEXT_CONTRAST});
   }
   const Rgb digits_back = rgb(digital.background);
-  out.push_back({"readout digits", rgb(digital.text), digits_back, kText});
-  out.push_back({"readout separators", rgb(digital.accent), digits_back, kText});
-  out.push_back({"readout milliseconds", rgb(digital.secondary), digits_back, kText});
+  out.push_back({"readout digits", rgb(digital.text), digits_back, TEXT_CONTRAST});
+  out.push_back({"readout separators", rgb(digital.accent), digits_back, TEXT_CONTRAST});
+  out.push_back({"readout milliseconds", rgb(digital.secondary), digits_back, TEXT_CONTRAST});
   const Rgb face = rgb(dial.face);
-  out.push_back({"numerals of this half-day", rgb(dial.numerals_current), face, kText});
-  out.push_back({"numerals of the other half-day", rgb(dial.numerals_other), face, kText});
-  out.push_back({"rim", rgb(dial.rim), face, kGraphic});
-  out.push_back({"major ticks", rgb(dial.major_tick), face, kGraphic});
-  out.push_back({"minor ticks", rgb(dial.minor_tick), face, kGraphic});
-  out.push_back({"hour hand", rgb(dial.hour_hand), face, kGraphic});
-  out.push_back({"second hand", rgb(dial.second_hand), face, kGraphic});
+  out.push_back({"numerals of this half-day", rgb(dial.numerals_current), face, TEXT_CONTRAST});
+  out.push_back({"numerals of the other half-day", rgb(dial.numerals_other), face, TEXT_CONTRAST});
+  out.push_back({"rim", rgb(dial.rim), face, GRAPHIC_CONTRAST});
+  out.push_back({"major ticks", rgb(dial.major_tick), face, GRAPHIC_CONTRAST});
+  out.push_back({"minor ticks", rgb(dial.minor_tick), face, GRAPHIC_CONTRAST});
+  out.push_back({"hour hand", rgb(dial.hour_hand), face, GRAPHIC_CONTRAST});
+  out.push_back({"second hand", rgb(dial.second_hand), face, GRAPHIC_CONTRAST});
   return out;
 }
 

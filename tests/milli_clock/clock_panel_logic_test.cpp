@@ -136,14 +136,14 @@ TEST(ClockPalettes, LightExactlyWhenOneOfBaseWhiteAndInvertedHolds) {
     f.digital_white = c.digital_white;
     f.analog_white = c.analog_white;
     f.inverted = c.inverted;
-    EXPECT_EQ(&digital_palette(f), c.light_digital ? &kLightDigitalPalette : &kDarkDigitalPalette)
+    EXPECT_EQ(&digital_palette(f), c.light_digital ? &LIGHT_DIGITAL_PALETTE : &DARK_DIGITAL_PALETTE)
         << c.digital_white << c.inverted;
-    EXPECT_EQ(&dial_palette(f), c.light_dial ? &kLightDialPalette : &kDarkDialPalette)
+    EXPECT_EQ(&dial_palette(f), c.light_dial ? &LIGHT_DIAL_PALETTE : &DARK_DIAL_PALETTE)
         << c.analog_white << c.inverted;
   }
   // The colours the page hands on, as a person sees them.
-  EXPECT_EQ(kDarkDigitalPalette.background, (Rgba8{14, 17, 23, 255}));
-  EXPECT_EQ(kLightDialPalette.face, (Rgba8{255, 255, 255, 255}));
+  EXPECT_EQ(DARK_DIGITAL_PALETTE.background, (Rgba8{14, 17, 23, 255}));
+  EXPECT_EQ(LIGHT_DIAL_PALETTE.face, (Rgba8{255, 255, 255, 255}));
 }
 
 void expect_rect(const Rect& r, ImVec2 min, ImVec2 max, const char* what) {
@@ -210,7 +210,7 @@ TEST(ClockAreaLayout, SingleViewsTakeTheWholeArea) {
 
 TEST(ClockViewModeText, ComboTextsInOrder) {
   std::vector<std::string_view> texts;
-  for (ClockViewMode m : kClockViewModes) texts.push_back(view_mode_text(m));
+  for (ClockViewMode m : CLOCK_VIEW_MODES) texts.push_back(view_mode_text(m));
   EXPECT_EQ(texts, (std::vector<std::string_view>{"Split", "Digital", "Analog"}));
 }
 

@@ -30,7 +30,7 @@ using harness::TextRun;
 using testing::PageDriver;
 
 // 10:08:42.137 UTC on some day.
-const LocalDateTime kInstant = LocalDateTime::from_unix_ns(
+const LocalDateTime INSTANT = LocalDateTime::from_unix_ns(
     (1'699'920'000LL + 10 * 3600 + 8 * 60 + 42) * 1'000'000'000LL + 137'000'000LL);
 
 ImU32 col(Rgba8 c) {
@@ -62,7 +62,7 @@ class FakeClockPage : public PageDriver {
                           performance_max,
                           servers,
                           [this] { return state; },
-                          [] { return kInstant; },
+                          [] { return INSTANT; },
                           [this](ClockCommand c) { sent.push_back(std::move(c)); },
                           label_width};
     show_clock_panel(frame, layout, flags, h_.fonts(), model);
@@ -135,7 +135,7 @@ TEST_F(ClockPanelTest, ControlsRowLeftToRightAboveTheClock) {
   EXPECT_GT(previous->y, 6.0f);
   const TextRun* millis = p.run_containing("137");
   ASSERT_NE(millis, nullptr);
-  EXPECT_EQ(millis->colour, col(kDarkDigitalPalette.secondary));
+  EXPECT_EQ(millis->colour, col(DARK_DIGITAL_PALETTE.secondary));
   EXPECT_GT(millis->min.y, previous->y);
   EXPECT_TRUE(p.shows("10"));
   EXPECT_TRUE(p.shows("08"));
@@ -144,7 +144,7 @@ TEST_F(ClockPanelTest, ControlsRowLeftToRightAboveTheClock) {
 
 TEST_F(ClockPanelTest, StatusLineInItsColours) {
   FakeClockPage& p = *page_;
-  p.state.last_sync = kInstant.plus(-5s);  // 10:08:37
+  p.state.last_sync = INSTANT.plus(-5s);  // 10:08:37
   p.state.rtt_ms = 12;
   p.state.next_sync = std::chrono::steady_clock::now() + 598s + 900ms;
   p.draw();
@@ -324,13 +324,13 @@ TEST_F(ClockPanelTest, WithoutTheMenuOnlyTheClockFillsTheWindow) {
     EXPECT_FALSE(p.shows(text)) << text;
   }
   // The readout's strip from the top edge, a quarter of 800 high, the dial's face below.
-  const auto strip = harness::shapes_with_colour(p.shapes, col(kDarkDigitalPalette.background));
+  const auto strip = harness::shapes_with_colour(p.shapes, col(DARK_DIGITAL_PALETTE.background));
   ASSERT_FALSE(strip.empty());
   EXPECT_EQ(strip.front()->min().x, 0.0f);
   EXPECT_EQ(strip.front()->min().y, 0.0f);
   EXPECT_EQ(strip.front()->max().x, 1200.0f);
   EXPECT_EQ(strip.front()->max().y, 200.0f);
-  const auto face = harness::shapes_with_colour(p.shapes, col(kLightDialPalette.face));
+  const auto face = harness::shapes_with_colour(p.shapes, col(LIGHT_DIAL_PALETTE.face));
   const bool face_below = std::any_of(face.begin(), face.end(), [](const harness::Shape* s) {
     return s->min().x == 0.0f && s->min().y == 200.0f && s->max().x == 1200.0f &&
            s->max().y == 800.0f;
@@ -344,9 +344,10 @@ TEST_F(ClockPanelTest, ColoursFollowTheFlags) {
   FakeClockPage& p = *page_;
   p.flags.inverted = true;
   p.draw();
-  EXPECT_FALSE(harness::shapes_with_colour(p.shapes, col(kLightDigitalPalette.background)).empty());
-  EXPECT_FALSE(harness::shapes_with_colour(p.shapes, col(kDarkDialPalette.face)).empty());
-  EXPECT_EQ(p.run_containing("137")->colour, col(kLightDigitalPalette.secondary));
+  EXPECT_FALSE(
+      harness::shapes_with_colour(p.shapes, col(LIGHT_DIGITAL_PALETTE.background)).empty());
+  EXPECT_FALSE(harness::shapes_with_colour(p.shapes, col(DARK_DIAL_PALETTE.face)).empty());
+  EXPECT_EQ(p.run_containing("137")->colour, col(LIGHT_DIGITAL_PALETTE.secondary));
 
   p.flags = {};
   p.view_mode = ClockViewMode::Digital;
@@ -358,8 +359,8 @@ TEST_F(ClockPanelTest, ColoursFollowTheFlags) {
       return s->max().x - s->min().x >= 1200.0f && s->max().y >= 800.0f;
     });
   };
-  EXPECT_FALSE(big(col(kLightDialPalette.face)));
-  EXPECT_TRUE(big(col(kDarkDigitalPalette.background)));
+  EXPECT_FALSE(big(col(LIGHT_DIAL_PALETTE.face)));
+  EXPECT_TRUE(big(col(DARK_DIGITAL_PALETTE.background)));
 }
 
 TEST_F(ClockPanelTest, DigitalViewUsesTheSizeAndSplitIgnoresIt) {
@@ -389,7 +390,7 @@ TEST(ClockPanelScaleTest, PointsBecomePixelsAtTheDisplayScale) {
   p.flags.menu_visible = false;
   p.settle();
   // A quarter of 300 points is less than 80 points: the strip is 160 pixels high.
-  const auto strip = harness::shapes_with_colour(p.shapes, col(kDarkDigitalPalette.background));
+  const auto strip = harness::shapes_with_colour(p.shapes, col(DARK_DIGITAL_PALETTE.background));
   ASSERT_FALSE(strip.empty());
   EXPECT_EQ(strip.front()->max().y, 160.0f);
 

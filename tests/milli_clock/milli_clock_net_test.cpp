@@ -14,14 +14,14 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeNtpServer;
 
-constexpr auto kAhead = 250ms;
+constexpr auto AHEAD = 250ms;
 
 // The real query and the real timing against a server on loopback: the first
 // synchronisation at once, the next one 2 s later.
 TEST(MilliClockNet, SynchronisesWithALocalServerAtRealTiming) {
   KESTRAVE_REQUIRE_SEALED_NETWORK();
   auto server = FakeNtpServer::start(AF_INET, [](std::span<const std::uint8_t> request) {
-    return std::optional(FakeNtpServer::good_reply(request, kAhead));
+    return std::optional(FakeNtpServer::good_reply(request, AHEAD));
   });
   ASSERT_TRUE(server.ok()) << server.error().chain();
   const std::string host = server.value()->host();

@@ -20,7 +20,7 @@ using SteadyClock = std::chrono::steady_clock;
 using testing::FakeQuery;
 using testing::sample_with;
 
-const std::vector<ServerEntry> kTwoServers = {{"1.A", "a.test"}, {"2.B", "b.test"}};
+const std::vector<ServerEntry> TWO_SERVERS = {{"1.A", "a.test"}, {"2.B", "b.test"}};
 
 MilliClockOptions options_for(FakeQuery& fake, std::vector<ServerEntry> servers,
                               SyncTiming timing) {
@@ -101,7 +101,7 @@ TEST_P(WithAndWithoutRuntime, FailureKeepsTheLastGoodSyncAndTheNextSuccessClears
     if (call == 1) return Error("no answer");
     return sample_with(-7ms, 3ms);
   });
-  MilliClock clock(runtime(), options_for(fake, kTwoServers, on_demand_only()));
+  MilliClock clock(runtime(), options_for(fake, TWO_SERVERS, on_demand_only()));
   ASSERT_TRUE(wait_planned(clock, fake, 1, 30min));
   const ClockSyncState first = clock.sync_state();
   EXPECT_EQ(clock.offset_ns(), nanoseconds(5ms).count());
@@ -133,7 +133,7 @@ TEST(MilliClockOnRuntime, AQueryJobThatEndsWithoutAResultIsAFailure) {
     if (call == 0) return sample_with(5ms, 20ms);
     throw std::runtime_error("the query job broke");
   });
-  MilliClock clock(rt.get(), options_for(fake, kTwoServers, on_demand_only()));
+  MilliClock clock(rt.get(), options_for(fake, TWO_SERVERS, on_demand_only()));
   ASSERT_TRUE(wait_planned(clock, fake, 1, 30min));
   clock.send({ClockCommand::SyncNow{}});
   ASSERT_TRUE(wait_state(clock, [](const ClockSyncState& s) { return s.error.has_value(); }));
@@ -191,7 +191,7 @@ class RttFromDelay : public ::testing::TestWithParam<RttCase> {};
 
 TEST_P(RttFromDelay, WholeMillisecondsAndZeroForNoDelay) {
   FakeQuery fake([](std::size_t) { return Result<NtpSample>(sample_with(1ms, GetParam().delay)); });
-  MilliClock clock(nullptr, options_for(fake, kTwoServers, on_demand_only()));
+  MilliClock clock(nullptr, options_for(fake, TWO_SERVERS, on_demand_only()));
   ASSERT_TRUE(wait_state(clock, [](const ClockSyncState& s) { return s.rtt_ms.has_value(); }));
   EXPECT_EQ(clock.sync_state().rtt_ms, GetParam().rtt_ms);
   EXPECT_EQ(clock.offset_ns(), nanoseconds(1ms).count());
@@ -241,7 +241,7 @@ TEST_P(WithAndWithoutRuntime, DestructionReturnsWhenTheQueryInFlightReturns) {
   FakeQuery fake;
   fake.hold();
   auto clock =
-      std::make_unique<MilliClock>(runtime(), options_for(fake, kTwoServers, SyncTiming{}));
+      std::make_unique<MilliClock>(runtime(), options_for(fake, TWO_SERVERS, SyncTiming{}));
   ASSERT_TRUE(fake.wait_started(1));
 
   std::atomic<bool> destroyed{false};
@@ -268,7 +268,7 @@ class CorrectedNow : public ::testing::TestWithParam<OffsetCase> {};
 TEST_P(CorrectedNow, IsTheLocalClockMovedByTheOffset) {
   const nanoseconds offset = GetParam().offset;
   FakeQuery fake([offset](std::size_t) { return Result<NtpSample>(sample_with(offset, 2ms)); });
-  MilliClock clock(nullptr, options_for(fake, kTwoServers, on_demand_only()));
+  MilliClock clock(nullptr, options_for(fake, TWO_SERVERS, on_demand_only()));
   ASSERT_TRUE(wait_state(clock, [](const ClockSyncState& s) { return s.last_sync.has_value(); }));
   ASSERT_EQ(clock.offset_ns(), offset.count());
 
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Offsets, CorrectedNow,
 TEST(MilliClock, StartsWithThePanelDefaults) {
   FakeQuery fake;
   fake.hold();
-  MilliClock clock(nullptr, options_for(fake, kTwoServers, SyncTiming{}));
+  MilliClock clock(nullptr, options_for(fake, TWO_SERVERS, SyncTiming{}));
   EXPECT_EQ(clock.selected, 0u);
   EXPECT_EQ(clock.interval_secs, 600u);
   EXPECT_EQ(clock.size, 1.0f);

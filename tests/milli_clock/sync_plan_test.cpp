@@ -23,10 +23,10 @@ struct Row {
   std::optional<std::size_t> server = std::nullopt;
 };
 
-const SyncPlan::TimePoint kT0 = SyncPlan::TimePoint{} + 1000s;
+const SyncPlan::TimePoint T0 = SyncPlan::TimePoint{} + 1000s;
 
 SyncPlan::TimePoint at(double s) {
-  return kT0 + std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
+  return T0 + std::chrono::round<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
 }
 
 void play(SyncPlan& plan, const std::vector<Row>& rows) {
@@ -52,7 +52,7 @@ SyncPlan network_plan(std::size_t entries = 2) {
 
 // Start, then the first synchronisation and three quick ones; the fifth an
 // interval (600 s) after the fourth ended.
-const std::vector<Row> kStart = {
+const std::vector<Row> START = {
     {SyncStarted{}, 0, false, 0},
     {SyncWaitEnded{}, 0, true, 0},
     {SyncFinished{}, 0.1, false, 2.1, 2.1},
@@ -67,7 +67,7 @@ const std::vector<Row> kStart = {
 TEST(SyncPlan, FourQuickSyncsAtStartThenTheInterval) {
   SyncPlan plan = network_plan();
   EXPECT_EQ(plan.next_sync(), std::nullopt) << "nothing planned before the first one";
-  play(plan, kStart);
+  play(plan, START);
   play(plan, {
                  {SyncWaitEnded{}, 300, false, 606.4},  // woken early: keeps waiting
                  {SyncWaitEnded{}, 606.4, true, 606.4},
@@ -77,7 +77,7 @@ TEST(SyncPlan, FourQuickSyncsAtStartThenTheInterval) {
 
 TEST(SyncPlan, AServerChangeSynchronisesAtOnceWithFourQuickSyncs) {
   SyncPlan plan = network_plan();
-  play(plan, kStart);
+  play(plan, START);
   play(plan, {
                  {C::SelectServer{1}, 100, false, 100, 100, 1},
                  {SyncWaitEnded{}, 100, true, 100},
@@ -101,7 +101,7 @@ TEST(SyncPlan, ASelectionBeyondTheListIsTheLastEntry) {
 
 TEST(SyncPlan, SyncNowAfterTheQuickSyncsGivesTwo) {
   SyncPlan plan = network_plan();
-  play(plan, kStart);
+  play(plan, START);
   play(plan, {
                  {C::SyncNow{}, 50, false, 50, 50},
                  {SyncWaitEnded{}, 50, true, 50},
@@ -134,7 +134,7 @@ TEST(SyncPlan, SetIntervalClampsShowsTheNewPlanAndSynchronisesAtOnce) {
   for (const Case c : {Case{30, 60}, Case{0, 60}, Case{100'000, 86'400}, Case{1'000, 1'000}}) {
     SCOPED_TRACE(c.asked);
     SyncPlan plan = network_plan();
-    play(plan, kStart);
+    play(plan, START);
     const double used = static_cast<double>(c.used);
     play(plan, {
                    {C::SetInterval{c.asked}, 10, false, 10, 10 + used},
@@ -147,7 +147,7 @@ TEST(SyncPlan, SetIntervalClampsShowsTheNewPlanAndSynchronisesAtOnce) {
 
 TEST(SyncPlan, QueuedCommandsAreReadBeforeOneSynchronisation) {
   SyncPlan plan = network_plan(3);
-  play(plan, kStart);
+  play(plan, START);
   play(plan, {
                  {C::SelectServer{2}, 20, false, 20},
                  {C::SetInterval{120}, 20, false, 20, 140},

@@ -8,8 +8,8 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
 
-const WallClock::time_point kT1 = WallClock::time_point{} + 1'797'411'907s;
-constexpr nanoseconds kTimeout = 3s;
+const WallClock::time_point T1 = WallClock::time_point{} + 1'797'411'907s;
+constexpr nanoseconds TIMEOUT = 3s;
 
 TEST(ExchangeTimes, AStepOfTheWallClockOrAnOverlongExchangeIsNoSample) {
   struct Case {
@@ -32,11 +32,9 @@ TEST(ExchangeTimes, AStepOfTheWallClockOrAnOverlongExchangeIsNoSample) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Status s = check_exchange_times({.sent = kT1,
-                                           .received = kT1 + c.wall,
-                                           .monotonic_least = c.least,
-                                           .monotonic_most = c.most},
-                                          kTimeout);
+    const Status s = check_exchange_times(
+        {.sent = T1, .received = T1 + c.wall, .monotonic_least = c.least, .monotonic_most = c.most},
+        TIMEOUT);
     EXPECT_EQ(s.ok(), c.sample);
     if (!s.ok()) {
       EXPECT_EQ(s.error().message(), "local clock stepped during the exchange");

@@ -13,18 +13,18 @@ using namespace std::chrono_literals;
 
 TEST(Channel, SendersNeverWaitAndEachSendersOrderIsKept) {
   auto [tx, rx] = make_channel<std::pair<int, int>>();
-  constexpr int kSenders = 4;
-  constexpr int kEach = 20'000;
+  constexpr int SENDERS = 4;
+  constexpr int EACH = 20'000;
   // Nobody receives while the senders run: an unbounded channel must take it all.
   std::vector<std::thread> senders;
-  for (int s = 0; s < kSenders; ++s) {
+  for (int s = 0; s < SENDERS; ++s) {
     senders.emplace_back([s, tx = tx] {
-      for (int i = 0; i < kEach; ++i) ASSERT_TRUE(tx.send({s, i}));
+      for (int i = 0; i < EACH; ++i) ASSERT_TRUE(tx.send({s, i}));
     });
   }
   for (auto& t : senders) t.join();
 
-  std::vector<int> next(kSenders, 0);
+  std::vector<int> next(SENDERS, 0);
   int total = 0;
   for (auto r = rx.try_receive(); r.value; r = rx.try_receive()) {
     auto [s, i] = *r.value;
@@ -32,7 +32,7 @@ TEST(Channel, SendersNeverWaitAndEachSendersOrderIsKept) {
     ++next[s];
     ++total;
   }
-  EXPECT_EQ(total, kSenders * kEach);
+  EXPECT_EQ(total, SENDERS * EACH);
 }
 
 TEST(Channel, ClosesOnlyWhenEverySenderIsGoneAndTheQueueIsEmpty) {

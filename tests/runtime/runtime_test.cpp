@@ -81,15 +81,15 @@ TEST(Runtime, SleepSuspendsOnlyTheSleepingTask) {
 // 8 busy, so the jobs finish in about 100/8 job times.
 TEST(Runtime, SemaphoreOfEightLimitsAHundredJobs) {
   auto rt = make_runtime({.blocking_threads = 16});
-  constexpr int kJobs = 100;
-  constexpr auto kJobTime = 30ms;
+  constexpr int JOBS = 100;
+  constexpr auto JOB_TIME = 30ms;
   auto sem = std::make_shared<AsyncSemaphore>(8);
   std::atomic<int> in_flight{0};
   std::atomic<int> max_in_flight{0};
   auto [tx, rx] = make_channel<int>();
 
   const auto t0 = Clock::now();
-  for (int i = 0; i < kJobs; ++i) {
+  for (int i = 0; i < JOBS; ++i) {
     rt->spawn([&, sem, tx = tx]() -> Task<void> {
       auto permit = co_await sem->acquire();
       co_await rt->run_blocking([&] {
@@ -97,7 +97,7 @@ TEST(Runtime, SemaphoreOfEightLimitsAHundredJobs) {
         for (int seen = max_in_flight;
              now > seen && !max_in_flight.compare_exchange_weak(seen, now);) {
         }
-        std::this_thread::sleep_for(kJobTime);
+        std::this_thread::sleep_for(JOB_TIME);
         --in_flight;
         return 0;
       });
@@ -105,14 +105,14 @@ TEST(Runtime, SemaphoreOfEightLimitsAHundredJobs) {
       tx.send(1);
     });
   }
-  for (int i = 0; i < kJobs; ++i) ASSERT_EQ(next(rx), 1);
+  for (int i = 0; i < JOBS; ++i) ASSERT_EQ(next(rx), 1);
   const auto elapsed = Clock::now() - t0;
 
   EXPECT_EQ(max_in_flight, 8);
   EXPECT_EQ(sem->available(), 8u);
   // 13 rounds of 8 is the least the limit allows. How much longer it takes is
   // the machine's business; that 8 did run at once is shown above.
-  EXPECT_GE(elapsed, 13 * kJobTime);
+  EXPECT_GE(elapsed, 13 * JOB_TIME);
 }
 
 // Destroying the run time with work in every state: running blocking job,

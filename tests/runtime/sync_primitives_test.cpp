@@ -113,8 +113,8 @@ TEST(AsyncMutex, AdmitsOneAtATimeInArrivalOrder) {
   });
   ASSERT_EQ(next(rx), -1);
   // One worker runs tasks in the order spawned, so this is the arrival order.
-  constexpr int kWaiters = 10;
-  for (int i = 0; i < kWaiters; ++i) {
+  constexpr int WAITERS = 10;
+  for (int i = 0; i < WAITERS; ++i) {
     rt->spawn([&, m, i, tx = tx]() -> Task<void> {
       auto g = co_await m->lock();
       if (++inside != 1) ++overlaps;
@@ -123,7 +123,7 @@ TEST(AsyncMutex, AdmitsOneAtATimeInArrivalOrder) {
       --inside;
     });
   }
-  for (int i = 0; i < kWaiters; ++i) EXPECT_EQ(next(rx), i);
+  for (int i = 0; i < WAITERS; ++i) EXPECT_EQ(next(rx), i);
   EXPECT_EQ(overlaps, 0);
 }
 
@@ -133,8 +133,8 @@ TEST(AsyncMutex, IsExclusiveAcrossManyWorkers) {
   auto m = std::make_shared<AsyncMutex>();
   auto [tx, rx] = make_channel<int>();
   int counter = 0;  // guarded by m only: TSan checks the handover
-  constexpr int kTasks = 200;
-  for (int i = 0; i < kTasks; ++i) {
+  constexpr int TASKS = 200;
+  for (int i = 0; i < TASKS; ++i) {
     rt.value()->spawn([&counter, m, tx = tx]() -> Task<void> {
       auto g = co_await m->lock();
       const int seen = counter;
@@ -144,8 +144,8 @@ TEST(AsyncMutex, IsExclusiveAcrossManyWorkers) {
       tx.send(0);
     });
   }
-  for (int i = 0; i < kTasks; ++i) next(rx);
-  EXPECT_EQ(counter, kTasks);
+  for (int i = 0; i < TASKS; ++i) next(rx);
+  EXPECT_EQ(counter, TASKS);
   EXPECT_FALSE(m->is_locked());
 }
 

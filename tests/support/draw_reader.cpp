@@ -88,11 +88,11 @@ bool as_segment(const Shape& s, Segment* out) {
 }
 
 float stroke_width_tolerance(float width, float coordinate) {
-  constexpr float kRsqrtRelativeError = 1.5f / 4096.0f;
+  constexpr float RSQRT_RELATIVE_ERROR = 1.5f / 4096.0f;
   const float a = std::fabs(coordinate);
   const float ulp = std::nextafter(a, std::numeric_limits<float>::infinity()) - a;
   // Two corners, each off by half an ulp in each axis, plus the width's own rounding.
-  return std::fabs(width) * kRsqrtRelativeError + 4.0f * ulp;
+  return std::fabs(width) * RSQRT_RELATIVE_ERROR + 4.0f * ulp;
 }
 
 std::vector<Shape> read_shapes(const ImDrawData& data) {

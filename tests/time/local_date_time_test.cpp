@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int64_t kNs = 1'000'000'000;
+constexpr std::int64_t NS = 1'000'000'000;
 
 // Each test picks its zone; the previous one comes back afterwards.
 class LocalDateTimeTest : public ::testing::Test {
@@ -28,7 +28,7 @@ class LocalDateTimeTest : public ::testing::Test {
 TEST_F(LocalDateTimeTest, TimeOfDayFormatAndTruncationInUtc) {
   use_zone("UTC");
   // 2026-12-16 09:05:07.042000001 UTC
-  const auto t = LocalDateTime::from_unix_ns(1'797'411'907 * kNs + 42'000'001);
+  const auto t = LocalDateTime::from_unix_ns(1'797'411'907 * NS + 42'000'001);
   EXPECT_EQ(t.utc_offset_seconds(), 0);
   EXPECT_EQ(t.seconds_of_day(), 9 * 3600 + 5 * 60 + 7);
   EXPECT_EQ(t.nanosecond(), 42'000'001);
@@ -64,10 +64,10 @@ TEST_F(LocalDateTimeTest, OffsetFollowsTheInstantAcrossDaylightSavingChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto before = LocalDateTime::from_unix_ns(c.start_utc_s * kNs);
+    const auto before = LocalDateTime::from_unix_ns(c.start_utc_s * NS);
     EXPECT_EQ(before.utc_offset_seconds(), c.offset_before);
     const auto after = before.plus(1h);
-    EXPECT_EQ(after.unix_ns(), (c.start_utc_s + 3600) * kNs);
+    EXPECT_EQ(after.unix_ns(), (c.start_utc_s + 3600) * NS);
     EXPECT_EQ(after.utc_offset_seconds(), c.offset_after);
     EXPECT_EQ(after.format_hms(), c.local_after);
     // Truncation and stepping back within the changed hour stay on real instants.

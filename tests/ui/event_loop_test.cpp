@@ -22,8 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kOptions = "options";
-constexpr const char* kOptionsTitle = "Kestrave shell test options";
+constexpr const char* OPTIONS = "options";
+constexpr const char* OPTIONS_TITLE = "Kestrave shell test options";
 
 int sh(const std::string& command) {
   return std::system(command.c_str());
@@ -79,13 +79,13 @@ class ScriptedApp : public App {
         show_options(frame, false);
         if (!asked_close_) {
           asked_close_ = true;
-          sh(std::string("wmctrl -c '") + kOptionsTitle + "'");
+          sh(std::string("wmctrl -c '") + OPTIONS_TITLE + "'");
         }
         frame.request_repaint_after(20ms);
         if (record_.secondary_closed_by_button) step_ = 2;
         break;
       case 2:
-        record_.secondary_gone_after_close = frame.secondary_window(kOptions) == nullptr;
+        record_.secondary_gone_after_close = frame.secondary_window(OPTIONS) == nullptr;
         record_.main_alive_after_secondary_close = true;
         // A press and its release both between two frames: only the queue keeps it.
         sh("xdotool search --classname '^kestrave-shell-test$' windowactivate --sync "
@@ -127,7 +127,7 @@ class ScriptedApp : public App {
  private:
   void show_options(Frame& frame, bool first) {
     SecondaryWindowSpec spec;
-    spec.title = kOptionsTitle;
+    spec.title = OPTIONS_TITLE;
     spec.width = 300;
     spec.height = 200;
     spec.start_hidden = first;
@@ -137,7 +137,7 @@ class ScriptedApp : public App {
       spec.y = 60;
     }
     ImFontAtlas* main_atlas = ImGui::GetIO().Fonts;
-    frame.show_secondary_window(kOptions, spec, [&](SecondaryFrame& secondary) {
+    frame.show_secondary_window(OPTIONS, spec, [&](SecondaryFrame& secondary) {
       record_.secondary_has_own_context = ImGui::GetCurrentContext() != main_context_;
       record_.secondary_has_own_atlas = ImGui::GetIO().Fonts != main_atlas;
       if (first) {
