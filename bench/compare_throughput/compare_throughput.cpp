@@ -131,21 +131,32 @@ struct EngineFigures {
   bool cycles_overlapped = false;  // a cycle outlasted its interval: blocks are mixed
 };
 
-EngineFigures measure_engine(int cycles) {
-  EngineFigures f;
-  std::vector<std::unique_ptr<testing::FakeNtpServer>> sockets;
+// `count` server entries spread over SOCKETS loopback fake servers answering with
+// `responder`; the servers go to `sockets`. Empty when a server cannot start.
+std::vector<ServerEntry> loopback_servers(
+    const testing::NtpResponder& responder, int count,
+    std::vector<std::unique_ptr<testing::FakeNtpServer>>& sockets) {
   for (int i = 0; i < SOCKETS; ++i) {
-    auto server = testing::FakeNtpServer::start(AF_INET, testing::answer_correctly);
+    auto server = testing::FakeNtpServer::start(AF_INET, responder);
     if (!server) {
       std::fprintf(stderr, "compare_throughput: %s\n", server.error().chain().c_str());
-      return f;
+      return {};
     }
     sockets.push_back(std::move(server).value());
   }
   std::vector<ServerEntry> servers;
-  for (int i = 0; i < ENGINE_SERVERS; ++i) {
+  for (int i = 0; i < count; ++i) {
     servers.push_back({label_of(i), sockets[static_cast<std::size_t>(i % SOCKETS)]->host()});
   }
+  return servers;
+}
+
+EngineFigures measure_engine(int cycles) {
+  EngineFigures f;
+  std::vector<std::unique_ptr<testing::FakeNtpServer>> sockets;
+  const std::vector<ServerEntry> servers =
+      loopback_servers(testing::answer_correctly, ENGINE_SERVERS, sockets);
+  if (servers.empty()) return f;
   const std::size_t total = static_cast<std::size_t>(cycles) * ENGINE_SERVERS;
   QueryLog log(total);  // outlives the run time, whose tasks hold the counted query
   auto runtime = Runtime::create();
@@ -210,18 +221,9 @@ struct SilentFigures {
 SilentFigures measure_silent() {
   SilentFigures f;
   std::vector<std::unique_ptr<testing::FakeNtpServer>> sockets;
-  for (int i = 0; i < SOCKETS; ++i) {
-    auto server = testing::FakeNtpServer::start(AF_INET, testing::stay_silent);
-    if (!server) {
-      std::fprintf(stderr, "compare_throughput: %s\n", server.error().chain().c_str());
-      return f;
-    }
-    sockets.push_back(std::move(server).value());
-  }
-  std::vector<ServerEntry> servers;
-  for (int i = 0; i < SILENT_SERVERS; ++i) {
-    servers.push_back({label_of(i), sockets[static_cast<std::size_t>(i % SOCKETS)]->host()});
-  }
+  const std::vector<ServerEntry> servers =
+      loopback_servers(testing::stay_silent, SILENT_SERVERS, sockets);
+  if (servers.empty()) return f;
   QueryLog log(0);
   auto runtime = Runtime::create();
   if (!runtime) {
