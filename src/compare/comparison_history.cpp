@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "compare/comparison_types.h"
+#include "ntp/query_failure.h"
 
 namespace kestrave {
 
@@ -10,10 +11,14 @@ void apply_server_result(HistoryMap& histories, const ServerResult& result, std:
   ServerHistory& h = it->second;
   if (!result.outcome) {
     h.last.reset();
+    h.failure = failure_reason(result.outcome.error());
+    h.stats.add_failure();
     return;
   }
   const ComparisonSample& sample = result.outcome.value();
   h.last = sample;
+  h.failure.clear();
+  h.stats.add_sample(sample);
   h.samples.push_back(sample);
   while (h.samples.size() > limit) h.samples.pop_front();
   // A sample that is not finite would poison the charts' bounds: it may show as

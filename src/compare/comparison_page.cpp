@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compare/server_comparison.h"
+#include "compare/stats_table.h"
 #include "compare/time_of_day.h"
 #include "ui/elided_label.h"
 #include "ui/frame.h"
@@ -172,6 +173,16 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
   ImGui::NewLine();
   ImGui::EndChild();
 
+  if (show_stats) {
+    // Dark like the cards and charts it sits between, whatever the window's style.
+    ImGuiStyle& style = ImGui::GetStyle();
+    const auto saved = std::to_array(style.Colors);
+    ImGui::StyleColorsDark(&style);
+    const float most = ImGui::GetContentRegionAvail().y * 0.4f;
+    draw_stats_table(servers_, histories_, std::min(stats_table_height(servers_.size()), most));
+    std::copy(saved.begin(), saved.end(), style.Colors);
+  }
+
   ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
                     ImGuiWindowFlags_NoScrollbar);
   charts_.draw(servers_, histories_, snapshots_.empty() ? nullptr : &snapshots_.back(), s,
@@ -198,6 +209,8 @@ void ServerComparison::draw_controls(float scale, bool light_bar) {
   ImGui::TextUnformatted("System Clock:");
   ImGui::SameLine();
   coloured_text(format_time_of_day(LocalDateTime::now()), system_clock_colour(light_bar));
+  horizontal_space(12 * scale);
+  ImGui::Checkbox("Stats", &show_stats);
   if (clicked) start_run();
 }
 
@@ -212,6 +225,18 @@ void ServerComparison::draw_server_card(const ServerEntry& entry, float scale,
   }
   ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
   ImGui::EndGroup();
+  const auto it = histories_.find(entry.label);
+  if (it != histories_.end() && ImGui::IsItemHovered()) {
+    ImGui::BeginTooltip();
+    // A lost server says why first, in the card's colour for "LOST".
+    if (!it->second.last && !it->second.failure.empty()) {
+      coloured_text(it->second.failure, COMPARE_LOST);
+    }
+    for (const std::string& line : stats_tooltip_lines(it->second.stats.figures())) {
+      ImGui::TextUnformatted(line.c_str());
+    }
+    ImGui::EndTooltip();
+  }
 }
 
 }  // namespace kestrave

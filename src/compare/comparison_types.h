@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/server_stats.h"
 #include "error/error.h"
 #include "time/local_date_time.h"
 
@@ -19,10 +20,14 @@ struct ComparisonSample {
   std::uint8_t stratum = 0;
 };
 
+inline constexpr std::size_t HISTORY_LIMIT = 300;
+
 // One server's latest sample and its recent successful samples, oldest first.
 struct ServerHistory {
   std::optional<ComparisonSample> last;  // emptied by a failure
   std::deque<ComparisonSample> samples;  // failures add and remove nothing
+  std::string failure;                   // why the last query failed; empty after a success
+  ServerStats stats{HISTORY_LIMIT};      // over the current run
 };
 
 // What one background query reports to the GUI thread: its sample, or the error
@@ -31,6 +36,7 @@ struct ServerResult {
   std::string label;
   std::string host;
   Result<ComparisonSample> outcome;
+  std::uint64_t run = 0;  // which run asked: 1 for the first one started
 };
 
 // Every server's estimated time at one moment.
@@ -42,11 +48,10 @@ struct TimeSnapshot {
 // Keyed by label; two settings entries with one label share a history.
 using HistoryMap = std::map<std::string, ServerHistory>;
 
-inline constexpr std::size_t HISTORY_LIMIT = 300;
-
 // Applies one result: a sample becomes `last` and joins `samples` (the oldest drops
 // out beyond `limit`), then leaves them again when it is not finite; a failure
-// empties `last`; a result for an unknown label is ignored.
+// empties `last` and keeps its reason; both count in the statistics. A result
+// for an unknown label is ignored.
 void apply_server_result(HistoryMap& histories, const ServerResult& result,
                          std::size_t limit = HISTORY_LIMIT);
 

@@ -1,8 +1,11 @@
 #include "compare/server_comparison.h"
 
 #include <algorithm>
+#include <mutex>
 
+#include "compare/polite_polling.h"
 #include "compare/time_of_day.h"
+#include "ntp/query_failure.h"
 #include "runtime/async_semaphore.h"
 
 namespace kestrave {
@@ -53,19 +56,15 @@ ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> se
   for (const ServerEntry& s : servers_) histories_.try_emplace(s.label);
 }
 
-void ServerComparison::start_run() {
-  const RunSettings run = clamp_run_settings(cycle_interval_secs, cycle_count);
-  runtime_.spawn([&runtime = runtime_, servers = servers_, results = results_tx_, lock = run_lock_,
-                  outstanding = outstanding_, run, query = query_]() {
-    return run_comparison(runtime, servers, results, lock, outstanding, run.interval, run.cycles,
-                          query);
-  });
-}
-
 void ServerComparison::apply_pending_results() {
   for (;;) {
     Received<ServerResult> r = results_rx_.try_receive();
     if (!r.value) return;
+    // The first result of a newer run starts every server's statistics afresh.
+    if (r.value->run > current_run_) {
+      current_run_ = r.value->run;
+      for (auto& [label, h] : histories_) h.stats.reset();
+    }
     apply_server_result(histories_, *r.value);
   }
 }
@@ -86,54 +85,82 @@ void ServerComparison::maybe_take_snapshot(MonoClock::time_point now) {
   if (snapshots_.size() > SNAPSHOTS_KEPT) snapshots_.pop_front();
 }
 
-Task<void> ServerComparison::run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
-                                            Sender<ServerResult> results,
+struct ServerComparison::Run {
+  Runtime& runtime;
+  std::vector<ServerEntry> servers;
+  Sender<ServerResult> results;
+  // Shared by all runs: a query of an earlier run still counts.
+  std::shared_ptr<OutstandingQueries> outstanding;
+  NtpQueryFn query;
+  std::uint64_t id;
+  AsyncSemaphore permits{COMPARISON_QUERIES_IN_FLIGHT};
+  // The run's loop reads it, the queries' ends write it, on any thread.
+  std::mutex polling_mutex{};
+  PolitePolling polling{servers.size()};
+};
+
+void ServerComparison::start_run() {
+  const RunSettings settings = clamp_run_settings(cycle_interval_secs, cycle_count);
+  auto run = std::shared_ptr<Run>(
+      new Run{runtime_, servers_, results_tx_, outstanding_, query_, ++runs_started_});
+  runtime_.spawn([run = std::move(run), lock = run_lock_, settings]() mutable {
+    return run_comparison(std::move(run), std::move(lock), settings);
+  });
+}
+
+Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
                                             std::shared_ptr<AsyncMutex> run_lock,
-                                            std::shared_ptr<OutstandingQueries> outstanding,
-                                            std::chrono::seconds interval, std::uint32_t cycles,
-                                            NtpQueryFn query) {
+                                            RunSettings settings) {
   const AsyncMutex::Guard guard = co_await run_lock->lock();
-  auto permits = std::make_shared<AsyncSemaphore>(COMPARISON_QUERIES_IN_FLIGHT);
-  const std::size_t n = servers.size();
+  const std::size_t n = run->servers.size();
   std::size_t start = 0;
-  for (std::uint32_t cycle = 0; cycle < cycles; ++cycle) {
+  for (std::uint32_t cycle = 0; cycle < settings.cycles; ++cycle) {
     const auto t0 = MonoClock::now();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t index = (start + i) % n;
-      OutstandingQueries::Claim claim = OutstandingQueries::try_claim(outstanding, index);
+      {
+        std::lock_guard lock(run->polling_mutex);
+        if (!run->polling.due(index, cycle)) continue;
+      }
+      OutstandingQueries::Claim claim = OutstandingQueries::try_claim(run->outstanding, index);
       if (!claim) continue;  // its previous query has not finished: skipped this cycle
-      runtime.spawn([&runtime, server = servers[index], claim = std::move(claim), permits, results,
-                     query]() mutable {
-        return query_server(runtime, server, std::move(claim), permits, results, query);
+      run->runtime.spawn([run, index, cycle, claim = std::move(claim)]() mutable {
+        return query_server(run, index, cycle, std::move(claim));
       });
     }
     start = n == 0 ? 0 : (start + 1) % n;
     const auto spent = MonoClock::now() - t0;
-    if (spent < interval) co_await sleep_for(interval - spent);
+    if (spent < settings.interval) co_await sleep_for(settings.interval - spent);
   }
 }
 
-Task<void> ServerComparison::query_server(Runtime& runtime, ServerEntry server,
-                                          OutstandingQueries::Claim claim,
-                                          std::shared_ptr<AsyncSemaphore> permits,
-                                          Sender<ServerResult> results, NtpQueryFn query) {
-  const AsyncSemaphore::Permit permit = co_await permits->acquire();
+Task<void> ServerComparison::query_server(std::shared_ptr<Run> run, std::size_t index,
+                                          std::uint32_t cycle, OutstandingQueries::Claim claim) {
+  const AsyncSemaphore::Permit permit = co_await run->permits.acquire();
+  const ServerEntry& server = run->servers[index];
   // A named job: g++ 12 destroys a temporary of a co_await expression twice.
-  auto job = [query, host = server.host] { return query(host, COMPARISON_QUERY_TIMEOUT); };
-  const std::optional<Result<NtpSample>> outcome = co_await runtime.run_blocking(std::move(job));
-  ServerResult result{server.label, server.host, Error("")};
-  if (!outcome) {
-    result.outcome = Error("query failed");  // the job threw or the run time stopped
-  } else if (outcome->ok()) {
+  auto job = [query = run->query, host = server.host] {
+    return query(host, COMPARISON_QUERY_TIMEOUT);
+  };
+  const std::optional<Result<NtpSample>> outcome =
+      co_await run->runtime.run_blocking(std::move(job));
+  ServerResult result{server.label, server.host, Error("query failed"), run->id};
+  // Without an outcome the job threw or the run time stopped: "query failed" stays.
+  if (outcome && outcome->ok()) {
     const OffsetAndDelay od = offset_and_delay(outcome->value());
     result.outcome = ComparisonSample{.offset_s = static_cast<double>(od.offset_ns) / 1e9,
                                       .delay_s = static_cast<double>(od.delay_ns) / 1e9,
                                       .stratum = outcome->value().stratum};
-  } else {
+  } else if (outcome) {
     result.outcome = outcome->error();
   }
-  results.send(std::move(result));  // dropped when the comparison is gone
-  claim = {};                       // the server may be queried again
+  {
+    std::lock_guard lock(run->polling_mutex);
+    run->polling.on_result(index, cycle,
+                           outcome && !outcome->ok() ? kiss_code(outcome->error()) : std::nullopt);
+  }
+  run->results.send(std::move(result));  // dropped when the comparison is gone
+  claim = {};                            // the server may be queried again
 }
 
 }  // namespace kestrave

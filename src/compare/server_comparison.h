@@ -88,6 +88,7 @@ class ServerComparison {
   std::uint32_t cycle_interval_secs = 3;
   std::uint32_t cycle_count = 60;
   bool performance_max = false;
+  bool show_stats = false;  // the statistics table between the cards and the charts
 
  private:
   using ResultChannel = std::pair<Sender<ServerResult>, Receiver<ServerResult>>;
@@ -98,22 +99,19 @@ class ServerComparison {
   void draw_controls(float scale, bool light_bar);
   void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
 
+  // What one run and its queries share.
+  struct Run;
   // One run: `cycles` cycles `interval` apart, each starting one query per server,
-  // the first server one further on each cycle, at most eight queries in flight. A
-  // server whose previous query is still outstanding is skipped in that cycle: no
-  // query, no result, not a failure.
-  static Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
-                                   Sender<ServerResult> results,
-                                   std::shared_ptr<AsyncMutex> run_lock,
-                                   std::shared_ptr<OutstandingQueries> outstanding,
-                                   std::chrono::seconds interval, std::uint32_t cycles,
-                                   NtpQueryFn query);
-  // One query of one server, holding a permit of the run's semaphore throughout and
-  // the server's claim until its result is sent.
-  static Task<void> query_server(Runtime& runtime, ServerEntry server,
-                                 OutstandingQueries::Claim claim,
-                                 std::shared_ptr<AsyncSemaphore> permits,
-                                 Sender<ServerResult> results, NtpQueryFn query);
+  // the first server one further on each cycle, at most eight queries in flight.
+  // A server whose previous query is still outstanding is skipped in that cycle
+  // (no query, no result, not a failure), and so is one that asked, with a
+  // Kiss-o'-Death reply, to be asked less often or not at all.
+  static Task<void> run_comparison(std::shared_ptr<Run> run, std::shared_ptr<AsyncMutex> run_lock,
+                                   RunSettings settings);
+  // One query of server `index` in `cycle`, holding a permit of the run's
+  // semaphore throughout and the server's claim until its result is sent.
+  static Task<void> query_server(std::shared_ptr<Run> run, std::size_t index, std::uint32_t cycle,
+                                 OutstandingQueries::Claim claim);
 
   Runtime& runtime_;
   std::vector<ServerEntry> servers_;
@@ -126,6 +124,8 @@ class ServerComparison {
   std::shared_ptr<AsyncMutex> run_lock_ = std::make_shared<AsyncMutex>();
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;
+  std::uint64_t runs_started_ = 0;
+  std::uint64_t current_run_ = 0;  // of the newest result applied
   ComparisonCharts charts_;
 };
 

@@ -22,10 +22,20 @@ class Error {
   static Error from_os(std::error_code code);
   static Error from_errno(int errnum);
 
+  // The same error marked with what kind of failure it is: a code of a category
+  // the program defines (an operating-system code stays in `os_code`), so that
+  // callers can tell failures apart without reading the message.
+  Error with_kind(std::error_code kind) && {
+    kind_ = kind;
+    return std::move(*this);
+  }
+
   const std::string& message() const { return message_; }
   const Error* cause() const { return cause_.get(); }
   // The operating-system error code when this link is one.
   const std::optional<std::error_code>& os_code() const { return code_; }
+  // The program's own kind of failure when this link has one (see `with_kind`).
+  const std::optional<std::error_code>& kind() const { return kind_; }
   // "outer: cause: cause's cause".
   std::string chain() const;
 
@@ -33,6 +43,7 @@ class Error {
   std::string message_;
   std::shared_ptr<const Error> cause_;  // shared: error values are copied freely
   std::optional<std::error_code> code_;
+  std::optional<std::error_code> kind_;
 };
 
 // Either a value or an Error.

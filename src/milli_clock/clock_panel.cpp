@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <string>
 
 #include "milli_clock/clock_panel_logic.h"
@@ -119,19 +120,31 @@ void size_controls(ClockPanelModel& m) {
   if (ImGui::Button("+")) m.size = step_size(m.size, +1);
 }
 
+// Every change of the interval makes the worker synchronise at once: the field
+// edits a draft and applies it once, when the edit ends (Enter, the field losing
+// focus, the end of a drag), not at every typed digit or drag step.
 void interval_field(ClockPanelModel& m, float scale) {
-  const std::uint64_t before = m.interval_secs;
+  ImGuiStorage& storage = *ImGui::GetStateStorage();
+  const ImGuiID editing_id = ImGui::GetID("##interval_editing");
+  const ImGuiID draft_id = ImGui::GetID("##interval_draft");
+  // The draft fits an int: typed values beyond it end at the upper bound anyway.
+  std::uint64_t value = m.interval_secs;
+  if (storage.GetBool(editing_id)) value = static_cast<std::uint64_t>(storage.GetInt(draft_id));
   // Bounds given to the drag keep it from wrapping below zero; typed values are
-  // clamped after the field.
+  // clamped when applied.
   const std::uint64_t lo = clamp_panel_interval(0);
   const std::uint64_t hi = clamp_panel_interval(UINT64_MAX);
   ImGui::SetNextItemWidth(INTERVAL_FIELD_WIDTH * scale);
-  ImGui::DragScalar(INTERVAL_FIELD_ID, ImGuiDataType_U64, &m.interval_secs,
-                    INTERVAL_DRAG_PER_POINT / scale, &lo, &hi);
-  m.interval_secs = clamp_panel_interval(m.interval_secs);
-  if (m.interval_secs != before) {
-    m.send(ClockCommand{ClockCommand::SetInterval{m.interval_secs}});
-  }
+  ImGui::DragScalar(INTERVAL_FIELD_ID, ImGuiDataType_U64, &value, INTERVAL_DRAG_PER_POINT / scale,
+                    &lo, &hi);
+  const bool active = ImGui::IsItemActive();
+  storage.SetBool(editing_id, active);
+  storage.SetInt(draft_id, static_cast<int>(std::min<std::uint64_t>(value, INT_MAX)));
+  if (!ImGui::IsItemDeactivatedAfterEdit()) return;
+  const std::uint64_t applied = clamp_panel_interval(value);
+  if (applied == m.interval_secs) return;
+  m.interval_secs = applied;
+  m.send(ClockCommand{ClockCommand::SetInterval{applied}});
 }
 
 void status(ClockPanelModel& m, bool light_panel) {
@@ -143,6 +156,7 @@ void status(ClockPanelModel& m, bool light_panel) {
   ImGui::PushStyleColor(ImGuiCol_Text, status_colour(line.kind, light_panel));
   label(line.text);
   ImGui::PopStyleColor();
+  if (!line.hover.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", line.hover.c_str());
 }
 
 void controls_row(ClockPanelModel& m, float scale, bool light_panel) {

@@ -27,8 +27,8 @@ std::uint64_t clamp_panel_interval(std::uint64_t secs) {
 }
 
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now) {
-  if (state.error) return {"Error: " + *state.error, StatusLine::Kind::Error};
-  if (!state.last_sync) return {"Waiting for sync...", StatusLine::Kind::Normal};
+  if (state.error) return {"Error: " + *state.error, StatusLine::Kind::Error, state.failure_reason};
+  if (!state.last_sync) return {"Waiting for sync...", StatusLine::Kind::Normal, {}};
 
   std::string text = "OK " + state.last_sync->format_hms() + " (RTT ";
   text += state.rtt_ms ? std::to_string(*state.rtt_ms) + " ms" : std::string("-");
@@ -38,7 +38,7 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
     text += "  next " + std::to_string(secs) + " sec";
   }
   text += ")";
-  return {std::move(text), StatusLine::Kind::Success};
+  return {std::move(text), StatusLine::Kind::Success, {}};
 }
 
 const DigitalPalette& digital_palette(const DisplayFlags& flags) {

@@ -44,10 +44,11 @@ struct StatusLine {
   enum class Kind { Normal, Success, Error };
   std::string text;
   Kind kind = Kind::Normal;
+  std::string hover;  // shown when the line is hovered, when not empty
 };
-// The status line for the worker's state at monotonic time `now`: the error if
-// there is one, else "Waiting for sync..." until a first synchronisation, else
-// its time, the round trip and the seconds until the next one.
+// The status line for the worker's state at monotonic time `now`: the error (with
+// the failure's reason to hover) if there is one, else "Waiting for sync..." until a first
+// synchronisation, else its time, the round trip and the seconds until the next one.
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);
 // The colour of a success or error status on a light or dark panel.
 constexpr ImU32 status_colour(StatusLine::Kind kind, bool light_panel) {

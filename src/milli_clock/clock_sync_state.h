@@ -20,6 +20,9 @@ struct ClockSyncState {
   std::optional<LocalDateTime> last_sync;
   // Text of the last failure; cleared by every success.
   std::optional<std::string> error;
+  // Why the last query failed, in a short plain text ("time-out", …); set and
+  // cleared with `error`.
+  std::string failure_reason;
 };
 
 }  // namespace kestrave

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "ntp/query_failure.h"
+
 namespace kestrave {
 namespace {
 
@@ -67,6 +69,7 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     shared.state.last_sync = now;
     shared.state.rtt_ms.reset();
     shared.state.error.reset();
+    shared.state.failure_reason.clear();
     return;
   }
 
@@ -80,10 +83,14 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     shared.state.last_sync = now;
     shared.state.rtt_ms = rtt;
     shared.state.error.reset();
+    shared.state.failure_reason.clear();
   } else {
-    // The reason is not shown; the last good offset stays in force.
+    // The status line keeps its short text; the reason shows when it is
+    // hovered. The last good offset stays in force.
+    std::string reason = failure_reason(sample.error());
     std::lock_guard lock(shared.state_mutex);
     shared.state.error = std::string(QUERY_FAILED_TEXT);
+    shared.state.failure_reason = std::move(reason);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "ntp/query_failure.h"
+
 namespace kestrave {
 namespace {
 
@@ -11,7 +13,8 @@ Error resolution_failed(std::string_view host, Error cause) {
 }
 
 Error resolver_error(std::string_view host, std::string text) {
-  return resolution_failed(host, Error("名前解決失敗", Error(std::move(text))));
+  return resolution_failed(host, Error("名前解決失敗", Error(std::move(text))))
+      .with_kind(QueryFailure::NameNotFound);
 }
 
 // A decimal port from 0 to 65535.
@@ -60,7 +63,8 @@ Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
   LookUpResult found = look_up(name);
   if (found.error != 0) return resolver_error(host, look_up_error_text(found.error));
   if (found.addresses.empty()) {
-    return resolution_failed(host, Error("アドレス解決なし: " + std::string(host)));
+    return resolution_failed(host, Error("アドレス解決なし: " + std::string(host)))
+        .with_kind(QueryFailure::NameWithoutAddress);
   }
   for (SocketAddress& a : found.addresses) a.set_port(*port);
   std::stable_partition(found.addresses.begin(), found.addresses.end(),

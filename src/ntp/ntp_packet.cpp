@@ -3,6 +3,8 @@
 #include <limits>
 #include <string>
 
+#include "ntp/query_failure.h"
+
 namespace kestrave {
 namespace {
 
@@ -55,7 +57,7 @@ Result<WallClock::time_point> from_ntp_timestamp(NtpTimestamp ts, WallClock::tim
   constexpr std::int64_t max_ns = std::numeric_limits<std::int64_t>::max();
   if (unix_seconds > (max_ns - nanos) / NANOS_PER_SECOND ||
       unix_seconds < -(max_ns / NANOS_PER_SECOND)) {
-    return Error("ntp timestamp out of range");
+    return Error("ntp timestamp out of range").with_kind(QueryFailure::TimestampOutOfRange);
   }
   const nanoseconds since_epoch{unix_seconds * NANOS_PER_SECOND + nanos};
   return WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(since_epoch));
@@ -73,6 +75,7 @@ NtpReply decode_reply(std::span<const std::uint8_t> datagram) {
   return {
       .mode = static_cast<std::uint8_t>(datagram[0] & 0x07),
       .stratum = datagram[1],
+      .reference_id = {datagram[12], datagram[13], datagram[14], datagram[15]},
       .originate = read_timestamp(datagram, 24),
       .receive = read_timestamp(datagram, 32),
       .transmit = read_timestamp(datagram, 40),
@@ -80,15 +83,25 @@ NtpReply decode_reply(std::span<const std::uint8_t> datagram) {
 }
 
 Status check_reply(std::span<const std::uint8_t> datagram, NtpTimestamp sent) {
-  if (datagram.size() < NTP_PACKET_SIZE) return Error("short ntp packet");
+  if (datagram.size() < NTP_PACKET_SIZE) {
+    return Error("short ntp packet").with_kind(QueryFailure::ReplyTooShort);
+  }
   const NtpReply reply = decode_reply(datagram);
-  if (reply.mode != 4) return Error("unexpected ntp mode=" + std::to_string(reply.mode));
-  if (reply.originate != sent) return Error("originate mismatch");
+  if (reply.mode != 4) {
+    return Error("unexpected ntp mode=" + std::to_string(reply.mode))
+        .with_kind(QueryFailure::WrongMode);
+  }
+  if (reply.originate != sent) {
+    return Error("originate mismatch").with_kind(QueryFailure::NotOurRequest);
+  }
   return {};
 }
 
 Status check_stratum(const NtpReply& reply) {
-  if (reply.stratum == 0) return Error("invalid stratum=0 (Kiss-o-Death)");
+  if (reply.stratum == 0) {
+    return Error("invalid stratum=0 (Kiss-o-Death)")
+        .with_kind(make_kiss_error_code(reply.reference_id));
+  }
   return {};
 }
 

@@ -42,6 +42,8 @@ NtpPacket encode_request(NtpTimestamp transmit);
 struct NtpReply {
   std::uint8_t mode = 0;
   std::uint8_t stratum = 0;
+  // In a stratum-0 reply, the Kiss-o'-Death code ("RATE", "DENY", …).
+  std::array<std::uint8_t, 4> reference_id{};
   NtpTimestamp originate;
   NtpTimestamp receive;
   NtpTimestamp transmit;
@@ -55,7 +57,8 @@ NtpReply decode_reply(std::span<const std::uint8_t> datagram);
 // the server mode and the originate timestamp echoing `sent`.
 Status check_reply(std::span<const std::uint8_t> datagram, NtpTimestamp sent);
 
-// A stratum of 0 is a Kiss-o'-Death message: the server refuses to serve.
+// A stratum of 0 is a Kiss-o'-Death message: the server refuses to serve. The
+// error carries the reply's kiss code (see `kiss_code`).
 Status check_stratum(const NtpReply& reply);
 
 }  // namespace kestrave

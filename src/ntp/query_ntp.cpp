@@ -5,6 +5,7 @@
 #include "ntp/exchange_times.h"
 #include "ntp/ntp.h"
 #include "ntp/ntp_packet.h"
+#include "ntp/query_failure.h"
 #include "ntp/socket_platform.h"
 
 namespace kestrave {
@@ -76,7 +77,7 @@ Result<NtpSample> query_ntp_with_clocks(std::string_view host, std::chrono::nano
     last_error = sample.error();
   }
   if (last_error) return *last_error;
-  return Error("全アドレスで失敗");
+  return Error("全アドレスで失敗").with_kind(QueryFailure::NoAddressAnswered);
 }
 
 }  // namespace kestrave

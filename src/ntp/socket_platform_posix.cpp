@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ntp/query_failure.h"
 #include "ntp/socket_platform.h"
 #include "ntp/system_sockets.h"
 
@@ -73,7 +74,13 @@ Status UdpSocket::send(std::span<const std::uint8_t> datagram) {
 Result<std::size_t> UdpSocket::receive(std::span<std::uint8_t> buffer) {
   // Without MSG_TRUNC a longer datagram is cut to the buffer and the rest dropped.
   const ssize_t got = ::recv(static_cast<int>(handle_), buffer.data(), buffer.size(), 0);
-  if (got < 0) return last_socket_error();
+  if (got < 0) {
+    // The receive time-out set by set_timeouts.
+    const bool timed_out = errno == EAGAIN || errno == EWOULDBLOCK;
+    Error error = last_socket_error();
+    if (timed_out) return std::move(error).with_kind(QueryFailure::TimedOut);
+    return error;
+  }
   return static_cast<std::size_t>(got);
 }
 

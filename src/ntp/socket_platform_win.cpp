@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ntp/query_failure.h"
 #include "ntp/socket_platform.h"
 #include "ntp/system_sockets.h"
 
@@ -85,7 +86,9 @@ Result<std::size_t> UdpSocket::receive(std::span<std::uint8_t> buffer) {
     // Winsock fails an oversized datagram but still fills the buffer with its start;
     // treat it like the truncated read other systems give. (WSAECONNRESET, the echo
     // of an ICMP port-unreachable, stays an error and fails the attempt.)
-    if (WSAGetLastError() == WSAEMSGSIZE) return buffer.size();
+    const int code = WSAGetLastError();
+    if (code == WSAEMSGSIZE) return buffer.size();
+    if (code == WSAETIMEDOUT) return last_socket_error().with_kind(QueryFailure::TimedOut);
     return last_socket_error();
   }
   return static_cast<std::size_t>(got);

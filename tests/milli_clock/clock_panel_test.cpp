@@ -228,39 +228,55 @@ TEST_F(ClockPanelTest, SizeControlsOnlyInTheDigitalViewAndBackTo100PercentOnACha
   EXPECT_TRUE(p.sent.empty());
 }
 
-TEST_F(ClockPanelTest, TypedIntervalIsKeptAtAMinuteAndSentOnlyWhenItChanges) {
+// Each SetInterval makes the worker synchronise at once: one edit sends one
+// command, when it ends, whatever was typed or dragged on the way.
+TEST_F(ClockPanelTest, TypedIntervalIsAppliedOnceWhenTheEditEnds) {
   FakeClockPage& p = *page_;
-  const ImVec2 field = *p.centre_of("600");
-  // Ctrl+click turns the field into a text box with its text selected.
-  ImGui::GetIO().KeyCtrl = true;
-  p.click_at(field);
-  ImGui::GetIO().KeyCtrl = false;
-  for (const char c : std::string("30")) {
-    ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+  const auto press_enter = [&] {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = ImGuiKey_Enter;  // any free slot of KeysDown
+    io.KeysDown[ImGuiKey_Enter] = true;
     p.draw();
-  }
-  EXPECT_EQ(p.interval_secs, 60u);
-  // "3" already made it 60; "30" left it there.
-  EXPECT_EQ(describe(p.sent), Sent{"SetInterval(60)"});
-  // Leaving the field shows the kept value.
+    io.KeysDown[ImGuiKey_Enter] = false;
+    p.draw();
+  };
+  const auto type_into = [&](std::string_view field, std::string_view text) {
+    // Ctrl+click turns the field into a text box with its text selected.
+    ImGui::GetIO().KeyCtrl = true;
+    p.click_at(*p.centre_of(field));
+    ImGui::GetIO().KeyCtrl = false;
+    for (const char c : text) {
+      ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+      p.draw();
+    }
+  };
+  type_into("600", "900");
+  EXPECT_TRUE(p.sent.empty());  // not for "9" (kept at 60), "90", …
+  EXPECT_EQ(p.interval_secs, 600u);
+  press_enter();
+  EXPECT_EQ(describe(p.sent), Sent{"SetInterval(900)"});
+  EXPECT_EQ(p.interval_secs, 900u);
+
+  // Leaving the field ends the edit too, and shows the kept value.
+  type_into("900", "30");
   p.click_at(*p.centre_of("Interval(s)"));
   p.draw();
+  EXPECT_EQ(describe(p.sent), (Sent{"SetInterval(900)", "SetInterval(60)"}));
   EXPECT_TRUE(p.shows("60"));
   EXPECT_FALSE(p.shows("30"));
 
-  ImGui::GetIO().KeyCtrl = true;
-  p.click_at(*p.centre_of("60"));
-  ImGui::GetIO().KeyCtrl = false;
-  for (const char c : std::string("100000")) {
-    ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
-    p.draw();
-  }
+  type_into("60", "100000");
+  press_enter();
   EXPECT_EQ(p.interval_secs, 86'400u);
-  EXPECT_EQ(describe(p.sent), (Sent{"SetInterval(60)", "SetInterval(100)", "SetInterval(1000)",
-                                    "SetInterval(10000)", "SetInterval(86400)"}));
+  EXPECT_EQ(describe(p.sent), (Sent{"SetInterval(900)", "SetInterval(60)", "SetInterval(86400)"}));
+
+  // An edit that ends on the value in force sends nothing.
+  type_into("86400", "86400");
+  press_enter();
+  EXPECT_EQ(p.sent.size(), 3u);
 }
 
-TEST_F(ClockPanelTest, DraggedIntervalStopsAtAMinute) {
+TEST_F(ClockPanelTest, DraggedIntervalStopsAtAMinuteAndIsAppliedOnRelease) {
   FakeClockPage& p = *page_;
   p.interval_secs = 80;
   p.draw();
@@ -274,16 +290,12 @@ TEST_F(ClockPanelTest, DraggedIntervalStopsAtAMinute) {
     p.mouse(at, true);
     p.draw();
   }
-  EXPECT_EQ(p.interval_secs, 60u);
-  EXPECT_EQ(describe(p.sent),
-            (Sent{"SetInterval(79)", "SetInterval(78)", "SetInterval(77)", "SetInterval(76)",
-                  "SetInterval(75)", "SetInterval(74)", "SetInterval(73)", "SetInterval(72)",
-                  "SetInterval(71)", "SetInterval(70)", "SetInterval(69)", "SetInterval(68)",
-                  "SetInterval(67)", "SetInterval(66)", "SetInterval(65)", "SetInterval(64)",
-                  "SetInterval(63)", "SetInterval(62)", "SetInterval(61)", "SetInterval(60)"}));
+  EXPECT_TRUE(p.shows("60"));  // the field follows the drag
+  EXPECT_TRUE(p.sent.empty());
   p.mouse(at, false);
   p.draw();
-  EXPECT_EQ(p.sent.size(), 20u);
+  EXPECT_EQ(p.interval_secs, 60u);
+  EXPECT_EQ(describe(p.sent), Sent{"SetInterval(60)"});
 }
 
 TEST_F(ClockPanelTest, RepaintCadenceFollowsTheViewAndThePerformanceLevel) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ntp/address.h"
+#include "ntp/query_failure.h"
 #include "ntp/system_sockets.h"  // the resolver's error codes
 
 namespace kestrave {
@@ -96,6 +97,7 @@ TEST(NtpResolve, ResolverErrorsAreChainedUnderTheHostAsGiven) {
   EXPECT_EQ(r.error().cause()->message(), "名前解決失敗");
   ASSERT_NE(r.error().cause()->cause(), nullptr);
   EXPECT_EQ(r.error().cause()->cause()->message(), gai_strerror(EAI_NONAME));
+  EXPECT_EQ(failure_reason(r.error()), "name not found");
 }
 
 TEST(NtpResolve, NoAddressIsItsOwnError) {
@@ -104,6 +106,7 @@ TEST(NtpResolve, NoAddressIsItsOwnError) {
   Result<std::vector<SocketAddress>> r = resolve_ntp_host("empty.example:9", resolver.look_up());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().chain(), "DNS解決に失敗: empty.example:9: アドレス解決なし: empty.example:9");
+  EXPECT_EQ(failure_reason(r.error()), "name has no address");
 }
 
 TEST(NtpResolve, MalformedTextsFailAsResolverErrorsWithoutALookUp) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ntp/ntp.h"
+#include "ntp/query_failure.h"
 #include "support/fake_ntp_server.h"
 #include "support/sealed_network.h"
 
@@ -121,14 +122,15 @@ TEST_F(QueryNtpFakeServer, RejectedRepliesGiveTheirMessage) {
     const char* what;
     void (*change)(std::vector<std::uint8_t>&);
     const char* expected_error;  // nullptr: accepted
+    const char* reason = "";     // what a person is told
   };
   const Case cases[] = {
-      {"47-byte reply", [](auto& r) { r.resize(47); }, "short ntp packet"},
-      {"mode 5", [](auto& r) { r[0] = 0x25; }, "unexpected ntp mode=5"},
+      {"47-byte reply", [](auto& r) { r.resize(47); }, "short ntp packet", "reply too short"},
+      {"mode 5", [](auto& r) { r[0] = 0x25; }, "unexpected ntp mode=5", "wrong mode"},
       {"originate differs only in the fraction", [](auto& r) { r[31] ^= 0x01; },
-       "originate mismatch"},
+       "originate mismatch", "reply not for our request"},
       {"stratum 0 with everything else valid", [](auto& r) { r[1] = 0; },
-       "invalid stratum=0 (Kiss-o-Death)"},
+       "invalid stratum=0 (Kiss-o-Death)", "Kiss-o'-Death 0x00000000"},
       {"leap 3 with version 3", [](auto& r) { r[0] = 0xDC; }, nullptr},
       {"version 3", [](auto& r) { r[0] = 0x1C; }, nullptr},
       {"extension fields after the 48 bytes", [](auto& r) { r.resize(48 + 20, 0xAB); }, nullptr},
@@ -143,8 +145,35 @@ TEST_F(QueryNtpFakeServer, RejectedRepliesGiveTheirMessage) {
     } else {
       ASSERT_FALSE(r.ok()) << c.what;
       EXPECT_EQ(r.error().chain(), c.expected_error) << c.what;
+      EXPECT_EQ(failure_reason(r.error()), c.reason) << c.what;
     }
     EXPECT_EQ(server->requests(), 1) << c.what << ": one datagram per attempt, no retry";
+  }
+}
+
+// The kiss code stays readable from the error; a person reads it, or its bytes
+// in hexadecimal when they are not printable.
+TEST_F(QueryNtpFakeServer, KissOfDeathCarriesItsCode) {
+  struct Case {
+    KissCode code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {KISS_RATE, "Kiss-o'-Death RATE"},
+      {KISS_DENY, "Kiss-o'-Death DENY: the server refused service"},
+      {KISS_RSTR, "Kiss-o'-Death RSTR: the server refused service"},
+      {{'A', 'C', 'S', 'T'}, "Kiss-o'-Death ACST"},
+      {{'R', 'A', 'T', 0x7F}, "Kiss-o'-Death 0x5241547F"},
+      {{0xE3, 0x81, 0x82, ' '}, "Kiss-o'-Death 0xE3818220"},
+  };
+  for (const Case& c : cases) {
+    auto server = serve(AF_INET, testing::send_kiss(c.code));
+    ASSERT_TRUE(server);
+    Result<NtpSample> r = query_ntp(server->host(), TIMEOUT);
+    ASSERT_FALSE(r.ok()) << c.reason;
+    EXPECT_EQ(r.error().message(), "invalid stratum=0 (Kiss-o-Death)");
+    EXPECT_EQ(kiss_code(r.error()), c.code) << c.reason;
+    EXPECT_EQ(failure_reason(r.error()), c.reason);
   }
 }
 
@@ -157,6 +186,7 @@ TEST_F(QueryNtpFakeServer, SilenceCostsOneReceiveTimeOut) {
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(is_timeout(r.error())) << r.error().chain();
   EXPECT_EQ(r.error().cause(), nullptr);
+  EXPECT_EQ(failure_reason(r.error()), "time-out");
   EXPECT_GE(elapsed, TIMEOUT - 10ms);
   EXPECT_LT(elapsed, 10 * TIMEOUT);  // loose: sanitizers and a busy machine
   EXPECT_EQ(server->requests(), 1);
@@ -174,6 +204,8 @@ TEST_F(QueryNtpFakeServer, NoListenerFailsWithTheSystemsError) {
   ASSERT_FALSE(r.ok());
   ASSERT_TRUE(r.error().os_code().has_value()) << r.error().chain();
   EXPECT_EQ(r.error().os_code()->value(), ECONNREFUSED) << r.error().chain();
+  EXPECT_EQ(failure_reason(r.error()), r.error().message());  // the system's own text
+  EXPECT_FALSE(kiss_code(r.error()));
 }
 
 TEST_F(QueryNtpFakeServer, ZeroTimeOutIsRefusedInsteadOfWaitingForever) {

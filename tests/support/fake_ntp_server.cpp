@@ -131,4 +131,12 @@ std::vector<std::uint8_t> FakeNtpServer::good_reply(std::span<const std::uint8_t
   return reply;
 }
 
+std::vector<std::uint8_t> FakeNtpServer::kiss_reply(std::span<const std::uint8_t> request,
+                                                    std::array<std::uint8_t, 4> code) {
+  std::vector<std::uint8_t> reply = good_reply(request);
+  reply[1] = 0;                                             // stratum 0: a Kiss-o'-Death message
+  std::copy(code.begin(), code.end(), reply.begin() + 12);  // the reference identifier
+  return reply;
+}
+
 }  // namespace kestrave::testing

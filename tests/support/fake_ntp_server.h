@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,10 @@ class FakeNtpServer {
   static std::vector<std::uint8_t> good_reply(
       std::span<const std::uint8_t> request,
       std::chrono::nanoseconds server_ahead = std::chrono::nanoseconds::zero());
+  // A Kiss-o'-Death reply to `request`: well formed, but stratum 0 with `code`
+  // ("RATE", "DENY", …) as its reference identifier.
+  static std::vector<std::uint8_t> kiss_reply(std::span<const std::uint8_t> request,
+                                              std::array<std::uint8_t, 4> code);
   // The 64-bit NTP timestamp of a wall-clock time, written independently of the
   // client's code so that the two cannot share a mistake.
   static void write_timestamp(std::vector<std::uint8_t>& packet, std::size_t at,
@@ -76,6 +81,13 @@ inline std::optional<std::vector<std::uint8_t>> answer_correctly(
 // The responder of a server that never answers.
 inline std::optional<std::vector<std::uint8_t>> stay_silent(std::span<const std::uint8_t>) {
   return std::nullopt;
+}
+
+// The responder of a server that answers every request with the kiss code `code`.
+inline NtpResponder send_kiss(std::array<std::uint8_t, 4> code) {
+  return [code](std::span<const std::uint8_t> request) {
+    return std::optional(FakeNtpServer::kiss_reply(request, code));
+  };
 }
 
 }  // namespace kestrave::testing

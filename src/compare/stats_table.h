@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "compare/comparison_types.h"
+#include "config/settings_file.h"
+
+namespace kestrave {
+
+// The statistics table: one row per server in settings order, one column per
+// figure, sortable by any column.
+
+inline constexpr std::size_t STATS_COLUMNS = 10;
+// Column titles, units in brackets as the charts' axes have them.
+inline constexpr std::array<const char*, STATS_COLUMNS> STATS_HEADERS = {
+    "Server",         "Answered",           "Failed",
+    "Loss (%)",       "Offset median (ms)", "Jitter (ms)",
+    "Delay min (ms)", "Delay median (ms)",  "Delay max (ms)",
+    "Stratum"};
+// What a figure that has no value yet shows.
+inline constexpr const char* NO_FIGURE = "\u2013";
+
+// The texts of one row: the label, then each figure in the cards' notation (three
+// decimals) without its unit, or NO_FIGURE.
+std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
+                                                   const ServerFigures& f);
+
+// The lines of a card's hover: "Answered: 12", "Jitter: 0.512 ms", …
+std::vector<std::string> stats_tooltip_lines(const ServerFigures& f);
+
+// The order of `rows` (indexes into them) sorted by `column`, rising or falling;
+// rows without a value in that column come last either way, and equal rows keep
+// their settings order.
+std::vector<std::size_t> sorted_stats_rows(const std::vector<const ServerFigures*>& rows,
+                                           const std::vector<std::string>& labels,
+                                           std::size_t column, bool ascending);
+
+// The height in pixels that shows the header and `rows` rows in the current font.
+float stats_table_height(std::size_t rows);
+// Draws the table into the current window, `height` pixels high (it scrolls
+// beyond); the order follows the header last clicked.
+void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
+                      float height);
+
+}  // namespace kestrave
