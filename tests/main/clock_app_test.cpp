@@ -281,11 +281,9 @@ TEST_F(ClockAppWithComparison, VeltraneShowsTheComparisonPage) {
 // rests without frames: nothing piles up in the channel.
 TEST_F(ClockAppWithComparison, ResultsAreAppliedOnEveryPageAndWhileResting) {
   ServerComparison& c = *app_->comparison();
-  const Sender<ComparisonMessage> results = c.results_sender();
+  const Sender<ServerResult> results = c.results_sender();
   auto send_one = [&] {
-    ComparisonMessage m;
-    m.successes.push_back({"1.Fake", "fake.invalid", {0.001, 0.01, 2}});
-    results.send(std::move(m));
+    results.send({"1.Fake", "fake.invalid", ComparisonSample{0.001, 0.01, 2}});
   };
   const ServerHistory& h = c.histories().at("1.Fake");
   ASSERT_FALSE(app_->show_compare());
