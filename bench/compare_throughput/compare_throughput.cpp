@@ -284,12 +284,29 @@ struct FrameFigures {
   std::size_t lines = 0;
 };
 
-FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h) {
+// What keeping one server's statistics costs per 1,000 results once its median
+// window is full: CPU microseconds, median of the rounds.
+double measure_stats_update_us() {
+  ServerStats stats(HISTORY_LIMIT);
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0, 0.0004);
+  for (std::size_t i = 0; i < HISTORY_LIMIT; ++i) stats.add_sample({noise(random), 0.02, 2});
+  std::vector<double> us;
+  for (int round = 0; round < APPLY_ROUNDS; ++round) {
+    const double t0 = thread_cpu_ms();
+    for (int i = 0; i < 1000; ++i) stats.add_sample({noise(random), 0.02 + noise(random), 2});
+    us.push_back((thread_cpu_ms() - t0) * 1e3);
+  }
+  return percentile(us, 0.5);
+}
+
+FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h, bool stats_table) {
   std::vector<ServerEntry> servers;
   for (int i = 0; i < PAGE_SERVERS; ++i) {
     servers.push_back({label_of(i), "127.0.0.1:" + std::to_string(20000 + i)});
   }
   auto c = ServerComparison::create(runtime, servers);
+  c->show_stats = stats_table;
   const Sender<ServerResult> results = c->results_sender();
   // Offsets that wander around a per-server bias, delays with jitter: lines that
   // cross and fill the plot as real ones do.
@@ -401,12 +418,22 @@ int main(int argc, char** argv) {
   std::printf("apply_pending_results, %d queued results: median %.0f us, p90 %.0f us (CPU)\n",
               APPLY_MESSAGES, apply.median_us, apply.p90_us);
 
-  const FrameFigures page = measure_page(*runtime.value(), *h.value());
+  const FrameFigures page = measure_page(*runtime.value(), *h.value(), false);
   std::printf(
       "page frame 1200x800, %d servers x %zu samples (%zu full lines per chart): median %.2f ms, "
       "p90 %.2f ms CPU (wall median %.2f ms), %d vertices, %d indices\n",
       PAGE_SERVERS, HISTORY_LIMIT, page.lines, page.median_ms, page.p90_ms, page.wall_median_ms,
       page.vertices, page.indices);
+  const FrameFigures with_stats = measure_page(*runtime.value(), *h.value(), true);
+  std::printf(
+      "page frame as above with the Stats table shown: median %.2f ms, p90 %.2f ms CPU (wall "
+      "median %.2f ms), %d vertices, %d indices\n",
+      with_stats.median_ms, with_stats.p90_ms, with_stats.wall_median_ms, with_stats.vertices,
+      with_stats.indices);
+  const double stats_us = measure_stats_update_us();
+  std::printf(
+      "statistics update, 1000 results into a full %zu-sample window: median %.0f us (CPU)\n",
+      HISTORY_LIMIT, stats_us);
 
   const SilentFigures silent = measure_silent();
   if (!silent.ok) return 1;
@@ -420,8 +447,10 @@ int main(int argc, char** argv) {
   std::printf(
       "compare_throughput: cycle_1000=%.1f ms (aim < %.1f) query_median=%.3f ms "
       "peak_in_flight=%d qps=%.0f apply_1000=%.0f us frame_100x300_median=%.2f ms p90=%.2f ms "
-      "(aim < 8) silent_200_peak_waiting=%zu (aim <= 200) silent_peak_rss=%.1f MB\n",
+      "(aim < 8) frame_with_stats_median=%.2f ms (aim < 8) stats_1000=%.0f us "
+      "silent_200_peak_waiting=%zu (aim <= 200) silent_peak_rss=%.1f MB\n",
       cycle_ms, 2 * cycle_floor_ms, engine.query_median_ms, engine.peak_in_flight, qps,
-      apply.median_us, page.median_ms, page.p90_ms, silent.peak_waiting, silent.rss_peak_mb);
+      apply.median_us, page.median_ms, page.p90_ms, with_stats.median_ms, stats_us,
+      silent.peak_waiting, silent.rss_peak_mb);
   return 0;
 }

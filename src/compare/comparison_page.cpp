@@ -211,6 +211,14 @@ void ServerComparison::draw_controls(float scale, bool light_bar) {
   coloured_text(format_time_of_day(LocalDateTime::now()), system_clock_colour(light_bar));
   horizontal_space(12 * scale);
   ImGui::Checkbox("Stats", &show_stats);
+  horizontal_space(12 * scale);
+  bool logging = csv_logging();
+  if (ImGui::Checkbox("Log CSV", &logging)) set_csv_logging(logging);
+  if (csv_logging()) {
+    ImGui::SameLine();
+    ImGui::TextUnformatted(csv_path().c_str());
+  }
+  if (!csv_error_.empty()) coloured_text(csv_error_, COMPARE_LOST);
   if (clicked) start_run();
 }
 

@@ -56,16 +56,62 @@ ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> se
   for (const ServerEntry& s : servers_) histories_.try_emplace(s.label);
 }
 
+void ServerComparison::set_csv_logging(bool on, const LocalDateTime& now) {
+  if (!on) {
+    if (!csv_log_) return;
+    const Status closed = csv_log_->close();
+    csv_log_.reset();
+    if (!closed) stop_logging_with(closed.error());
+    return;
+  }
+  if (csv_log_) return;
+  Result<std::unique_ptr<CsvLog>> log = CsvLog::create(csv_log_name(now));
+  if (!log) {
+    stop_logging_with(log.error());
+    return;
+  }
+  csv_log_ = std::move(log).value();
+  csv_error_.clear();
+}
+
+void ServerComparison::stop_logging_with(const Error& error) {
+  csv_log_.reset();
+  csv_error_ = "Log CSV: " + error.chain();
+}
+
+void ServerComparison::log_result(const ServerResult& result, const std::string& time) {
+  std::vector<std::string> row{time, result.label, result.host};
+  if (result.outcome) {
+    const ComparisonSample& s = result.outcome.value();
+    row.insert(row.end(), {"ok", format_fixed3(s.offset_s * 1000), format_fixed3(s.delay_s * 1000),
+                           std::to_string(s.stratum)});
+  } else {
+    row.insert(row.end(), {failure_reason(result.outcome.error()), "", "", ""});
+  }
+  if (Status s = csv_log_->append(row); !s) stop_logging_with(s.error());
+}
+
 void ServerComparison::apply_pending_results() {
+  bool logged = false;
+  std::string now;  // the local time of this batch of results, for the log
   for (;;) {
     Received<ServerResult> r = results_rx_.try_receive();
-    if (!r.value) return;
+    if (!r.value) break;
+    if (csv_log_) {
+      if (!logged) now = iso8601_millis(LocalDateTime::now());
+      log_result(*r.value, now);
+      logged = true;
+    }
     // The first result of a newer run starts every server's statistics afresh.
     if (r.value->run > current_run_) {
       current_run_ = r.value->run;
       for (auto& [label, h] : histories_) h.stats.reset();
     }
     apply_server_result(histories_, *r.value);
+  }
+  // Every frame and every rest applies: what was applied is in the file at once.
+  if (logged && csv_log_) {
+    if (Status s = csv_log_->flush(); !s) stop_logging_with(s.error());
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "compare/comparison_page.h"
 #include "compare/comparison_types.h"
+#include "compare/csv_log.h"
 #include "compare/outstanding_queries.h"
 #include "config/settings_file.h"
 #include "ntp/ntp.h"
@@ -78,6 +79,16 @@ class ServerComparison {
   void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
             ImFont* monospace);
 
+  // Starts or ends the CSV run log. Started, it creates "kestrave-YYYYMMDD-HHMMSS.csv"
+  // (`now`, local time) in the working directory; should that fail, logging stays
+  // off and `csv_error` says why. Ended, the file is flushed and closed.
+  void set_csv_logging(bool on, const LocalDateTime& now = LocalDateTime::now());
+  bool csv_logging() const { return csv_log_ != nullptr; }
+  // The log's file name while logging.
+  std::string csv_path() const { return csv_log_ ? csv_log_->path() : std::string(); }
+  // Why the log could not be created or written, until logging starts again.
+  const std::string& csv_error() const { return csv_error_; }
+
   const std::vector<ServerEntry>& servers() const { return servers_; }
   const HistoryMap& histories() const { return histories_; }
   const std::deque<TimeSnapshot>& snapshots() const { return snapshots_; }
@@ -98,6 +109,9 @@ class ServerComparison {
 
   void draw_controls(float scale, bool light_bar);
   void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
+  // Writes one applied result to the log; a failure ends logging.
+  void log_result(const ServerResult& result, const std::string& time);
+  void stop_logging_with(const Error& error);
 
   // What one run and its queries share.
   struct Run;
@@ -125,7 +139,9 @@ class ServerComparison {
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;
   std::uint64_t runs_started_ = 0;
-  std::uint64_t current_run_ = 0;  // of the newest result applied
+  std::uint64_t current_run_ = 0;    // of the newest result applied
+  std::unique_ptr<CsvLog> csv_log_;  // flushed and closed with the comparison
+  std::string csv_error_;
   ComparisonCharts charts_;
 };
 

@@ -51,6 +51,9 @@ constexpr auto STRINGS = std::to_array<std::string_view>({
     "Delay (ms)",
     "−",
     "…",
+    "Stats",
+    "Log CSV",
+    "–",  // a statistic without a value
     // Options window.
     "Options",
     "On Top",

@@ -40,6 +40,20 @@ LocalDateTime LocalDateTime::truncated_to_minute() const {
   return from_unix_ns(unix_ns_ - floor_mod(local_ns(), 60 * NANOS_PER_SECOND));
 }
 
+CalendarDate LocalDateTime::date() const {
+  // Days since 1970-01-01 to a civil date (the era-based method of H. Hinnant's
+  // "chrono-Compatible Low-Level Date Algorithms").
+  const std::int64_t days = floor_div(local_ns(), 86'400 * NANOS_PER_SECOND) + 719'468;
+  const std::int64_t era = floor_div(days, 146'097);
+  const std::int64_t doe = days - era * 146'097;                                     // 0 … 146096
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;  // 0 … 399
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                  // 0 … 365
+  const std::int64_t mp = (5 * doy + 2) / 153;  // 0 … 11, from March
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
 TimeOfDay LocalDateTime::time_of_day() const {
   const std::int32_t s = seconds_of_day();
   return {s / 3600, s / 60 % 60, s % 60, nanosecond() / 1'000'000};

@@ -16,6 +16,14 @@ struct TimeOfDay {
   bool operator==(const TimeOfDay&) const = default;
 };
 
+// A day of the proleptic Gregorian calendar: month 1 … 12, day 1 … 31.
+struct CalendarDate {
+  std::int64_t year = 1970;
+  int month = 1;
+  int day = 1;
+  bool operator==(const CalendarDate&) const = default;
+};
+
 // A wall-clock instant together with the local zone's UTC offset at that instant.
 // The offset always belongs to the instant: every operation that moves the
 // instant asks the C library again, so daylight-saving changes are respected.
@@ -37,6 +45,8 @@ class LocalDateTime {
   std::int32_t seconds_of_day() const;
   std::int32_t nanosecond() const;
   TimeOfDay time_of_day() const;
+  // The local calendar day.
+  CalendarDate date() const;
 
   // The start of this local minute.
   LocalDateTime truncated_to_minute() const;

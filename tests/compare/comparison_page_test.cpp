@@ -10,8 +10,11 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
+#include "compare/stats_table.h"
+#include "ntp/query_failure.h"
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
+#include "support/gui_driver.h"
 #include "support/imgui_harness.h"
 #include "support/time_zone.h"
 #include "ui/panels.h"
@@ -176,6 +179,53 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
   EXPECT_EQ(harness::shapes_with_colour(shapes_, chart_line_colour(0)).size(),
             4u);  // 2 dots, 2 swatches
   (void)c;
+}
+
+// One answering server, one that refuses service: the table and the hover say
+// how each did.
+TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
+  const NtpQueryFn query = [](std::string_view host,
+                              std::chrono::nanoseconds) -> Result<NtpSample> {
+    if (host == "deny") {
+      return Error("invalid stratum=0 (Kiss-o-Death)").with_kind(make_kiss_error_code(KISS_DENY));
+    }
+    const auto t1 = WallClock::now();
+    return NtpSample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
+  };
+  auto c = ServerComparison::create(*runtime_, {{"1.Good", "good"}, {"2.Deny", "deny"}}, query);
+  c->cycle_count = 1;
+  c->start_run();
+  for (int i = 0; i < 4000 && c->histories().at("2.Deny").failure.empty(); ++i) {
+    std::this_thread::sleep_for(5ms);
+    c->apply_pending_results();
+  }
+  ASSERT_TRUE(c->histories().at("1.Good").last);
+  testing::GuiDriver page(*harness_, [&] {
+    ui::PanelLayout layout;
+    c->show(frame_, layout, flags_, harness_->fonts().monospace());
+  });
+  page.settle();
+  EXPECT_FALSE(page.shows("Jitter (ms)"));  // off until asked for
+  page.click("Stats");
+  page.settle();
+  for (const char* header : STATS_HEADERS) EXPECT_TRUE(page.shows(header)) << header;
+  // 1.Good: one answer, offset 5 ms, delay 2 ms, no jitter from one sample.
+  for (const char* cell : {"0.000", "5.000", "2.000", "\u2013"}) {
+    EXPECT_NE(page.find(cell, "1.Good"), nullptr) << cell;
+  }
+  EXPECT_NE(page.find("100.000", "2.Deny"), nullptr);
+
+  // The refused server's card is LOST; hovering it says why, with its figures.
+  const harness::TextRun* title = page.find("2.Deny (deny)");
+  ASSERT_NE(title, nullptr);
+  page.mouse(title->centre());
+  page.settle();
+  EXPECT_TRUE(page.shows("Kiss-o'-Death DENY: the server refused service"));
+  EXPECT_TRUE(page.shows("Failed: 1"));
+  page.mouse(page.find("1.Good (good)")->centre());
+  page.settle();
+  EXPECT_FALSE(page.shows("refused service"));
+  EXPECT_TRUE(page.shows("Answered: 1"));
 }
 
 TEST(ComparisonCardTest, LinesFollowTheHistory) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
+#include "ntp/query_failure.h"
 #include "support/chronyd.h"
 #include "support/fake_ntp_server.h"
 #include "support/sealed_network.h"
@@ -84,6 +85,43 @@ TEST_F(ServerComparisonNetTest, AServerFiveSecondsAheadShowsFiveThousandMillisec
   EXPECT_NEAR(h.last->offset_s * 1000, 5000.0, std::max(5.0, delay_ms / 2 + 1)) << delay_ms;
   EXPECT_EQ(h.last->stratum, 3);
   EXPECT_EQ(h.samples.size(), 1u);
+}
+
+// A server that answers "DENY" is asked once per run, one that answers "RATE"
+// at ever wider spacing; the next run starts afresh.
+TEST_F(ServerComparisonNetTest, KissOfDeathRepliesSpaceOrStopTheQueries) {
+  auto good = testing::FakeNtpServer::start(AF_INET, testing::answer_correctly);
+  auto rate = testing::FakeNtpServer::start(AF_INET, testing::send_kiss(KISS_RATE));
+  auto deny = testing::FakeNtpServer::start(AF_INET, testing::send_kiss(KISS_DENY));
+  ASSERT_TRUE(good.ok() && rate.ok() && deny.ok());
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  auto c = ServerComparison::create(*runtime.value(), {{"1.Good", good.value()->host()},
+                                                       {"2.Rate", rate.value()->host()},
+                                                       {"3.Deny", deny.value()->host()}});
+  c->cycle_interval_secs = 1;
+  c->cycle_count = 6;
+  const auto results = [&](const char* label) {
+    const ServerFigures& f = c->histories().at(label).stats.figures();
+    return f.answered + f.failed;
+  };
+  for (int run = 1; run <= 2; ++run) {
+    c->start_run();
+    // Cycles 0 to 5: RATE asked in 0 and 2 (then every 4 cycles, from 6 on).
+    ASSERT_TRUE(apply_until(
+        *c, [&] { return good.value()->requests() == 6 * run && results("1.Good") == 6; }));
+    std::this_thread::sleep_for(1500ms);  // what would come after the last cycle
+    c->apply_pending_results();
+    EXPECT_EQ(good.value()->requests(), 6 * run);
+    EXPECT_EQ(rate.value()->requests(), 2 * run);
+    EXPECT_EQ(deny.value()->requests(), 1 * run);
+    EXPECT_EQ(results("2.Rate"), 2u);
+    EXPECT_EQ(results("3.Deny"), 1u);
+    EXPECT_EQ(c->histories().at("3.Deny").failure,
+              "Kiss-o'-Death DENY: the server refused service");
+    EXPECT_FALSE(c->histories().at("3.Deny").last);
+    EXPECT_EQ(c->histories().at("2.Rate").failure, "Kiss-o'-Death RATE");
+  }
 }
 
 }  // namespace

@@ -10,10 +10,14 @@ network namespace (loopback only) and skip themselves anywhere else.
 """
 
 import argparse
+import csv
+import glob
 import os
+import random
 import re
 import shutil
 import socket
+import statistics
 import struct
 import subprocess
 import sys
@@ -56,9 +60,12 @@ class FakeNtpServer:
     """Answers every NTP request on 127.0.0.1 with a well-formed stratum 2 reply
     and notes when each request arrived (monotonic seconds)."""
 
-    def __init__(self, offset=0.0, answer=True):
+    def __init__(self, offset=0.0, answer=True, kiss=None, noise=0.0):
         self.offset = offset  # seconds the server's clock is ahead
         self.answer = answer
+        self.kiss = kiss  # a four-byte Kiss-o'-Death code to answer with (stratum 0)
+        self.noise = noise  # seconds of uniform noise either way on the offset
+        self.random = random.Random(5)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("127.0.0.1", 0))
         self.sock.settimeout(0.2)
@@ -74,17 +81,19 @@ class FakeNtpServer:
                 data, peer = self.sock.recvfrom(512)
             except socket.timeout:
                 continue
-            now = time.time() + self.offset
+            offset = self.offset + self.random.uniform(-self.noise, self.noise)
+            now = time.time() + offset
             self.arrivals.append(time.monotonic())
             if len(data) < 48 or not self.answer:
                 continue
             transmit = data[40:48]
-            reply = struct.pack("!BBbb4s4s4s", (0 << 6) | (4 << 3) | 4, 2, 6, -20,
-                                b"\0\0\0\0", b"\0\0\0\0", b"GPS\0")
+            reply = struct.pack("!BBbb4s4s4s", (0 << 6) | (4 << 3) | 4,
+                                0 if self.kiss else 2, 6, -20,
+                                b"\0\0\0\0", b"\0\0\0\0", self.kiss or b"GPS\0")
             reply += struct.pack("!Q", ntp_timestamp(now - 10))  # reference
             reply += transmit  # originate: the client's transmit time
             reply += struct.pack("!QQ", ntp_timestamp(now),
-                                 ntp_timestamp(time.time() + self.offset))
+                                 ntp_timestamp(time.time() + offset))
             self.sock.sendto(reply, peer)
 
     def close(self):
@@ -464,6 +473,76 @@ class ProgramWindow(unittest.TestCase):
         self.screenshot("comparison-run")
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
+
+    def comparison_statistics_failures_and_log(self, dpi, scale):
+        servers = [FakeNtpServer(0.012, noise=0.001), FakeNtpServer(-0.030),
+                   FakeNtpServer(answer=False), FakeNtpServer(kiss=b"RATE"),
+                   FakeNtpServer(kiss=b"DENY")]
+        for server in servers:
+            self.addCleanup(server.close)
+        ahead, behind, silent, rate, deny = servers
+        with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
+            f.write("performance:LOW\n0.system:system\n"
+                    f"1.Ahead, \"noisy\":127.0.0.1:{ahead.port}\n"
+                    f"2.Behind 東京:127.0.0.1:{behind.port}\n"
+                    f"3.Silent:127.0.0.1:{silent.port}\n"
+                    f"4.Rate:127.0.0.1:{rate.port}\n"
+                    f"5.Deny:127.0.0.1:{deny.port}\n")
+        self.start_x(dpi)
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        time.sleep(1.0)
+        self.click(window, 93 * scale, 25 * scale)  # "Veltrane"
+        time.sleep(1.0)
+        self.click(window, 898 * scale, 71 * scale)  # "Stats"
+        self.click(window, 978 * scale, 71 * scale)  # "Log CSV"
+        self.assertTrue(wait_until(lambda: glob.glob(os.path.join(self.workdir, "*.csv")), 10),
+                        "\"Log CSV\" creates its file in the working directory")
+        self.click(window, 468 * scale, 71 * scale)  # "Manual NTP Update"
+        # Cycles 3 s apart: eight of them for the noisy server.
+        self.assertTrue(wait_until(lambda: len(ahead.arrivals) >= 8, 60),
+                        [len(s.arrivals) for s in servers])
+        time.sleep(1.0)
+        # Hover the silent server's card (the third, cards 285 points apart).
+        self.x.run("xdotool", "mousemove", "--window", window,
+                   str(int((8 + 2 * 285 + 100) * scale)), str(int(130 * scale)))
+        time.sleep(1.0)
+        self.screenshot(f"comparison-stats-{dpi}")
+        counts = [len(s.arrivals) for s in servers]
+        self.assertEqual(counts[4], 1, f"DENY gets exactly one request: {counts}")
+        self.assertLess(counts[3], counts[0] / 2, f"RATE gets visibly fewer: {counts}")
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+        # The log parses back: a header, then a row per result, as the servers saw them.
+        [path] = glob.glob(os.path.join(self.workdir, "kestrave-*.csv"))
+        self.assertRegex(os.path.basename(path), r"^kestrave-\d{8}-\d{6}\.csv$")
+        with open(path, newline="", encoding="utf-8") as f:
+            rows = list(csv.reader(f))
+        self.assertEqual(rows[0], ["time", "label", "host", "status", "offset_ms", "delay_ms",
+                                   "stratum"])
+        by_label = {}
+        for row in rows[1:]:
+            self.assertEqual(len(row), 7, row)
+            self.assertRegex(row[0], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
+            by_label.setdefault(row[1], []).append(row)
+        noisy = by_label['1.Ahead, "noisy"']
+        self.assertEqual(len(noisy), len(ahead.arrivals))
+        self.assertTrue(all(r[3] == "ok" and r[6] == "2" for r in noisy), noisy)
+        offsets = [float(r[4]) for r in noisy]
+        self.assertTrue(0.3 <= statistics.stdev(offsets) <= 1.5, offsets)
+        self.assertTrue(all(r[3] == "ok" for r in by_label["2.Behind 東京"]))
+        self.assertTrue(all(r[3] == "time-out" and r[4] == "" for r in by_label["3.Silent"]))
+        self.assertEqual({r[3] for r in by_label["4.Rate"]}, {"Kiss-o'-Death RATE"})
+        self.assertEqual([r[3] for r in by_label["5.Deny"]],
+                         ["Kiss-o'-Death DENY: the server refused service"])
+
+    def test_comparison_statistics_failures_and_log(self):
+        self.comparison_statistics_failures_and_log(None, 1)
+
+    def test_comparison_statistics_failures_and_log_at_scale_2(self):
+        self.comparison_statistics_failures_and_log(192, 2)
 
     def start_counted_program(self):
         """Starts the program with the present counter preloaded; returns a function

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "support/time_zone.h"
 
@@ -37,6 +38,28 @@ TEST_F(LocalDateTimeTest, TimeOfDayFormatAndTruncationInUtc) {
   const auto m = t.truncated_to_minute();
   EXPECT_EQ(m.format_hms(), "09:05:00");
   EXPECT_EQ(m.nanosecond(), 0);
+}
+
+// The calendar day agrees with the C library's, before and after the epoch,
+// on leap days and at the local midnight of a zone east of UTC.
+TEST_F(LocalDateTimeTest, DateAgreesWithTheCLibrary) {
+  for (const char* zone : {"UTC", "JST-9"}) {
+    use_zone(zone);
+    std::vector<std::int64_t> seconds = {
+        -1,           0, 951'782'400, 951'868'799, 4'107'542'400, -2'208'988'800, 1'797'411'907,
+        1'797'379'199};
+    for (std::int64_t s = -4'000'000'000; s < 8'000'000'000; s += 86'400 * 37 + 3'601) {
+      seconds.push_back(s);
+    }
+    for (const std::int64_t s : seconds) {
+      const std::time_t t = static_cast<std::time_t>(s);
+      std::tm tm{};
+      ASSERT_NE(localtime_r(&t, &tm), nullptr);
+      const CalendarDate d = LocalDateTime::from_unix_ns(s * NS).date();
+      EXPECT_EQ(d, (CalendarDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}))
+          << zone << " " << s;
+    }
+  }
 }
 
 TEST_F(LocalDateTimeTest, BeforeTheEpochFloorsIntoThePreviousSecond) {
