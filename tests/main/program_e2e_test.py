@@ -495,8 +495,9 @@ class ProgramWindow(unittest.TestCase):
         time.sleep(1.0)
         self.click(window, 93 * scale, 25 * scale)  # "Veltrane"
         time.sleep(1.0)
-        self.click(window, 898 * scale, 71 * scale)  # "Stats"
-        self.click(window, 978 * scale, 71 * scale)  # "Log CSV"
+        self.screenshot(f"comparison-controls-{dpi}")
+        self.click(window, 724 * scale, 71 * scale)  # "Stats"
+        self.click(window, 786 * scale, 71 * scale)  # "Log CSV"
         self.assertTrue(wait_until(lambda: glob.glob(os.path.join(self.workdir, "*.csv")), 10),
                         "\"Log CSV\" creates its file in the working directory")
         self.click(window, 468 * scale, 71 * scale)  # "Manual NTP Update"
@@ -506,7 +507,7 @@ class ProgramWindow(unittest.TestCase):
         time.sleep(1.0)
         # Hover the silent server's card (the third, cards 285 points apart).
         self.x.run("xdotool", "mousemove", "--window", window,
-                   str(int((8 + 2 * 285 + 100) * scale)), str(int(130 * scale)))
+                   str(int((8 + 2 * 285 + 100) * scale)), str(int(120 * scale)))
         time.sleep(1.0)
         self.screenshot(f"comparison-stats-{dpi}")
         counts = [len(s.arrivals) for s in servers]
@@ -530,8 +531,13 @@ class ProgramWindow(unittest.TestCase):
         noisy = by_label['1.Ahead, "noisy"']
         self.assertEqual(len(noisy), len(ahead.arrivals))
         self.assertTrue(all(r[3] == "ok" and r[6] == "2" for r in noisy), noisy)
-        offsets = [float(r[4]) for r in noisy]
-        self.assertTrue(0.3 <= statistics.stdev(offsets) <= 1.5, offsets)
+        # A busy machine that wakes the fake server late adds to a sample's delay and
+        # half of that to its offset: the jitter is judged on the samples that did
+        # not wait (within 1 ms of the quickest).
+        quickest = min(float(r[5]) for r in noisy)
+        offsets = [float(r[4]) for r in noisy if float(r[5]) <= quickest + 1.0]
+        self.assertGreaterEqual(len(offsets), 4, noisy)
+        self.assertTrue(0.3 <= statistics.stdev(offsets) <= 1.5, noisy)
         self.assertTrue(all(r[3] == "ok" for r in by_label["2.Behind 東京"]))
         self.assertTrue(all(r[3] == "time-out" and r[4] == "" for r in by_label["3.Silent"]))
         self.assertEqual({r[3] for r in by_label["4.Rate"]}, {"Kiss-o'-Death RATE"})
