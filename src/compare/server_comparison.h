@@ -12,11 +12,11 @@
 #include "compare/comparison_types.h"
 #include "compare/outstanding_queries.h"
 #include "config/settings_file.h"
-#include "invert/display_flags.h"
 #include "ntp/ntp.h"
 #include "runtime/async_mutex.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
+#include "ui/display_flags.h"
 
 namespace kestrave {
 
