@@ -72,24 +72,27 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
   return rows;
 }
 
-void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
+bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
                             const TimeSnapshot* newest, float scale, ImFont* monospace) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
-  if (cell.x < 1 || cell.y < 1) return;
+  if (cell.x < 1 || cell.y < 1) return false;
 
   // The charts are always dark, whatever the rest of the window shows.
   ImGuiStyle& style = ImGui::GetStyle();
   const auto saved = std::to_array(style.Colors);
   ImGui::StyleColorsDark(&style);
 
+  bool x_changed = false;
   const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
                               double ComparisonSample::*field) {
     ImGui::BeginChild(id, cell, false, ImGuiWindowFlags_NoScrollbar);
     const ImVec2 inner(cell.x * 0.95f, cell.y * 0.95f);
     ImGui::SetCursorPos(ImVec2((cell.x - inner.x) * 0.5f, (cell.y - inner.y) * 0.5f));
-    chart.begin(id, inner, y_label);
+    // Both charts show the same samples side by side: they zoom and pan x together.
+    chart.set_view({x_view_, chart.view().y});
+    chart.begin(id, inner, y_label, scale);
     for (const auto& [label, h] : histories) {
       if (!h.samples.empty()) {
         chart.add_line(label, h.samples.size(), [&](std::size_t i) {
@@ -102,6 +105,8 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
       }
     }
     chart.end();
+    x_changed = x_changed || chart.view().x != x_view_;
+    x_view_ = chart.view().x;
     ImGui::EndChild();
   };
 
@@ -112,7 +117,7 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
 
   if (newest == nullptr) {
     std::copy(saved.begin(), saved.end(), style.Colors);
-    return;
+    return x_changed;
   }
   // The table floats over the dark chart: dark too, whatever the window's style.
   ImGui::SetNextWindowPos(ImVec2(offset_cell.x + 150 * scale, offset_cell.y + 24 * scale));
@@ -137,6 +142,7 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   if (monospace) ImGui::PopFont();
   ImGui::End();
   std::copy(saved.begin(), saved.end(), style.Colors);
+  return x_changed;
 }
 
 void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
@@ -174,8 +180,11 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
 
   ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
                     ImGuiWindowFlags_NoScrollbar);
-  charts_.draw(servers_, histories_, snapshots_.empty() ? nullptr : &snapshots_.back(), s,
-               monospace);
+  // A zoom in the second chart reaches the first in the next frame: draw it now.
+  if (charts_.draw(servers_, histories_, snapshots_.empty() ? nullptr : &snapshots_.back(), s,
+                   monospace)) {
+    frame.request_repaint();
+  }
   ImGui::EndChild();
   layout.end_central_panel();
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "invert/display_flags.h"
 #include "time/local_date_time.h"
+#include "ui/display_flags.h"
 
 struct ImGuiStyle;
 

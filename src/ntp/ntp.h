@@ -21,8 +21,6 @@ struct NtpSample {
   std::uint8_t stratum = 0;  // never 0
 };
 
-using NtpError = Error;
-
 // Seconds from the NTP epoch (1900-01-01) to the Unix epoch.
 inline constexpr std::uint64_t NTP_UNIX_OFFSET = 2'208'988'800;
 

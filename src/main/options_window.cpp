@@ -1,11 +1,11 @@
-#include "invert/options_window.h"
+#include "main/options_window.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 
-#include "invert/theme.h"
 #include "ui/panels.h"
+#include "ui/theme.h"
 
 namespace kestrave {
 namespace {
