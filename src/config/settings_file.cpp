@@ -9,7 +9,7 @@
 #include "config/native_file.h"
 #include "config/regular_file.h"
 #include "config/settings_lines.h"
-#include "config/unicode_text.h"
+#include "text/ascii_case.h"
 
 namespace kestrave {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fonts/font_search.h"
-#include "fonts/glyph_ranges.h"
 #include "fonts/program_strings.h"
+#include "text/utf8.h"
 #include FT_FREETYPE_H
 
 namespace kestrave {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fonts/glyph_ranges.h"
 #include "fonts/program_strings.h"
 #include "support/imgui_harness.h"
 #include "support/soft_raster.h"
+#include "text/utf8.h"
 
 namespace kestrave {
 namespace {
