@@ -112,6 +112,11 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   // the digits' shapes.
   atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   if (!atlas.Build()) return Error("cannot build the font atlas");
+  // The glyphs are in the atlas now; the font files (several megabytes with the
+  // Japanese face) would only take memory. A new scale builds a new set.
+  atlas.ClearInputData();
+  set->file_data_.clear();
+  set->file_data_.shrink_to_fit();
   return set;
 }
 
