@@ -10,7 +10,9 @@ set(KESTRAVE_LINUX_ONLY_TESTS
     invert_schedule_test
     # POSIX working-directory and resource-limit helpers (chdir, mkdtemp, setrlimit).
     config_settings_file_test
-    config_line_reader_test)
+    config_line_reader_test
+    # A working directory from mkdtemp and POSIX zone texts with angle brackets.
+    csv_log_test)
 
 # Test targets made outside kestrave_test that need Linux (chronyd launcher, an X
 # server, private hosts files): built only when a cross-built test needs them.

@@ -14,7 +14,7 @@ namespace kestrave {
 namespace {
 
 std::string ms(const std::optional<double>& seconds) {
-  return seconds ? format_fixed3(*seconds * 1000) : NO_FIGURE;
+  return seconds ? format_fixed3(*seconds * 1000) : texts::NO_FIGURE;
 }
 
 // The value a column sorts by: a count, a figure or the label; empty when the
@@ -59,28 +59,28 @@ std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
   return {label,
           std::to_string(f.answered),
           std::to_string(f.failed),
-          f.loss_percent ? format_fixed3(*f.loss_percent) : NO_FIGURE,
+          f.loss_percent ? format_fixed3(*f.loss_percent) : texts::NO_FIGURE,
           ms(f.median_offset_s),
           ms(f.jitter_s),
           ms(f.min_delay_s),
           ms(f.median_delay_s),
           ms(f.max_delay_s),
-          f.last_stratum ? std::to_string(*f.last_stratum) : NO_FIGURE};
+          f.last_stratum ? std::to_string(*f.last_stratum) : texts::NO_FIGURE};
 }
 
 std::vector<std::string> stats_tooltip_lines(const ServerFigures& f) {
   const auto with_unit = [](const std::optional<double>& seconds) {
-    return seconds ? format_fixed3(*seconds * 1000) + " ms" : std::string(NO_FIGURE);
+    return seconds ? format_fixed3(*seconds * 1000) + " ms" : std::string(texts::NO_FIGURE);
   };
   return {
       "Answered: " + std::to_string(f.answered),
       "Failed: " + std::to_string(f.failed),
-      "Loss: " + (f.loss_percent ? format_fixed3(*f.loss_percent) + " %" : NO_FIGURE),
+      "Loss: " + (f.loss_percent ? format_fixed3(*f.loss_percent) + " %" : texts::NO_FIGURE),
       "Offset median: " + with_unit(f.median_offset_s),
       "Jitter: " + with_unit(f.jitter_s),
       "Delay min / median / max: " + with_unit(f.min_delay_s) + " / " +
           with_unit(f.median_delay_s) + " / " + with_unit(f.max_delay_s),
-      "Stratum: " + (f.last_stratum ? std::to_string(*f.last_stratum) : NO_FIGURE),
+      "Stratum: " + (f.last_stratum ? std::to_string(*f.last_stratum) : texts::NO_FIGURE),
   };
 }
 

@@ -7,6 +7,7 @@
 
 #include "compare/comparison_types.h"
 #include "config/settings_file.h"
+#include "text/program_texts.h"
 
 namespace kestrave {
 
@@ -20,11 +21,9 @@ inline constexpr std::array<const char*, STATS_COLUMNS> STATS_HEADERS = {
     "Loss (%)",       "Offset median (ms)", "Jitter (ms)",
     "Delay min (ms)", "Delay median (ms)",  "Delay max (ms)",
     "Stratum"};
-// What a figure that has no value yet shows.
-inline constexpr const char* NO_FIGURE = "\u2013";
 
 // The texts of one row: the label, then each figure in the cards' notation (three
-// decimals) without its unit, or NO_FIGURE.
+// decimals) without its unit, or texts::NO_FIGURE.
 std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
                                                    const ServerFigures& f);
 

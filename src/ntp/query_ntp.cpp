@@ -7,6 +7,7 @@
 #include "ntp/ntp_packet.h"
 #include "ntp/query_failure.h"
 #include "ntp/socket_platform.h"
+#include "text/program_texts.h"
 
 namespace kestrave {
 namespace {
@@ -77,7 +78,7 @@ Result<NtpSample> query_ntp_with_clocks(std::string_view host, std::chrono::nano
     last_error = sample.error();
   }
   if (last_error) return *last_error;
-  return Error("全アドレスで失敗").with_kind(QueryFailure::NoAddressAnswered);
+  return Error(texts::ALL_ADDRESSES_FAILED).with_kind(QueryFailure::NoAddressAnswered);
 }
 
 }  // namespace kestrave

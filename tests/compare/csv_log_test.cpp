@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
-#include "config/unicode_text.h"
 #include "ntp/query_failure.h"
 #include "support/time_zone.h"
+#include "text/utf8.h"
 
 namespace kestrave {
 namespace {
