@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compare/time_of_day.h"
+#include "nts/query_server.h"
 #include "runtime/async_semaphore.h"
 
 namespace kestrave {
@@ -11,7 +12,7 @@ namespace {
 NtpQueryFn or_default(NtpQueryFn query) {
   if (query) return query;
   return [](std::string_view host, std::chrono::nanoseconds timeout) {
-    return query_ntp(host, timeout);
+    return query_server(host, timeout);
   };
 }
 

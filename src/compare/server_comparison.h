@@ -27,7 +27,7 @@ class PanelLayout;
 
 using MonoClock = std::chrono::steady_clock;
 
-// How a comparison asks one server; query_ntp outside tests.
+// How a comparison asks one server; query_server outside tests.
 using NtpQueryFn =
     std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds)>;
 

@@ -19,6 +19,7 @@ struct NtpSample {
   WallClock::time_point t3;  // server transmit timestamp
   WallClock::time_point t4;  // local, just after the reply passed its checks
   std::uint8_t stratum = 0;  // never 0
+  bool authenticated = false;  // by NTS: the reply's authenticator verified
 };
 
 using NtpError = Error;
