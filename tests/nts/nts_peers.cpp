@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,6 +70,14 @@ Result<Certificate> make_certificate(const fs::path& folder, const std::string& 
   return made;
 }
 
+Status enter_private_mount_namespace() {
+  if (unshare(CLONE_NEWNS) != 0)
+    return Error("cannot make a mount namespace", Error::from_errno(errno));
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return Error("cannot make the mounts private", Error::from_errno(errno));
+  return {};
+}
+
 Status trust_only(const std::vector<fs::path>& certificates, const fs::path& folder) {
   const fs::path bundle = folder / "trusted-bundle.crt";
   {
@@ -83,6 +93,46 @@ Status trust_only(const std::vector<fs::path>& certificates, const fs::path& fol
   if (ec) return Error("no system bundle");
   if (mount(bundle.c_str(), system_bundle.c_str(), nullptr, MS_BIND, nullptr) != 0)
     return Error("cannot bind-mount the bundle", Error::from_errno(errno));
+  return {};
+}
+
+std::optional<std::vector<std::uint8_t>> relay_to_ipv6(std::span<const std::uint8_t> request,
+                                                        std::uint16_t port) {
+  const int fd = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  sockaddr_in6 server{};
+  server.sin6_family = AF_INET6;
+  server.sin6_addr = in6addr_loopback;
+  server.sin6_port = htons(port);
+  std::optional<std::vector<std::uint8_t>> reply;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof(server)) == 0 &&
+      send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 1000) == 1) {
+      std::vector<std::uint8_t> buffer(65536);
+      const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+      if (n > 0) {
+        buffer.resize(static_cast<std::size_t>(n));
+        reply = std::move(buffer);
+      }
+    }
+  }
+  close(fd);
+  return reply;
+}
+
+Status localhost_on_both_families(const fs::path& folder) {
+  const fs::path hosts = folder / "hosts";
+  {
+    std::ofstream out(hosts);
+    out << "127.0.0.1 localhost\n::1 localhost\n";
+    if (!out) return Error("cannot write the hosts file");
+  }
+  std::error_code ec;
+  const fs::path system_hosts = fs::canonical("/etc/hosts", ec);
+  if (ec) return Error("no /etc/hosts");
+  if (mount(hosts.c_str(), system_hosts.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    return Error("cannot bind-mount the hosts file", Error::from_errno(errno));
   return {};
 }
 
@@ -114,7 +164,7 @@ Result<std::uint16_t> free_tcp_port() {
 
 Result<std::unique_ptr<ChronydNtsServer>> ChronydNtsServer::start(
     const Certificate& certificate, const std::vector<std::string>& environment,
-    const std::string& bind_address) {
+    bool beside_fake) {
   Result<std::uint16_t> ntp = free_udp_port();
   if (!ntp) return ntp.error();
   Result<std::uint16_t> ke = free_tcp_port();
@@ -133,7 +183,10 @@ Result<std::unique_ptr<ChronydNtsServer>> ChronydNtsServer::start(
       "ntsserverkey " + certificate.key.string(),
       "ntsservercert " + certificate.certificate.string(),
   };
-  if (!bind_address.empty()) config.push_back("bindaddress " + bind_address);
+  if (beside_fake) {
+    config.push_back("bindaddress ::1");
+    config.push_back("bindaddress 127.0.0.2");
+  }
   Result<std::unique_ptr<ChronydProcess>> process =
       ChronydProcess::launch(config, environment);
   if (!process) return process.error();
