@@ -248,10 +248,8 @@ SilentFigures measure_silent() {
   return f;  // the run time drops the rest of the run
 }
 
-ComparisonMessage success(const std::string& label, double offset_s, double delay_s) {
-  ComparisonMessage m;
-  m.successes.push_back({label, "127.0.0.1:123", {offset_s, delay_s, 2}});
-  return m;
+ServerResult success(const std::string& label, double offset_s, double delay_s) {
+  return {label, "127.0.0.1:123", ComparisonSample{offset_s, delay_s, 2}};
 }
 
 struct ApplyFigures {
@@ -263,7 +261,7 @@ ApplyFigures measure_apply(Runtime& runtime) {
   std::vector<ServerEntry> servers;
   for (int i = 0; i < APPLY_MESSAGES; ++i) servers.push_back({label_of(i), "127.0.0.1:123"});
   auto c = ServerComparison::create(runtime, servers);
-  const Sender<ComparisonMessage> results = c->results_sender();
+  const Sender<ServerResult> results = c->results_sender();
   std::vector<double> us;
   for (int round = 0; round < APPLY_ROUNDS; ++round) {
     for (int i = 0; i < APPLY_MESSAGES; ++i) {
@@ -292,7 +290,7 @@ FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h) {
     servers.push_back({label_of(i), "127.0.0.1:" + std::to_string(20000 + i)});
   }
   auto c = ServerComparison::create(runtime, servers);
-  const Sender<ComparisonMessage> results = c->results_sender();
+  const Sender<ServerResult> results = c->results_sender();
   // Offsets that wander around a per-server bias, delays with jitter: lines that
   // cross and fill the plot as real ones do.
   std::mt19937 random(7);

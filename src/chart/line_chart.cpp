@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,61 @@ void add_vertical_text(ImDrawList* dl, ImVec2 center, ImU32 col, const char* tex
     p = ImVec2(center.x + dy, center.y - dx);
   }
   dl->PopClipRect();
+}
+
+// Each segment of the line as a quad of its own with its own anti-aliased fringe.
+// ImDrawList::AddPolyline joins segments with mitres whose length it caps: where
+// a line turns back on itself (a spike one sample wide) the cap squeezes the
+// stroke at both ends of the steep segment to almost nothing, and it shows as a
+// column of dashes. Separate quads keep their full width at any angle.
+void add_segments(ImDrawList* dl, std::span<const ImVec2> points, ImU32 col, float thickness) {
+  const bool anti_aliased = (dl->Flags & ImDrawListFlags_AntiAliasedLines) != 0;
+  const float fringe = anti_aliased ? dl->_FringeScale : 0.0f;
+  // As ImGui's own strokes: the opaque core is narrower than the stroke by the
+  // fringe, which fades out beyond it.
+  const float core = std::max(thickness - fringe, 0.0f) * 0.5f;
+  const float outer = core + fringe;
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  const ImU32 clear = col & ~IM_COL32_A_MASK;
+  const int segments = static_cast<int>(points.size()) - 1;
+  const int vertices = anti_aliased ? 8 : 4;
+  dl->PrimReserve(segments * (anti_aliased ? 18 : 6), segments * vertices);
+  for (int s = 0; s < segments; ++s) {
+    const ImVec2 a = points[s], b = points[s + 1];
+    float dx = b.x - a.x, dy = b.y - a.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0) {
+      dx /= length;
+      dy /= length;
+    }
+    const ImVec2 n(dy, -dx);  // unit normal; a segment of no length draws nothing
+    const auto vtx = [&](ImVec2 p, float along_normal, ImU32 c) {
+      dl->PrimWriteVtx(ImVec2(p.x + n.x * along_normal, p.y + n.y * along_normal), uv, c);
+    };
+    const auto quad = [&](unsigned i0, unsigned i1, unsigned i2, unsigned i3) {
+      const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+      for (const unsigned k : {i0, i1, i2, i0, i2, i3})
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + k));
+    };
+    if (!anti_aliased) {
+      quad(0, 1, 2, 3);
+      vtx(a, core, col);
+      vtx(b, core, col);
+      vtx(b, -core, col);
+      vtx(a, -core, col);
+      continue;
+    }
+    // a: 0 outer, 1 core, 2 -core, 3 -outer; b: 4 to 7 likewise.
+    quad(0, 4, 5, 1);
+    quad(1, 5, 6, 2);
+    quad(2, 6, 7, 3);
+    for (const ImVec2 p : {a, b}) {
+      vtx(p, outer, clear);
+      vtx(p, core, col);
+      vtx(p, -core, col);
+      vtx(p, -outer, clear);
+    }
+  }
 }
 
 }  // namespace
@@ -91,8 +147,8 @@ void LineChart::fit_bounds() {
 ImVec2 LineChart::to_screen(const ChartPoint& p) const {
   const double fx = (p.x - x_range_.min) / (x_range_.max - x_range_.min);
   const double fy = (p.y - y_range_.min) / (y_range_.max - y_range_.min);
-  return ImVec2(plot_.Min.x + static_cast<float>(fx) * plot_.GetWidth(),
-                plot_.Max.y - static_cast<float>(fy) * plot_.GetHeight());
+  return ImVec2(plot_.min.x + static_cast<float>(fx) * plot_.width(),
+                plot_.max.y - static_cast<float>(fy) * plot_.height());
 }
 
 void LineChart::end() {
@@ -100,32 +156,34 @@ void LineChart::end() {
   ImGui::PushID(id_.c_str());
   ImGui::InvisibleButton("##chart", size_);
   const bool hovered = ImGui::IsItemHovered();
-  frame_ = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  frame_ = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float fs = ImGui::GetFontSize();
 
   fit_bounds();
   // The y ticks decide how wide their labels are, which decides the plot's width.
-  const float frame_h = frame_.GetHeight() - 3 * PAD - fs;
+  const float frame_h = frame_.height() - 3 * PAD - fs;
   nice_ticks(y_range_, std::max(2, static_cast<int>(frame_h / (fs * 2.5f))), y_ticks_);
   float label_w = 0;
   for (const double v : y_ticks_.values) {
     label_w = std::max(label_w, ImGui::CalcTextSize(format_tick(v, y_ticks_.decimals).c_str()).x);
   }
-  plot_ = ImRect(frame_.Min.x + PAD + (y_label_.empty() ? 0 : fs + PAD) + label_w + TICK_LENGTH + 2,
-                 frame_.Min.y + PAD, frame_.Max.x - PAD, frame_.Max.y - 2 * PAD - fs);
-  if (plot_.GetWidth() < 4 || plot_.GetHeight() < 4) {
+  plot_ = {
+      ImVec2(frame_.min.x + PAD + (y_label_.empty() ? 0 : fs + PAD) + label_w + TICK_LENGTH + 2,
+             frame_.min.y + PAD),
+      ImVec2(frame_.max.x - PAD, frame_.max.y - 2 * PAD - fs)};
+  if (plot_.width() < 4 || plot_.height() < 4) {
     ImGui::PopID();
     return;
   }
-  nice_ticks(x_range_, std::max(2, static_cast<int>(plot_.GetWidth() / (fs * 5))), x_ticks_);
+  nice_ticks(x_range_, std::max(2, static_cast<int>(plot_.width() / (fs * 5))), x_ticks_);
 
-  dl->AddRectFilled(frame_.Min, frame_.Max, ImGui::GetColorU32(ImGuiCol_WindowBg));
-  dl->AddRectFilled(plot_.Min, plot_.Max, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  dl->AddRectFilled(frame_.min, frame_.max, ImGui::GetColorU32(ImGuiCol_WindowBg));
+  dl->AddRectFilled(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_FrameBg));
   draw_axes(dl, fs);
   draw_lines(dl);
   draw_legend(dl);
-  dl->AddRect(plot_.Min, plot_.Max, ImGui::GetColorU32(ImGuiCol_Border));
+  dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border));
   if (hovered) draw_hover(dl, ImGui::GetIO().MousePos);
   ImGui::PopID();
 }
@@ -135,29 +193,29 @@ void LineChart::draw_axes(ImDrawList* dl, float font_size) const {
   const ImU32 grid = with_alpha(text, 0.15f);
   for (const double v : y_ticks_.values) {
     const float y = to_screen({x_range_.min, v}).y;
-    dl->AddLine(ImVec2(plot_.Min.x, y), ImVec2(plot_.Max.x, y), grid);
-    dl->AddLine(ImVec2(plot_.Min.x - TICK_LENGTH, y), ImVec2(plot_.Min.x, y), text);
+    dl->AddLine(ImVec2(plot_.min.x, y), ImVec2(plot_.max.x, y), grid);
+    dl->AddLine(ImVec2(plot_.min.x - TICK_LENGTH, y), ImVec2(plot_.min.x, y), text);
     const std::string label = format_tick(v, y_ticks_.decimals);
     const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-    dl->AddText(ImVec2(plot_.Min.x - TICK_LENGTH - 2 - size.x, y - size.y * 0.5f), text,
+    dl->AddText(ImVec2(plot_.min.x - TICK_LENGTH - 2 - size.x, y - size.y * 0.5f), text,
                 label.c_str());
   }
   for (const double v : x_ticks_.values) {
     const float x = to_screen({v, y_range_.min}).x;
-    dl->AddLine(ImVec2(x, plot_.Min.y), ImVec2(x, plot_.Max.y), grid);
-    dl->AddLine(ImVec2(x, plot_.Max.y), ImVec2(x, plot_.Max.y + TICK_LENGTH), text);
+    dl->AddLine(ImVec2(x, plot_.min.y), ImVec2(x, plot_.max.y), grid);
+    dl->AddLine(ImVec2(x, plot_.max.y), ImVec2(x, plot_.max.y + TICK_LENGTH), text);
     const std::string label = format_tick(v, x_ticks_.decimals);
     const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-    dl->AddText(ImVec2(x - size.x * 0.5f, plot_.Max.y + TICK_LENGTH + 1), text, label.c_str());
+    dl->AddText(ImVec2(x - size.x * 0.5f, plot_.max.y + TICK_LENGTH + 1), text, label.c_str());
   }
   if (!y_label_.empty()) {
-    add_vertical_text(dl, ImVec2(frame_.Min.x + PAD + font_size * 0.5f, plot_.GetCenter().y), text,
+    add_vertical_text(dl, ImVec2(frame_.min.x + PAD + font_size * 0.5f, plot_.centre().y), text,
                       y_label_.c_str());
   }
 }
 
 void LineChart::draw_lines(ImDrawList* dl) {
-  dl->PushClipRect(plot_.Min, plot_.Max, true);
+  dl->PushClipRect(plot_.min, plot_.max, true);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     const ImU32 col = chart_line_colour(i);
@@ -169,8 +227,7 @@ void LineChart::draw_lines(ImDrawList* dl) {
     if (screen_.size() == 1) {
       dl->AddCircleFilled(screen_[0], 3.0f, col);
     } else if (screen_.size() > 1) {
-      dl->AddPolyline(screen_.data(), static_cast<int>(screen_.size()), col, ImDrawFlags_None,
-                      1.5f);
+      add_segments(dl, screen_, col, 1.5f);
     }
   }
   dl->PopClipRect();
@@ -181,7 +238,7 @@ void LineChart::draw_legend(ImDrawList* dl) const {
   const float fs = ImGui::GetFontSize();
   const float swatch = fs * 0.6f;
   // Long names end in "…": the legend takes at most about a third of the plot.
-  const float max_name = std::max(plot_.GetWidth() * 0.3f - swatch - 3 * PAD, 4 * fs);
+  const float max_name = std::max(plot_.width() * 0.3f - swatch - 3 * PAD, 4 * fs);
   const auto measure = [](std::string_view t) {
     return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
   };
@@ -194,8 +251,8 @@ void LineChart::draw_legend(ImDrawList* dl) const {
   // Top right, where callers keep clear (the comparison page floats its table at
   // the top left), on an opaque fill so that no line crosses the names.
   const ImVec2 box(width + swatch + 3 * PAD, static_cast<float>(lines_.size()) * (fs + 2) + PAD);
-  const ImVec2 origin(std::max(plot_.Min.x + PAD, plot_.Max.x - PAD - box.x), plot_.Min.y + PAD);
-  dl->PushClipRect(plot_.Min, plot_.Max, true);
+  const ImVec2 origin(std::max(plot_.min.x + PAD, plot_.max.x - PAD - box.x), plot_.min.y + PAD);
+  dl->PushClipRect(plot_.min, plot_.max, true);
   dl->AddRectFilled(origin, ImVec2(origin.x + box.x, origin.y + box.y),
                     ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK);
   dl->AddRect(origin, ImVec2(origin.x + box.x, origin.y + box.y),
@@ -212,7 +269,7 @@ void LineChart::draw_legend(ImDrawList* dl) const {
 }
 
 void LineChart::draw_hover(ImDrawList* dl, ImVec2 mouse) {
-  if (!plot_.Contains(mouse)) return;
+  if (!plot_.contains(mouse)) return;
   float best = HOVER_RADIUS * HOVER_RADIUS;
   std::optional<Hit> hit;
   for (std::size_t i = 0; i < lines_.size(); ++i) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <cstddef>
 #include <span>
@@ -16,6 +15,18 @@ namespace kestrave {
 struct ChartPoint {
   double x = 0;
   double y = 0;
+};
+
+// A rectangle on the screen, in pixels.
+struct ChartRect {
+  ImVec2 min;
+  ImVec2 max;
+  float width() const { return max.x - min.x; }
+  float height() const { return max.y - min.y; }
+  ImVec2 centre() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
+  bool contains(ImVec2 p) const {
+    return p.x >= min.x && p.y >= min.y && p.x < max.x && p.y < max.y;
+  }
 };
 
 // The colour of the line drawn `index`-th in a chart (a fixed, repeating sequence).
@@ -46,7 +57,7 @@ class LineChart {
   // What the last end() showed, for tests and callers that label around the chart.
   const AxisRange& x_range() const { return x_range_; }
   const AxisRange& y_range() const { return y_range_; }
-  const ImRect& plot_rect() const { return plot_; }
+  const ChartRect& plot_rect() const { return plot_; }
   std::size_t line_count() const { return lines_.size(); }
   std::string_view line_name(std::size_t i) const;
 
@@ -77,8 +88,7 @@ class LineChart {
   std::vector<ImVec2> screen_;
   AxisTicks x_ticks_, y_ticks_;
   AxisRange x_range_, y_range_;
-  ImRect frame_, plot_;
-  std::string label_buf_;
+  ChartRect frame_, plot_;
 };
 
 }  // namespace kestrave

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "error/error.h"
 #include "time/local_date_time.h"
 
 namespace kestrave {
@@ -24,21 +25,12 @@ struct ServerHistory {
   std::deque<ComparisonSample> samples;  // failures add and remove nothing
 };
 
-struct ServerSuccess {
+// What one background query reports to the GUI thread: its sample, or the error
+// that says why it failed.
+struct ServerResult {
   std::string label;
   std::string host;
-  ComparisonSample sample;
-};
-
-struct ServerFailure {
-  std::string label;
-  std::string host;
-};
-
-// What a background query reports to the GUI thread.
-struct ComparisonMessage {
-  std::vector<ServerSuccess> successes;
-  std::vector<ServerFailure> failures;
+  Result<ComparisonSample> outcome;
 };
 
 // Every server's estimated time at one moment.
@@ -52,10 +44,10 @@ using HistoryMap = std::map<std::string, ServerHistory>;
 
 inline constexpr std::size_t HISTORY_LIMIT = 300;
 
-// Applies one message: successes become `last` and join `samples` (the oldest drops
-// out beyond `limit`), failures empty `last`, unknown labels are ignored; then every
-// sample that is not finite is removed.
-void apply_comparison_message(HistoryMap& histories, const ComparisonMessage& message,
-                              std::size_t limit = HISTORY_LIMIT);
+// Applies one result: a sample becomes `last` and joins `samples` (the oldest drops
+// out beyond `limit`), then leaves them again when it is not finite; a failure
+// empties `last`; a result for an unknown label is ignored.
+void apply_server_result(HistoryMap& histories, const ServerResult& result,
+                         std::size_t limit = HISTORY_LIMIT);
 
 }  // namespace kestrave

@@ -40,7 +40,7 @@ std::unique_ptr<ServerComparison> ServerComparison::create(Runtime& runtime,
 ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers,
                                    NtpQueryFn query)
     : ServerComparison(runtime, std::move(servers), std::move(query),
-                       make_channel<ComparisonMessage>()) {}
+                       make_channel<ServerResult>()) {}
 
 ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers,
                                    NtpQueryFn query, ResultChannel channel)
@@ -65,9 +65,9 @@ void ServerComparison::start_run() {
 
 void ServerComparison::apply_pending_results() {
   for (;;) {
-    Received<ComparisonMessage> r = results_rx_.try_receive();
+    Received<ServerResult> r = results_rx_.try_receive();
     if (!r.value) return;
-    apply_comparison_message(histories_, *r.value);
+    apply_server_result(histories_, *r.value);
   }
 }
 
@@ -87,10 +87,12 @@ void ServerComparison::maybe_take_snapshot(MonoClock::time_point now) {
   if (snapshots_.size() > SNAPSHOTS_KEPT) snapshots_.pop_front();
 }
 
-Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
-                          Sender<ComparisonMessage> results, std::shared_ptr<AsyncMutex> run_lock,
-                          std::shared_ptr<OutstandingQueries> outstanding,
-                          std::chrono::seconds interval, std::uint32_t cycles, NtpQueryFn query) {
+Task<void> ServerComparison::run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
+                                            Sender<ServerResult> results,
+                                            std::shared_ptr<AsyncMutex> run_lock,
+                                            std::shared_ptr<OutstandingQueries> outstanding,
+                                            std::chrono::seconds interval, std::uint32_t cycles,
+                                            NtpQueryFn query) {
   const AsyncMutex::Guard guard = co_await run_lock->lock();
   auto permits = std::make_shared<AsyncSemaphore>(COMPARISON_QUERIES_IN_FLIGHT);
   const std::size_t n = servers.size();
@@ -112,26 +114,27 @@ Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
   }
 }
 
-Task<void> query_server(Runtime& runtime, ServerEntry server, OutstandingQueries::Claim claim,
-                        std::shared_ptr<AsyncSemaphore> permits, Sender<ComparisonMessage> results,
-                        NtpQueryFn query) {
+Task<void> ServerComparison::query_server(Runtime& runtime, ServerEntry server,
+                                          OutstandingQueries::Claim claim,
+                                          std::shared_ptr<AsyncSemaphore> permits,
+                                          Sender<ServerResult> results, NtpQueryFn query) {
   const AsyncSemaphore::Permit permit = co_await permits->acquire();
   // A named job: g++ 12 destroys a temporary of a co_await expression twice.
   auto job = [query, host = server.host] { return query(host, COMPARISON_QUERY_TIMEOUT); };
   const std::optional<Result<NtpSample>> outcome = co_await runtime.run_blocking(std::move(job));
-  ComparisonMessage message;
-  if (outcome && outcome->ok()) {
+  ServerResult result{server.label, server.host, Error("")};
+  if (!outcome) {
+    result.outcome = Error("query failed");  // the job threw or the run time stopped
+  } else if (outcome->ok()) {
     const OffsetAndDelay od = offset_and_delay(outcome->value());
-    message.successes.push_back(
-        {server.label, server.host,
-         ComparisonSample{.offset_s = static_cast<double>(od.offset_ns) / 1e9,
-                          .delay_s = static_cast<double>(od.delay_ns) / 1e9,
-                          .stratum = outcome->value().stratum}});
+    result.outcome = ComparisonSample{.offset_s = static_cast<double>(od.offset_ns) / 1e9,
+                                      .delay_s = static_cast<double>(od.delay_ns) / 1e9,
+                                      .stratum = outcome->value().stratum};
   } else {
-    message.failures.push_back({server.label, server.host});
+    result.outcome = outcome->error();
   }
-  results.send(std::move(message));  // dropped when the comparison is gone
-  claim = {};                        // the server may be queried again
+  results.send(std::move(result));  // dropped when the comparison is gone
+  claim = {};                       // the server may be queried again
 }
 
 }  // namespace kestrave

@@ -77,25 +77,43 @@ class ServerComparison {
   // charts. `monospace` is the snapshot table's font (the current font when null).
   void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
             ImFont* monospace);
-  void draw_controls(float scale, bool light_bar);
-  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
 
   const std::vector<ServerEntry>& servers() const { return servers_; }
   const HistoryMap& histories() const { return histories_; }
   const std::deque<TimeSnapshot>& snapshots() const { return snapshots_; }
   // Another sending end of the result channel: what is sent on it is applied like
   // the runs' own results, without the pace of a run (benchmarks fill histories).
-  Sender<ComparisonMessage> results_sender() const { return results_tx_; }
+  Sender<ServerResult> results_sender() const { return results_tx_; }
 
   std::uint32_t cycle_interval_secs = 3;
   std::uint32_t cycle_count = 60;
   bool performance_max = false;
 
  private:
-  using ResultChannel = std::pair<Sender<ComparisonMessage>, Receiver<ComparisonMessage>>;
+  using ResultChannel = std::pair<Sender<ServerResult>, Receiver<ServerResult>>;
   ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query);
   ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query,
                    ResultChannel channel);
+
+  void draw_controls(float scale, bool light_bar);
+  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
+
+  // One run: `cycles` cycles `interval` apart, each starting one query per server,
+  // the first server one further on each cycle, at most eight queries in flight. A
+  // server whose previous query is still outstanding is skipped in that cycle: no
+  // query, no result, not a failure.
+  static Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
+                                   Sender<ServerResult> results,
+                                   std::shared_ptr<AsyncMutex> run_lock,
+                                   std::shared_ptr<OutstandingQueries> outstanding,
+                                   std::chrono::seconds interval, std::uint32_t cycles,
+                                   NtpQueryFn query);
+  // One query of one server, holding a permit of the run's semaphore throughout and
+  // the server's claim until its result is sent.
+  static Task<void> query_server(Runtime& runtime, ServerEntry server,
+                                 OutstandingQueries::Claim claim,
+                                 std::shared_ptr<AsyncSemaphore> permits,
+                                 Sender<ServerResult> results, NtpQueryFn query);
 
   Runtime& runtime_;
   std::vector<ServerEntry> servers_;
@@ -103,27 +121,12 @@ class ServerComparison {
   HistoryMap histories_;
   std::deque<TimeSnapshot> snapshots_;
   MonoClock::time_point last_snapshot_at_;
-  Sender<ComparisonMessage> results_tx_;
-  Receiver<ComparisonMessage> results_rx_;
+  Sender<ServerResult> results_tx_;
+  Receiver<ServerResult> results_rx_;
   std::shared_ptr<AsyncMutex> run_lock_ = std::make_shared<AsyncMutex>();
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;
   ComparisonCharts charts_;
 };
-
-// One run: `cycles` cycles `interval` apart, each starting one query per server, the
-// first server one further on each cycle, at most eight queries in flight. A server
-// whose previous query is still outstanding is skipped in that cycle: no query,
-// no result, not a failure.
-Task<void> run_comparison(Runtime& runtime, std::vector<ServerEntry> servers,
-                          Sender<ComparisonMessage> results, std::shared_ptr<AsyncMutex> run_lock,
-                          std::shared_ptr<OutstandingQueries> outstanding,
-                          std::chrono::seconds interval, std::uint32_t cycles, NtpQueryFn query);
-
-// One query of one server, holding a permit of the run's semaphore throughout and
-// the server's claim until its result is sent.
-Task<void> query_server(Runtime& runtime, ServerEntry server, OutstandingQueries::Claim claim,
-                        std::shared_ptr<AsyncSemaphore> permits, Sender<ComparisonMessage> results,
-                        NtpQueryFn query);
 
 }  // namespace kestrave

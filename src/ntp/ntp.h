@@ -22,8 +22,6 @@ struct NtpSample {
   bool authenticated = false;  // by NTS: the reply's authenticator verified
 };
 
-using NtpError = Error;
-
 // Seconds from the NTP epoch (1900-01-01) to the Unix epoch.
 inline constexpr std::uint64_t NTP_UNIX_OFFSET = 2'208'988'800;
 

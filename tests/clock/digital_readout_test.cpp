@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "clock/palettes.h"
-#include "clock/utc_instant.h"
+#include "support/utc_instant.h"
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
 

@@ -14,41 +14,41 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ComparisonMessage success(const std::string& label, double offset_s, double delay_s = 0.01) {
-  return {.successes = {{label, "host", {offset_s, delay_s, 1}}}, .failures = {}};
+ServerResult success(const std::string& label, double offset_s, double delay_s = 0.01) {
+  return {label, "host", ComparisonSample{offset_s, delay_s, 1}};
 }
-ComparisonMessage failure(const std::string& label) {
-  return {.successes = {}, .failures = {{label, "host"}}};
+ServerResult failure(const std::string& label) {
+  return {label, "host", Error("short ntp packet")};
 }
 
 TEST(ComparisonHistoryTest, SuccessAndFailureTransitions) {
   HistoryMap h{{"1.A", {}}};
-  apply_comparison_message(h, failure("1.A"));
+  apply_server_result(h, failure("1.A"));
   EXPECT_FALSE(h["1.A"].last);
   EXPECT_TRUE(h["1.A"].samples.empty());
 
-  apply_comparison_message(h, success("1.A", 0.5));
-  apply_comparison_message(h, success("1.A", 0.25));
+  apply_server_result(h, success("1.A", 0.5));
+  apply_server_result(h, success("1.A", 0.25));
   ASSERT_TRUE(h["1.A"].last);
   EXPECT_EQ(h["1.A"].last->offset_s, 0.25);
   EXPECT_EQ(h["1.A"].samples.size(), 2u);
 
-  apply_comparison_message(h, failure("1.A"));  // last goes, samples stay
+  apply_server_result(h, failure("1.A"));  // last goes, samples stay
   EXPECT_FALSE(h["1.A"].last);
   EXPECT_EQ(h["1.A"].samples.size(), 2u);
 
-  apply_comparison_message(h, success("1.A", 0.125));
+  apply_server_result(h, success("1.A", 0.125));
   EXPECT_EQ(h["1.A"].last->offset_s, 0.125);
   EXPECT_EQ(h["1.A"].samples.back().offset_s, 0.125);
   EXPECT_EQ(h["1.A"].samples.size(), 3u);
 
-  apply_comparison_message(h, success("unknown", 1.0));  // ignored, nothing added
+  apply_server_result(h, success("unknown", 1.0));  // ignored, nothing added
   EXPECT_EQ(h.size(), 1u);
 }
 
 TEST(ComparisonHistoryTest, TheOldestSampleDropsBeyondTheLimit) {
   HistoryMap h{{"S", {}}};
-  for (int i = 0; i < 301; ++i) apply_comparison_message(h, success("S", i));
+  for (int i = 0; i < 301; ++i) apply_server_result(h, success("S", i));
   ASSERT_EQ(h["S"].samples.size(), 300u);
   EXPECT_EQ(h["S"].samples.front().offset_s, 1.0);
   EXPECT_EQ(h["S"].samples.back().offset_s, 300.0);
@@ -56,14 +56,14 @@ TEST(ComparisonHistoryTest, TheOldestSampleDropsBeyondTheLimit) {
 
 TEST(ComparisonHistoryTest, NonFiniteSamplesBecomeLastButLeaveTheHistory) {
   HistoryMap h{{"S", {}}};
-  for (int i = 0; i < 300; ++i) apply_comparison_message(h, success("S", i));
-  apply_comparison_message(h, success("S", std::nan(""), 0.01));
+  for (int i = 0; i < 300; ++i) apply_server_result(h, success("S", i));
+  apply_server_result(h, success("S", std::nan(""), 0.01));
   ASSERT_TRUE(h["S"].last);
   EXPECT_TRUE(std::isnan(h["S"].last->offset_s));
   // Appended, the oldest dropped, then removed again: 299 finite samples remain.
   ASSERT_EQ(h["S"].samples.size(), 299u);
   EXPECT_EQ(h["S"].samples.front().offset_s, 1.0);
-  apply_comparison_message(h, success("S", 1.0, std::numeric_limits<double>::infinity()));
+  apply_server_result(h, success("S", 1.0, std::numeric_limits<double>::infinity()));
   EXPECT_EQ(h["S"].samples.size(), 299u);  // below the limit: only the new one goes
   for (const auto& s : h["S"].samples) EXPECT_TRUE(std::isfinite(s.offset_s));
 }

@@ -11,6 +11,7 @@
 
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
+#include "support/gui_driver.h"
 #include "support/imgui_harness.h"
 #include "support/time_zone.h"
 
@@ -26,9 +27,7 @@ const MonoClock::time_point MONO{std::chrono::hours(1000)};
 ImVec4 window_bg(const ImGuiStyle& s) {
   return s.Colors[ImGuiCol_WindowBg];
 }
-bool same(ImVec4 a, ImVec4 b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
+using testing::same;
 
 class InvertStepTest : public ::testing::Test {
  protected:

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "invert/theme.h"
-#include "support/draw_reader.h"
 #include "support/fake_frame.h"
+#include "support/gui_driver.h"
 #include "support/imgui_harness.h"
 
 namespace kestrave {
@@ -51,9 +51,7 @@ class NoFrameFrame : public TwoContextFrame {
   ui::WindowControl& main_window() override { return bare; }
 };
 
-bool same(ImVec4 a, ImVec4 b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
+using testing::same;
 
 class OptionsWindowTest : public ::testing::Test {
  protected:
@@ -65,6 +63,13 @@ class OptionsWindowTest : public ::testing::Test {
     ASSERT_TRUE(o.ok()) << o.error().chain();
     options_ = std::move(o).value();
     frame_.options = options_.get();
+    // The options window's own frames, drawn inside the main window's; the mouse
+    // acts on the options window.
+    options_window_ = std::make_unique<testing::GuiDriver>(
+        *options_, testing::GuiDriver::OwnContext{[this]() -> const ImDrawData& {
+          show();
+          return *frame_.options_data;
+        }});
     // The program's light and dark styles (opaque windows, framed controls).
     apply_theme(light_, true, false);
     apply_theme(dark_, false, false);
@@ -78,28 +83,10 @@ class OptionsWindowTest : public ::testing::Test {
     main_->frame([&] { closed = show_options_window(f, first_frame, state()); });
     return closed;
   }
-  std::vector<TextRun> texts() {
-    return harness::read_text(*frame_.options_data, options_->atlas());
-  }
-  ImGuiIO& options_io() {
-    ImGui::SetCurrentContext(options_->context());
-    return ImGui::GetIO();
-  }
   // `text` drawn in the options window; in the row of `row` when given.
   TextRun run_of(std::string_view text, std::string_view row = {}) {
-    const auto runs = texts();
-    float row_y = NAN;
-    if (!row.empty()) {
-      const auto r =
-          std::find_if(runs.begin(), runs.end(), [&](const TextRun& t) { return t.text == row; });
-      if (r == runs.end())
-        ADD_FAILURE() << "no row " << row;
-      else
-        row_y = r->min.y;
-    }
-    for (const TextRun& t : runs) {
-      if (t.text == text && (std::isnan(row_y) || std::fabs(t.min.y - row_y) < 1.0f)) return t;
-    }
+    const TextRun* r = options_window_->find(text, row);
+    if (r != nullptr) return *r;
     ADD_FAILURE() << "no " << text << " in row " << row;
     TextRun none;
     none.min = none.max = {-1, -1};
@@ -108,22 +95,15 @@ class OptionsWindowTest : public ::testing::Test {
   ImVec2 centre_of(std::string_view text, std::string_view row = {}) {
     return run_of(text, row).centre();
   }
-  // Hover, press and release the left button at `p` in the options window.
-  void click(ImVec2 p) {
-    options_io().MousePos = p;
-    show();
-    options_io().MouseDown[0] = true;
-    show();
-    options_io().MouseDown[0] = false;
-    show();
-    options_io().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  void click(std::string_view text, std::string_view row = {}) {
+    options_window_->click(text, row);
   }
-  void click(std::string_view text, std::string_view row = {}) { click(centre_of(text, row)); }
   Commands& options_commands() {
     return frame_.secondaries.at(OPTIONS_VIEWPORT_ID).window_.commands;
   }
 
   std::unique_ptr<ImGuiHarness> main_, options_;
+  std::unique_ptr<testing::GuiDriver> options_window_;
   TwoContextFrame frame_;
   bool on_top_ = false;
   bool frameless_ = false;
@@ -179,13 +159,10 @@ TEST_F(OptionsWindowTest, CloseButtonClosesTheWindowAndReportsIt) {
 
 TEST_F(OptionsWindowTest, ShowsItsControls) {
   show(true);
-  show();
-  const auto runs = texts();
+  options_window_->draw();
   for (const char* t :
        {"On Top", "fix", "Anti Burn-in", "Base Colors", "Digital", "Analog", "Menu"}) {
-    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const TextRun& r) {
-      return r.text == t;
-    })) << t;
+    EXPECT_NE(options_window_->find(t), nullptr) << t;
   }
   // Radio buttons: first and second choice of each row, left to right.
   for (const auto& [row, first, second] : {std::tuple{"Digital", "black", "White"},
@@ -202,12 +179,10 @@ TEST_F(OptionsWindowTest, ShowsItsControls) {
   EXPECT_EQ(left("White", "Digital"), left("black", "Analog"));
   EXPECT_EQ(left("White", "Digital"), left("White", "Menu"));
 
-  options_io().MousePos = centre_of("Anti Burn-in");
-  show();
-  show();
-  const auto hovered = texts();
-  EXPECT_TRUE(std::any_of(hovered.begin(), hovered.end(),
-                          [](const TextRun& r) { return r.text == "Invert colors on schedule"; }));
+  options_window_->mouse(centre_of("Anti Burn-in"));
+  options_window_->draw();
+  options_window_->draw();
+  EXPECT_NE(options_window_->find("Invert colors on schedule"), nullptr);
 }
 
 TEST_F(OptionsWindowTest, CheckboxesSetTheirFlagAndCommandTheWindows) {

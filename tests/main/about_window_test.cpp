@@ -6,10 +6,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <algorithm>
-#include <cfloat>
+#include <memory>
 
-#include "support/draw_reader.h"
+#include "support/gui_driver.h"
 #include "support/imgui_harness.h"
 
 namespace kestrave {
@@ -24,55 +23,28 @@ class AboutWindowTest : public ::testing::TestWithParam<float> {
     auto h = ImGuiHarness::create({.scale = scale()});
     ASSERT_TRUE(h.ok()) << h.error().chain();
     harness_ = std::move(h).value();
-  }
-  float scale() const { return GetParam(); }
-
-  // One frame: a menu strip of 30 points, then the window in the area below it.
-  std::vector<TextRun> frame() {
-    const ImDrawData& data = harness_->frame([&] {
+    // A menu strip of 30 points, then the window in the area below it.
+    about_ = std::make_unique<testing::GuiDriver>(*harness_, [this] {
       const ui::PanelLayout layout({0, 30 * scale()}, {1200, 800});
       show_about_window(show_, layout, scale(), [&](const std::string& url) -> Status {
         opened_.push_back(url);
         return {};
       });
     });
-    shapes_ = harness::read_shapes(data);
-    return harness::read_text(data, harness_->atlas());
   }
+  float scale() const { return GetParam(); }
   ImGuiWindow* window() const { return ImGui::FindWindowByName("About / License"); }
-  ImGuiIO& io() {
-    ImGui::SetCurrentContext(harness_->context());
-    return ImGui::GetIO();
-  }
-  // Hover, press and release at `p`, then move the mouse away.
-  void click(ImVec2 p, ImVec2 release_at = {-1, -1}) {
-    io().MousePos = p;
-    frame();
-    io().MouseDown[0] = true;
-    frame();
-    if (release_at.x >= 0) {
-      io().MousePos = release_at;
-      frame();
-    }
-    io().MouseDown[0] = false;
-    frame();
-    io().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-  }
-  static const TextRun* find(const std::vector<TextRun>& runs, std::string_view text) {
-    const auto it =
-        std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
-    return it == runs.end() ? nullptr : &*it;
-  }
 
   std::unique_ptr<ImGuiHarness> harness_;
+  std::unique_ptr<testing::GuiDriver> about_;
   bool show_ = true;
   std::vector<std::string> opened_;
-  std::vector<harness::Shape> shapes_;
 };
 
 TEST_P(AboutWindowTest, ShowsNameTermsAndContactAnchoredBelowTheMenu) {
-  frame();
-  const auto runs = frame();
+  testing::GuiDriver& about = *about_;
+  about.draw();
+  about.draw();
   const char* lines[] = {"About / License",
                          "Kestrave",
                          "Terms of use",
@@ -88,7 +60,7 @@ TEST_P(AboutWindowTest, ShowsNameTermsAndContactAnchoredBelowTheMenu) {
                          "kestrave.example"};
   float last_y = -1;
   for (const char* line : lines) {
-    const TextRun* r = find(runs, line);
+    const TextRun* r = about.find(line);
     ASSERT_NE(r, nullptr) << line;
     // Top to bottom; the link shares the row of "- Web:".
     if (std::string_view(line) == "kestrave.example") {
@@ -99,7 +71,7 @@ TEST_P(AboutWindowTest, ShowsNameTermsAndContactAnchoredBelowTheMenu) {
     last_y = r->min.y;
     EXPECT_LE(r->max.x, window()->Pos.x + window()->Size.x) << line << " fits";
   }
-  EXPECT_NE(find(runs, "kestrave.example")->colour, find(runs, "- Web:")->colour);
+  EXPECT_NE(about.find("kestrave.example")->colour, about.find("- Web:")->colour);
 
   // Top-right corner 16 points inside the free area's, at its first size.
   const ImGuiWindow* w = window();
@@ -110,49 +82,52 @@ TEST_P(AboutWindowTest, ShowsNameTermsAndContactAnchoredBelowTheMenu) {
 }
 
 TEST_P(AboutWindowTest, DraggingTheTitleBarLeavesItAtItsCorner) {
-  frame();
+  about_->draw();
   const ImVec2 pos = window()->Pos;
   const ImVec2 title(pos.x + 60 * scale(), pos.y + 8 * scale());
-  click(title, ImVec2(title.x - 300, title.y + 200));
+  about_->click_at(title, ImVec2(title.x - 300, title.y + 200));
   EXPECT_EQ(window()->Pos.x, pos.x);
   EXPECT_EQ(window()->Pos.y, pos.y);
   EXPECT_TRUE(show_);
 }
 
 TEST_P(AboutWindowTest, CloseButtonClearsTheFlagAndTheWindowGoes) {
-  frame();
+  testing::GuiDriver& about = *about_;
+  about.draw();
   const ImGuiWindow* w = window();
   const ImRect bar = w->TitleBarRect();
   const ImGuiStyle& style = ImGui::GetStyle();
   const float size = ImGui::GetFontSize();
-  click(ImVec2(bar.Max.x - style.FramePadding.x - size / 2, bar.GetCenter().y));
+  about.click_at(ImVec2(bar.Max.x - style.FramePadding.x - size / 2, bar.GetCenter().y));
   EXPECT_FALSE(show_);
-  EXPECT_EQ(find(frame(), "Kestrave"), nullptr);
+  about.draw();
+  EXPECT_EQ(about.find("Kestrave"), nullptr);
   // Opened again: the same contents at the same corner.
   show_ = true;
-  const auto runs = frame();
-  EXPECT_NE(find(runs, "Kestrave"), nullptr);
+  about.draw();
+  EXPECT_NE(about.find("Kestrave"), nullptr);
   EXPECT_FLOAT_EQ(window()->Pos.x + window()->Size.x, 1200 - 16 * scale());
   EXPECT_TRUE(opened_.empty());
 }
 
 TEST_P(AboutWindowTest, LinkUnderlinesOnHoverAndOpensThePageOnce) {
-  frame();
-  const auto runs = frame();
-  const TextRun* link = find(runs, "kestrave.example");
+  testing::GuiDriver& about = *about_;
+  about.draw();
+  about.draw();
+  const TextRun* link = about.find("kestrave.example");
   ASSERT_NE(link, nullptr);
   const ImU32 colour = link->colour;
   const ImVec2 at = link->centre();
-  EXPECT_TRUE(harness::shapes_with_colour(shapes_, colour).empty());  // no underline yet
+  EXPECT_TRUE(harness::shapes_with_colour(about.shapes, colour).empty());  // no underline yet
 
-  io().MousePos = at;
-  frame();  // the hover text sizes itself in its first frame
-  const auto hovered = frame();
-  EXPECT_EQ(harness::shapes_with_colour(shapes_, colour).size(), 1u);
-  EXPECT_NE(find(hovered, "https://kestrave.example/"), nullptr);  // hover text
+  about.mouse(at);
+  about.draw();  // the hover text sizes itself in its first frame
+  about.draw();
+  EXPECT_EQ(harness::shapes_with_colour(about.shapes, colour).size(), 1u);
+  EXPECT_NE(about.find("https://kestrave.example/"), nullptr);  // hover text
   EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
 
-  click(at);
+  about.click_at(at);
   EXPECT_EQ(opened_, std::vector<std::string>{"https://kestrave.example/"});
   EXPECT_TRUE(show_);
 }

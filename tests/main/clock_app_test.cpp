@@ -14,8 +14,8 @@
 #include "invert/options_window.h"
 #include "main/menu_bar.h"
 #include "milli_clock/fake_query.h"
-#include "support/draw_reader.h"
 #include "support/fake_frame.h"
+#include "support/gui_driver.h"
 #include "support/imgui_harness.h"
 
 namespace kestrave {
@@ -97,59 +97,32 @@ class ClockAppFrames : public ::testing::Test {
     parts.fonts = [this] { return &harness_->fonts(); };
     if (make_comparison_) parts.make_comparison = make_comparison_;
     app_ = std::make_unique<ClockApp>(creation, std::move(parts));
+    gui_ = std::make_unique<testing::GuiDriver>(*harness_, [this] {
+      app_->update(frame_);
+      frame_.pressed = {};
+    });
   }
 
-  // One frame with the mouse at `mouse` (button down or not); returns its text.
-  std::vector<TextRun> frame(ImVec2 mouse = {-1, -1}, bool down = false) {
-    const ImDrawData& data = harness_->frame([&] {
-      ImGui::GetIO().MousePos = mouse;
-      ImGui::GetIO().MouseDown[0] = down;
-      app_->update(frame_);
-    });
-    shapes_ = harness::read_shapes(data);
-    frame_.pressed = {};
-    return harness::read_text(data, harness_->atlas());
-  }
-  // Frames until auto-sized panels have settled.
-  std::vector<TextRun> settle() {
-    frame();
-    frame();
-    return frame();
-  }
-  void click(ImVec2 at) {
-    frame(at);
-    frame(at, true);
-    frame(at);
-    frame();
-  }
-  static const TextRun* find(const std::vector<TextRun>& runs, std::string_view text) {
-    const auto it = std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) {
-      return r.text.find(text) != std::string::npos;
-    });
-    return it == runs.end() ? nullptr : &*it;
-  }
-  // The centre of `text` as drawn in the settled frame.
-  ImVec2 where(std::string_view text) {
-    const std::vector<TextRun> runs = settle();
-    const TextRun* run = find(runs, text);
-    EXPECT_NE(run, nullptr) << "no " << text;
-    return run != nullptr ? run->centre() : ImVec2(-1, -1);
+  // The text run with `text` in it once the frames have settled.
+  const TextRun* shown(std::string_view text) {
+    gui_->settle();
+    return gui_->run_containing(text);
   }
 
   std::function<std::unique_ptr<ServerComparison>(Runtime&)> make_comparison_;
   std::unique_ptr<ImGuiHarness> harness_;
   std::unique_ptr<ClockApp> app_;
   testing::FakeFrame frame_;
-  std::vector<harness::Shape> shapes_;
+  std::unique_ptr<testing::GuiDriver> gui_;
 };
 
 TEST_F(ClockAppFrames, MenuReadsPagesLeftAndLicenseOptionsHideRight) {
-  const std::vector<TextRun> runs = settle();
-  const TextRun* clock = find(runs, "Milli Clock");
-  const TextRun* veltrane = find(runs, "Veltrane");
-  const TextRun* license = find(runs, "License");
-  const TextRun* options = find(runs, "Options");
-  const TextRun* hide = find(runs, "\u2630 Hide");
+  gui_->settle();
+  const TextRun* clock = gui_->run_containing("Milli Clock");
+  const TextRun* veltrane = gui_->run_containing("Veltrane");
+  const TextRun* license = gui_->run_containing("License");
+  const TextRun* options = gui_->run_containing("Options");
+  const TextRun* hide = gui_->run_containing("\u2630 Hide");
   ASSERT_TRUE(clock && veltrane && license && options && hide);
   EXPECT_LT(clock->max.x, veltrane->min.x);
   EXPECT_LT(veltrane->max.x, license->min.x);
@@ -162,38 +135,38 @@ TEST_F(ClockAppFrames, MenuReadsPagesLeftAndLicenseOptionsHideRight) {
     EXPECT_NEAR(item->centre().y, clock->centre().y, 1.0f) << item->text;
   }
   // The clock page is drawn below the menu.
-  EXPECT_NE(find(runs, "NTP Server:"), nullptr);
+  EXPECT_NE(gui_->run_containing("NTP Server:"), nullptr);
 }
 
 TEST_F(ClockAppFrames, WithoutAComparisonVeltraneShowsOnlyTheFailureLabel) {
-  click(where("Veltrane"));
+  gui_->click("Veltrane");
   EXPECT_TRUE(app_->show_compare());
-  std::vector<TextRun> runs = settle();
-  EXPECT_NE(find(runs, "Veltrane 初期化失敗"), nullptr);
-  EXPECT_EQ(find(runs, "NTP Server:"), nullptr);
+  gui_->settle();
+  EXPECT_NE(gui_->run_containing("Veltrane 初期化失敗"), nullptr);
+  EXPECT_EQ(gui_->run_containing("NTP Server:"), nullptr);
 
-  click(where("Milli Clock"));
+  gui_->click("Milli Clock");
   EXPECT_FALSE(app_->show_compare());
-  runs = settle();
-  EXPECT_EQ(find(runs, "初期化失敗"), nullptr);
-  EXPECT_NE(find(runs, "NTP Server:"), nullptr);
+  gui_->settle();
+  EXPECT_EQ(gui_->run_containing("初期化失敗"), nullptr);
+  EXPECT_NE(gui_->run_containing("NTP Server:"), nullptr);
 }
 
 TEST_F(ClockAppFrames, HideLeavesAFloatingButtonThatBringsOnlyTheMenuBack) {
-  click(where("\u2630 Hide"));
+  gui_->click("\u2630 Hide");
   EXPECT_FALSE(app_->flags().menu_visible);
-  std::vector<TextRun> runs = settle();
-  EXPECT_EQ(find(runs, "Milli Clock"), nullptr);
-  EXPECT_EQ(find(runs, "NTP Server:"), nullptr) << "the pages leave out their controls";
+  gui_->settle();
+  EXPECT_EQ(gui_->run_containing("Milli Clock"), nullptr);
+  EXPECT_EQ(gui_->run_containing("NTP Server:"), nullptr) << "the pages leave out their controls";
   // Top right, 12 points in, on a black frame at alpha 160.
-  const auto backdrops = harness::shapes_with_colour(shapes_, IM_COL32(0, 0, 0, 160));
+  const auto backdrops = harness::shapes_with_colour(gui_->shapes, IM_COL32(0, 0, 0, 160));
   ASSERT_FALSE(backdrops.empty());
   const harness::Shape& backdrop = *backdrops.back();
   EXPECT_NEAR(backdrop.max().x, 1200 - 12, 1.0f);
   EXPECT_NEAR(backdrop.min().y, 12, 1.0f);
   // "☰": three white bars on whole pixels, in the middle of the frame (its
   // rounded corners move the fill's outermost vertices by less than a pixel).
-  auto bars = harness::shapes_with_colour(shapes_, SHOW_MENU_GLYPH_COLOUR);
+  auto bars = harness::shapes_with_colour(gui_->shapes, SHOW_MENU_GLYPH_COLOUR);
   std::erase_if(bars, [&](const harness::Shape* s) {  // the white dial face
     return s->min().x < backdrop.min().x || s->max().y > backdrop.max().y;
   });
@@ -209,10 +182,10 @@ TEST_F(ClockAppFrames, HideLeavesAFloatingButtonThatBringsOnlyTheMenuBack) {
   EXPECT_NEAR(lo.x - backdrop.min().x, backdrop.max().x - hi.x, 1.0f);
   EXPECT_NEAR(lo.y - backdrop.min().y, backdrop.max().y - hi.y, 1.0f);
 
-  click(ImVec2((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f));
+  gui_->click_at(ImVec2((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f));
   EXPECT_TRUE(app_->flags().menu_visible);
   EXPECT_TRUE(frame_.main.commands.empty()) << "the window keeps its level and frame";
-  EXPECT_NE(find(settle(), "Milli Clock"), nullptr);
+  EXPECT_NE(shown("Milli Clock"), nullptr);
 }
 
 TEST_F(ClockAppFrames, OptionsOpenPlacedAndCtrlHOrEscapeCloseThem) {
@@ -220,9 +193,9 @@ TEST_F(ClockAppFrames, OptionsOpenPlacedAndCtrlHOrEscapeCloseThem) {
     SCOPED_TRACE(ctrl_h ? "Ctrl+H" : "Escape");
     if (!app_->flags().menu_visible) {
       frame_.pressed.escape = true;
-      frame();
+      gui_->draw();
     }
-    click(where("Options"));
+    gui_->click("Options");
     ASSERT_TRUE(app_->options_open());
     auto it = frame_.secondaries.find(OPTIONS_VIEWPORT_ID);
     ASSERT_NE(it, frame_.secondaries.end());
@@ -230,29 +203,29 @@ TEST_F(ClockAppFrames, OptionsOpenPlacedAndCtrlHOrEscapeCloseThem) {
     frame_.secondaries.clear();
 
     frame_.pressed = {!ctrl_h, ctrl_h};
-    frame();
+    gui_->draw();
     EXPECT_FALSE(app_->options_open());
     ASSERT_TRUE(frame_.secondaries.empty()) << "not shown again once closed";
   }
 }
 
 TEST_F(ClockAppFrames, OptionsCloseButtonClosesOnlyTheOptions) {
-  click(where("Options"));
+  gui_->click("Options");
   ASSERT_TRUE(app_->options_open());
   frame_.secondaries[OPTIONS_VIEWPORT_ID].close_button = true;
-  frame();
+  gui_->draw();
   EXPECT_FALSE(app_->options_open());
   EXPECT_EQ(frame_.secondaries[OPTIONS_VIEWPORT_ID].window_.commands.back(), "close");
   EXPECT_TRUE(frame_.main.commands.empty());
 }
 
 TEST_F(ClockAppFrames, LicenseOpensTheAboutWindowAndAgainKeepsItOpen) {
-  click(where("License"));
+  gui_->click("License");
   EXPECT_TRUE(app_->show_about());
-  EXPECT_NE(find(settle(), "About / License"), nullptr);
-  click(where("License"));
+  EXPECT_NE(shown("About / License"), nullptr);
+  gui_->click("License");
   EXPECT_TRUE(app_->show_about());
-  EXPECT_NE(find(settle(), "About / License"), nullptr);
+  EXPECT_NE(shown("About / License"), nullptr);
 }
 
 class ClockAppWithComparison : public ClockAppFrames {
@@ -270,34 +243,32 @@ class ClockAppWithComparison : public ClockAppFrames {
 
 TEST_F(ClockAppWithComparison, VeltraneShowsTheComparisonPage) {
   ASSERT_NE(app_->comparison(), nullptr);
-  click(where("Veltrane"));
-  const std::vector<TextRun> runs = settle();
-  EXPECT_NE(find(runs, "NTP Time Comparison"), nullptr);
-  EXPECT_NE(find(runs, "1.Fake"), nullptr);
-  EXPECT_EQ(find(runs, "初期化失敗"), nullptr);
+  gui_->click("Veltrane");
+  gui_->settle();
+  EXPECT_NE(gui_->run_containing("NTP Time Comparison"), nullptr);
+  EXPECT_NE(gui_->run_containing("1.Fake"), nullptr);
+  EXPECT_EQ(gui_->run_containing("初期化失敗"), nullptr);
 }
 
 // Results reach the histories whichever page is shown, and while the window
 // rests without frames: nothing piles up in the channel.
 TEST_F(ClockAppWithComparison, ResultsAreAppliedOnEveryPageAndWhileResting) {
   ServerComparison& c = *app_->comparison();
-  const Sender<ComparisonMessage> results = c.results_sender();
+  const Sender<ServerResult> results = c.results_sender();
   auto send_one = [&] {
-    ComparisonMessage m;
-    m.successes.push_back({"1.Fake", "fake.invalid", {0.001, 0.01, 2}});
-    results.send(std::move(m));
+    results.send({"1.Fake", "fake.invalid", ComparisonSample{0.001, 0.01, 2}});
   };
   const ServerHistory& h = c.histories().at("1.Fake");
   ASSERT_FALSE(app_->show_compare());
   send_one();
-  frame();  // the clock page
+  gui_->draw();  // the clock page
   EXPECT_EQ(h.samples.size(), 1u);
   send_one();
   app_->rest();  // minimized: no frame
   EXPECT_EQ(h.samples.size(), 2u);
-  click(where("Veltrane"));
+  gui_->click("Veltrane");
   send_one();
-  frame();
+  gui_->draw();
   EXPECT_EQ(h.samples.size(), 3u);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "clock/palettes.h"
-#include "support/time_zone.h"
+#include "support/utc_instant.h"
 
 namespace kestrave {
 namespace {
@@ -63,8 +63,7 @@ class StatusLineTest : public ::testing::Test {
   const testing::ScopedTimeZone tz_{"UTC"};
   const SteadyClock::time_point now_ = SteadyClock::now();
   // 14:03:27.500 UTC on some day.
-  const LocalDateTime synced_ = LocalDateTime::from_unix_ns(
-      (1'699'920'000LL + 14 * 3600 + 3 * 60 + 27) * 1'000'000'000LL + 500'000'000LL);
+  const LocalDateTime synced_ = at(14, 3, 27, ms(500));
 };
 
 TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {

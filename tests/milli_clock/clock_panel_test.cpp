@@ -17,7 +17,7 @@
 #include "page_driver.h"
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
-#include "support/time_zone.h"
+#include "support/utc_instant.h"
 #include "ui/gui_scale.h"
 #include "ui/panels.h"
 
@@ -30,8 +30,7 @@ using harness::TextRun;
 using testing::PageDriver;
 
 // 10:08:42.137 UTC on some day.
-const LocalDateTime INSTANT = LocalDateTime::from_unix_ns(
-    (1'699'920'000LL + 10 * 3600 + 8 * 60 + 42) * 1'000'000'000LL + 137'000'000LL);
+const LocalDateTime INSTANT = at(10, 8, 42, ms(137));
 
 ImU32 col(Rgba8 c) {
   return IM_COL32(c.r, c.g, c.b, c.a);

@@ -10,6 +10,7 @@
 
 #include "fake_query.h"
 #include "milli_clock/builtin_servers.h"
+#include "support/test_runtime.h"
 
 namespace kestrave {
 namespace {
@@ -61,9 +62,7 @@ bool wait_planned(const MilliClock& clock, FakeQuery& fake, std::size_t n, nanos
 }
 
 std::unique_ptr<Runtime> make_runtime() {
-  auto rt = Runtime::create({.worker_threads = 2, .blocking_threads = 2});
-  EXPECT_TRUE(rt.ok());
-  return std::move(rt).value();
+  return testing::make_runtime({.worker_threads = 2, .blocking_threads = 2});
 }
 
 // Most behaviour must be the same whether the queries run on the run time's

@@ -21,6 +21,7 @@
 #include "support/fake_frame.h"
 #include "support/imgui_harness.h"
 #include "support/soft_raster.h"
+#include "support/utc_instant.h"
 #include "ui/gui_scale.h"
 #include "ui/panels.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string out = argv[1];
   float w = 1200, h = 800, scale = 1, digital_size = 1;
-  int hh = 10, mm = 8, ss = 42, ms = 137;
+  int hh = 10, mm = 8, ss = 42, millis = 137;
   std::string view = "split", status = "waiting", open;
   DisplayFlags flags;
   bool performance_max = false;
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     } else if (a == "--digital-size" && has_value) {
       digital_size = std::strtof(argv[++i], nullptr);
     } else if (a == "--time" && has_value) {
-      if (std::sscanf(argv[++i], "%d:%d:%d.%d", &hh, &mm, &ss, &ms) != 4) return usage();
+      if (std::sscanf(argv[++i], "%d:%d:%d.%d", &hh, &mm, &ss, &millis) != 4) return usage();
     } else if (a == "--status" && has_value) {
       status = argv[++i];
     } else if (a == "--open" && has_value) {
@@ -80,11 +81,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  setenv("TZ", "UTC", 1);
-  tzset();
-  const std::int64_t day = 1'699'920'000;  // a midnight, UTC
-  const LocalDateTime instant = LocalDateTime::from_unix_ns(
-      (day + hh * 3600 + mm * 60 + ss) * 1'000'000'000LL + ms * 1'000'000LL);
+  const UtcZone utc;
+  const LocalDateTime instant = at(hh, mm, ss, kestrave::ms(millis));
 
   auto made = harness::ImGuiHarness::create({{w * scale, h * scale}, scale, true});
   if (!made) {

@@ -10,7 +10,7 @@
 
 #include "runtime/async_semaphore.h"
 #include "runtime/channel.h"
-#include "runtime_test_support.h"
+#include "support/test_runtime.h"
 
 namespace kestrave {
 namespace {

@@ -11,7 +11,7 @@
 #include "runtime/async_semaphore.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
-#include "runtime_test_support.h"
+#include "support/test_runtime.h"
 
 namespace kestrave {
 namespace {

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""The comparison page's charts in the real program on a real X server.
+
+Runs like tests/main/program_e2e_test.py (whose window driver it shares): its
+own Xvfb and openbox, the program in a temporary working directory with a
+settings file naming only loopback servers, inside a sealed network namespace.
+"""
+
+import argparse
+import os
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "main"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import program_e2e_test as e2e  # noqa: E402
+from x11_session import wait_until  # noqa: E402
+
+# Where the comparison page's controls sit at display scale 1 (window pixels).
+VELTRANE_TAB = (93, 25)
+INTERVAL_FIELD = (238, 71)
+MANUAL_UPDATE = (468, 71)
+
+
+class SpikyNtpServer:
+    """Answers NTP requests on 127.0.0.1; every second reply is held back for
+    `spike` seconds as if the network were slow (the server's own receive and
+    transmit times are both taken when it sends), so the delay zig-zags."""
+
+    def __init__(self, spike):
+        self.spike = spike
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.settimeout(0.2)
+        self.port = self.sock.getsockname()[1]
+        self.requests = 0
+        self.stopping = False
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self.stopping:
+            try:
+                data, peer = self.sock.recvfrom(512)
+            except socket.timeout:
+                continue
+            if len(data) < 48:
+                continue
+            self.requests += 1
+            if self.requests % 2 == 0:
+                time.sleep(self.spike)
+            now = time.time()
+            reply = struct.pack("!BBbb4s4s4s", (0 << 6) | (4 << 3) | 4, 2, 6, -20,
+                                b"\0\0\0\0", b"\0\0\0\0", b"GPS\0")
+            reply += struct.pack("!Q", e2e.ntp_timestamp(now - 10))  # reference
+            reply += data[40:48]  # originate: the client's transmit time
+            reply += struct.pack("!QQ", e2e.ntp_timestamp(now), e2e.ntp_timestamp(time.time()))
+            self.sock.sendto(reply, peer)
+
+    def close(self):
+        self.stopping = True
+        self.thread.join()
+        self.sock.close()
+
+
+def components(pixels):
+    """The 8-connected components of a set of (x, y) pixels."""
+    left = set(pixels)
+    found = []
+    while left:
+        start = left.pop()
+        stack, part = [start], [start]
+        while stack:
+            x, y = stack.pop()
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    n = (x + dx, y + dy)
+                    if n in left:
+                        left.remove(n)
+                        stack.append(n)
+                        part.append(n)
+        found.append(part)
+    return found
+
+
+class ChartWindow(e2e.ProgramWindow):
+    def window_origin(self, window):
+        geometry = self.x.run("xdotool", "getwindowgeometry", "--shell", window).stdout
+        values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def window_rgb(self, window, path):
+        """The window's pixels from a screenshot: a function (x, y) -> (r, g, b)."""
+        left, top, width, height = self.window_origin(window)
+        raw = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{left}+{top}",
+                              "+repage", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True, timeout=30).stdout
+        self.assertEqual(len(raw), width * height * 3)
+
+        def rgb(x, y):
+            i = (y * width + x) * 3
+            return raw[i], raw[i + 1], raw[i + 2]
+
+        return rgb, width, height
+
+    def start_comparison(self, settings, interval):
+        with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
+            f.write(settings)
+        self.start_x()
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        time.sleep(1.0)
+        self.click(window, *VELTRANE_TAB)
+        time.sleep(0.5)
+        # A double click turns the drag field into a text field with its text
+        # selected.
+        self.x.run("xdotool", "mousemove", "--window", window, *map(str, INTERVAL_FIELD))
+        time.sleep(0.15)
+        self.x.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(0.3)
+        self.x.run("xdotool", "type", str(interval))
+        self.x.run("xdotool", "key", "Return")
+        time.sleep(0.3)
+        self.click(window, *MANUAL_UPDATE)
+        return window
+
+    def test_steep_delay_spikes_are_drawn_as_unbroken_lines(self):
+        # Delays of about 0 and 250 ms in turn: after 36 samples each segment of
+        # the delay chart climbs some 380 pixels over about 15.
+        server = SpikyNtpServer(0.25)
+        self.addCleanup(server.close)
+        window = self.start_comparison(
+            f"performance:LOW\n0.system:system\n1.Spiky:127.0.0.1:{server.port}\n", 1)
+        self.assertTrue(wait_until(lambda: server.requests >= 36, 90), server.requests)
+        time.sleep(1.0)
+        path = self.screenshot("chart-steep-zigzag")
+        rgb, width, height = self.window_rgb(window, path)
+
+        # The line is the first chart colour (76, 154, 255) over the plot's dark
+        # blue fill; grid, ticks and text are grey. Pixels showing at least about
+        # half of the line's colour count as line.
+        def is_line(p):
+            r, g, b = p
+            return b >= 140 and b - r >= 70
+
+        # The delay chart is the right half of the page, below the cards.
+        line = [(x, y) for y in range(height // 3, height) for x in range(width // 2, width)
+                if is_line(rgb(x, y))]
+        self.assertTrue(line, "no line drawn in the delay chart")
+        x_min = min(x for x, _ in line)
+        x_max = max(x for x, _ in line)
+        # The left half of the line: the legend covers the chart's top right.
+        cut = x_min + (x_max - x_min) // 2
+        left_part = [(x, y) for x, y in line if x < cut]
+        parts = components(left_part)
+        sizes = sorted((len(p) for p in parts), reverse=True)
+        top = min(y for _, y in left_part)
+        bottom = max(y for _, y in left_part)
+        self.assertGreater(bottom - top, 250, "the spikes span most of the chart's height")
+        # Connected: one piece, with pixels in every row from the peaks to the
+        # troughs (a column of dashes falls apart into dozens of pieces).
+        self.assertEqual(len(parts), 1, f"pieces of the line: {len(parts)}, sizes {sizes[:20]}")
+        rows = {y for _, y in left_part}
+        self.assertEqual(sorted(rows), list(range(top, bottom + 1)))
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+
+def load_tests(loader, tests, pattern):
+    # Only this file's own cases, not those inherited from the program's tests.
+    names = sorted(n for n in vars(ChartWindow) if n.startswith("test_"))
+    return unittest.TestSuite(ChartWindow(n) for n in names)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--screenshots", required=True)
+    args, rest = parser.parse_known_args()
+    e2e.PROGRAM = os.path.abspath(args.program)
+    e2e.SCREENSHOTS = os.path.abspath(args.screenshots)
+    if not e2e.in_sealed_network():
+        print("not in a sealed network namespace (run through make test): skipped")
+        sys.exit(e2e.SKIP)
+    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
