@@ -129,7 +129,8 @@ Task<void> ServerComparison::query_server(Runtime& runtime, ServerEntry server,
     const OffsetAndDelay od = offset_and_delay(outcome->value());
     result.outcome = ComparisonSample{.offset_s = static_cast<double>(od.offset_ns) / 1e9,
                                       .delay_s = static_cast<double>(od.delay_ns) / 1e9,
-                                      .stratum = outcome->value().stratum};
+                                      .stratum = outcome->value().stratum,
+                                      .authenticated = outcome->value().authenticated};
   } else {
     result.outcome = outcome->error();
   }

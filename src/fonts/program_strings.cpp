@@ -31,6 +31,7 @@ constexpr auto STRINGS = std::to_array<std::string_view>({
     "Size",
     "Waiting for sync...",
     "OK ",
+    "OK NTS ",
     " (RTT ",
     " ms",
     "Error: ",
@@ -45,6 +46,7 @@ constexpr auto STRINGS = std::to_array<std::string_view>({
     "Offset: ",
     "Delay: ",
     "Stratum: ",
+    "Authenticated (NTS)",
     "LOST",
     "NO DATA",
     "Offset (ms)",
@@ -70,6 +72,14 @@ constexpr auto STRINGS = std::to_array<std::string_view>({
     "アドレス解決なし: ",
     "名前解決失敗",
     "全アドレスで失敗",
+    "NTS: certificate not trusted",
+    "NTS: certificate for another name",
+    "NTS: key exchange failed",
+    "NTS: key exchange refused",
+    "NTS: no common algorithm",
+    "NTS: reply not authenticated",
+    "NTS: server refused the cookie (NAK)",
+    "NTS: not available in this build",
 });
 
 }  // namespace
