@@ -1,5 +1,7 @@
 #include "chart/line_chart.h"
 
+#include <imgui_internal.h>  // SetItemUsingMouseWheel
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,9 +16,19 @@
 namespace kestrave {
 namespace {
 
+// Sizes in points, multiplied by the display scale like every other size.
 constexpr float PAD = 6.0f;
 constexpr float TICK_LENGTH = 4.0f;
-constexpr float HOVER_RADIUS = 24.0f;  // points; nearer than this to a point shows its readout
+constexpr float LABEL_GAP = 2.0f;  // between a tick and its label
+constexpr float LEGEND_ROW_GAP = 2.0f;
+constexpr float LINE_THICKNESS = 1.5f;
+constexpr float LONE_POINT_RADIUS = 3.0f;  // a line of one point
+constexpr float HOVER_RADIUS = 24.0f;      // nearer than this to a point shows its readout
+constexpr float HOVER_MARK_RADIUS = 5.0f;
+constexpr float HOVER_MARK_THICKNESS = 2.0f;
+// Segments are cut this many pixels outside the plot, beyond where its clipping
+// hides their ends.
+constexpr float CUT_MARGIN_PIXELS = 4.0f;
 
 ImU32 with_alpha(ImU32 col, float alpha) {
   ImVec4 c = ImGui::ColorConvertU32ToFloat4(col);
@@ -40,12 +52,45 @@ void add_vertical_text(ImDrawList* dl, ImVec2 center, ImU32 col, const char* tex
   dl->PopClipRect();
 }
 
+// The part of the segment a-b inside the box `xs` by `ys`, in place; false when
+// none of it is inside (Liang and Barsky's clipping).
+bool clip_segment(ChartPoint& a, ChartPoint& b, const AxisRange& xs, const AxisRange& ys) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  double t0 = 0, t1 = 1;
+  // Keeps the part where p * t <= q.
+  const auto keep = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!keep(-dx, a.x - xs.min) || !keep(dx, xs.max - a.x) || !keep(-dy, a.y - ys.min) ||
+      !keep(dy, ys.max - a.y)) {
+    return false;
+  }
+  const ChartPoint from = a;
+  if (t1 < 1) b = {from.x + t1 * dx, from.y + t1 * dy};
+  if (t0 > 0) a = {from.x + t0 * dx, from.y + t0 * dy};
+  return true;
+}
+
+AxisRange widened(const AxisRange& r, double by) {
+  return {r.min - by, r.max + by};
+}
+
 // Each segment of the line as a quad of its own with its own anti-aliased fringe.
 // ImDrawList::AddPolyline joins segments with mitres whose length it caps: where
 // a line turns back on itself (a spike one sample wide) the cap squeezes the
 // stroke at both ends of the steep segment to almost nothing, and it shows as a
 // column of dashes. Separate quads keep their full width at any angle.
-void add_segments(ImDrawList* dl, std::span<const ImVec2> points, ImU32 col, float thickness) {
+// `ends` holds the two ends of each segment in turn.
+void add_segments(ImDrawList* dl, std::span<const ImVec2> ends, ImU32 col, float thickness) {
   const bool anti_aliased = (dl->Flags & ImDrawListFlags_AntiAliasedLines) != 0;
   const float fringe = anti_aliased ? dl->_FringeScale : 0.0f;
   // As ImGui's own strokes: the opaque core is narrower than the stroke by the
@@ -54,11 +99,11 @@ void add_segments(ImDrawList* dl, std::span<const ImVec2> points, ImU32 col, flo
   const float outer = core + fringe;
   const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
   const ImU32 clear = col & ~IM_COL32_A_MASK;
-  const int segments = static_cast<int>(points.size()) - 1;
+  const int segments = static_cast<int>(ends.size() / 2);
   const int vertices = anti_aliased ? 8 : 4;
   dl->PrimReserve(segments * (anti_aliased ? 18 : 6), segments * vertices);
   for (int s = 0; s < segments; ++s) {
-    const ImVec2 a = points[s], b = points[s + 1];
+    const ImVec2 a = ends[2 * s], b = ends[2 * s + 1];
     float dx = b.x - a.x, dy = b.y - a.y;
     const float length = std::sqrt(dx * dx + dy * dy);
     if (length > 0) {
@@ -112,10 +157,11 @@ std::string_view LineChart::line_name(std::size_t i) const {
   return std::string_view(names_).substr(lines_[i].name_begin, lines_[i].name_size);
 }
 
-void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label) {
+void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale) {
   id_.assign(id);
   y_label_.assign(y_label);
   size_ = size;
+  scale_ = scale;
   names_.clear();
   points_.clear();
   lines_.clear();
@@ -130,18 +176,53 @@ void LineChart::finish_line() {
   lines_.back().count = points_.size() - lines_.back().first;
 }
 
+void LineChart::apply_input(bool hovered) {
+  // The input is about what the person saw: the plot and ranges of the last frame.
+  if (plot_.width() < 1 || plot_.height() < 1) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  ChartInput input;
+  input.pointer_x = (io.MousePos.x - plot_.min.x) / plot_.width();
+  input.pointer_y = (plot_.max.y - io.MousePos.y) / plot_.height();
+  if (hovered) {
+    ImGui::SetItemUsingMouseWheel();  // the wheel zooms here, it scrolls no window
+    input.wheel = io.MouseWheel;
+    input.wheel_zooms_y = io.KeyCtrl;
+    input.double_click = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+  }
+  // Past ImGui's drag threshold, so that a click or a double click moves nothing.
+  if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
+    input.drag_x = io.MouseDelta.x / plot_.width();
+    input.drag_y = -io.MouseDelta.y / plot_.height();
+  }
+  view_ = next_view(view_, x_range_, y_range_, input);
+}
+
 void LineChart::fit_bounds() {
-  double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+  const double inf = std::numeric_limits<double>::infinity();
+  double x0 = inf, x1 = -inf;
   for (const ChartPoint& p : points_) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
     x0 = std::min(x0, p.x);
     x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
   }
   // Samples are counted from 0: the x axis hugs them, the y axis gets headroom.
-  x_range_ = padded_range(x0, x1, false);
-  y_range_ = padded_range(y0, y1, true);
+  x_range_ = view_.x.value_or(padded_range(x0, x1, false));
+  if (view_.y) {
+    y_range_ = *view_.y;
+    return;
+  }
+  // Zoomed into x, the y axis fits the points in sight; when none is, all of them.
+  const auto fit_y = [&](bool in_sight_only) {
+    double y0 = inf, y1 = -inf;
+    for (const ChartPoint& p : points_) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      if (in_sight_only && (p.x < x_range_.min || p.x > x_range_.max)) continue;
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    return y0 <= y1 ? std::optional(padded_range(y0, y1, true)) : std::nullopt;
+  };
+  y_range_ = (view_.x ? fit_y(true) : std::nullopt).value_or(fit_y(false).value_or(AxisRange{}));
 }
 
 ImVec2 LineChart::to_screen(const ChartPoint& p) const {
@@ -151,27 +232,34 @@ ImVec2 LineChart::to_screen(const ChartPoint& p) const {
                 plot_.max.y - static_cast<float>(fy) * plot_.height());
 }
 
+float LineChart::hairline() const {
+  return std::max(1.0f, std::round(scale_));
+}
+
 void LineChart::end() {
   if (size_.x < 1.0f || size_.y < 1.0f) return;
   ImGui::PushID(id_.c_str());
   ImGui::InvisibleButton("##chart", size_);
   const bool hovered = ImGui::IsItemHovered();
+  apply_input(hovered);
   frame_ = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float fs = ImGui::GetFontSize();
+  const float pad = PAD * scale_;
+  const float tick = TICK_LENGTH * scale_;
 
   fit_bounds();
   // The y ticks decide how wide their labels are, which decides the plot's width.
-  const float frame_h = frame_.height() - 3 * PAD - fs;
+  const float frame_h = frame_.height() - 3 * pad - fs;
   nice_ticks(y_range_, std::max(2, static_cast<int>(frame_h / (fs * 2.5f))), y_ticks_);
   float label_w = 0;
   for (const double v : y_ticks_.values) {
     label_w = std::max(label_w, ImGui::CalcTextSize(format_tick(v, y_ticks_.decimals).c_str()).x);
   }
-  plot_ = {
-      ImVec2(frame_.min.x + PAD + (y_label_.empty() ? 0 : fs + PAD) + label_w + TICK_LENGTH + 2,
-             frame_.min.y + PAD),
-      ImVec2(frame_.max.x - PAD, frame_.max.y - 2 * PAD - fs)};
+  plot_ = {ImVec2(frame_.min.x + pad + (y_label_.empty() ? 0 : fs + pad) + label_w + tick +
+                      LABEL_GAP * scale_,
+                  frame_.min.y + pad),
+           ImVec2(frame_.max.x - pad, frame_.max.y - 2 * pad - fs)};
   if (plot_.width() < 4 || plot_.height() < 4) {
     ImGui::PopID();
     return;
@@ -183,7 +271,7 @@ void LineChart::end() {
   draw_axes(dl, fs);
   draw_lines(dl);
   draw_legend(dl);
-  dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border));
+  dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
   if (hovered) draw_hover(dl, ImGui::GetIO().MousePos);
   ImGui::PopID();
 }
@@ -191,43 +279,60 @@ void LineChart::end() {
 void LineChart::draw_axes(ImDrawList* dl, float font_size) const {
   const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
   const ImU32 grid = with_alpha(text, 0.15f);
+  const float tick = TICK_LENGTH * scale_, gap = LABEL_GAP * scale_, line = hairline();
   for (const double v : y_ticks_.values) {
     const float y = to_screen({x_range_.min, v}).y;
-    dl->AddLine(ImVec2(plot_.min.x, y), ImVec2(plot_.max.x, y), grid);
-    dl->AddLine(ImVec2(plot_.min.x - TICK_LENGTH, y), ImVec2(plot_.min.x, y), text);
+    dl->AddLine(ImVec2(plot_.min.x, y), ImVec2(plot_.max.x, y), grid, line);
+    dl->AddLine(ImVec2(plot_.min.x - tick, y), ImVec2(plot_.min.x, y), text, line);
     const std::string label = format_tick(v, y_ticks_.decimals);
     const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-    dl->AddText(ImVec2(plot_.min.x - TICK_LENGTH - 2 - size.x, y - size.y * 0.5f), text,
-                label.c_str());
+    dl->AddText(ImVec2(plot_.min.x - tick - gap - size.x, y - size.y * 0.5f), text, label.c_str());
   }
   for (const double v : x_ticks_.values) {
     const float x = to_screen({v, y_range_.min}).x;
-    dl->AddLine(ImVec2(x, plot_.min.y), ImVec2(x, plot_.max.y), grid);
-    dl->AddLine(ImVec2(x, plot_.max.y), ImVec2(x, plot_.max.y + TICK_LENGTH), text);
+    dl->AddLine(ImVec2(x, plot_.min.y), ImVec2(x, plot_.max.y), grid, line);
+    dl->AddLine(ImVec2(x, plot_.max.y), ImVec2(x, plot_.max.y + tick), text, line);
     const std::string label = format_tick(v, x_ticks_.decimals);
     const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-    dl->AddText(ImVec2(x - size.x * 0.5f, plot_.max.y + TICK_LENGTH + 1), text, label.c_str());
+    dl->AddText(ImVec2(x - size.x * 0.5f, plot_.max.y + tick + gap * 0.5f), text, label.c_str());
   }
   if (!y_label_.empty()) {
-    add_vertical_text(dl, ImVec2(frame_.min.x + PAD + font_size * 0.5f, plot_.centre().y), text,
-                      y_label_.c_str());
+    add_vertical_text(dl, ImVec2(frame_.min.x + PAD * scale_ + font_size * 0.5f, plot_.centre().y),
+                      text, y_label_.c_str());
   }
 }
 
 void LineChart::draw_lines(ImDrawList* dl) {
   dl->PushClipRect(plot_.min, plot_.max, true);
+  // Cut to the view in the data's own precision: zoomed far in, the ends of a
+  // segment may lie millions of pixels away.
+  const AxisRange xs =
+      widened(x_range_, (x_range_.max - x_range_.min) * CUT_MARGIN_PIXELS / plot_.width());
+  const AxisRange ys =
+      widened(y_range_, (y_range_.max - y_range_.min) * CUT_MARGIN_PIXELS / plot_.height());
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     const ImU32 col = chart_line_colour(i);
     screen_.clear();
+    std::optional<ChartPoint> previous;
+    std::size_t finite = 0;
     for (std::size_t k = 0; k < line.count; ++k) {
       const ChartPoint& p = points_[line.first + k];
-      if (std::isfinite(p.x) && std::isfinite(p.y)) screen_.push_back(to_screen(p));
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      ++finite;
+      if (previous) {
+        ChartPoint a = *previous, b = p;
+        if (clip_segment(a, b, xs, ys)) {
+          screen_.push_back(to_screen(a));
+          screen_.push_back(to_screen(b));
+        }
+      }
+      previous = p;
     }
-    if (screen_.size() == 1) {
-      dl->AddCircleFilled(screen_[0], 3.0f, col);
-    } else if (screen_.size() > 1) {
-      add_segments(dl, screen_, col, 1.5f);
+    if (finite == 1) {
+      dl->AddCircleFilled(to_screen(*previous), LONE_POINT_RADIUS * scale_, col);
+    } else if (!screen_.empty()) {
+      add_segments(dl, screen_, col, LINE_THICKNESS * scale_);
     }
   }
   dl->PopClipRect();
@@ -238,7 +343,9 @@ void LineChart::draw_legend(ImDrawList* dl) const {
   const float fs = ImGui::GetFontSize();
   const float swatch = fs * 0.6f;
   // Long names end in "…": the legend takes at most about a third of the plot.
-  const float max_name = std::max(plot_.width() * 0.3f - swatch - 3 * PAD, 4 * fs);
+  const float pad = PAD * scale_;
+  const float row = fs + LEGEND_ROW_GAP * scale_;
+  const float max_name = std::max(plot_.width() * 0.3f - swatch - 3 * pad, 4 * fs);
   const auto measure = [](std::string_view t) {
     return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
   };
@@ -250,19 +357,19 @@ void LineChart::draw_legend(ImDrawList* dl) const {
   }
   // Top right, where callers keep clear (the comparison page floats its table at
   // the top left), on an opaque fill so that no line crosses the names.
-  const ImVec2 box(width + swatch + 3 * PAD, static_cast<float>(lines_.size()) * (fs + 2) + PAD);
-  const ImVec2 origin(std::max(plot_.min.x + PAD, plot_.max.x - PAD - box.x), plot_.min.y + PAD);
+  const ImVec2 box(width + swatch + 3 * pad, static_cast<float>(lines_.size()) * row + pad);
+  const ImVec2 origin(std::max(plot_.min.x + pad, plot_.max.x - pad - box.x), plot_.min.y + pad);
   dl->PushClipRect(plot_.min, plot_.max, true);
   dl->AddRectFilled(origin, ImVec2(origin.x + box.x, origin.y + box.y),
                     ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK);
   dl->AddRect(origin, ImVec2(origin.x + box.x, origin.y + box.y),
-              ImGui::GetColorU32(ImGuiCol_Border));
+              ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const float y = origin.y + PAD * 0.5f + static_cast<float>(i) * (fs + 2);
-    const ImVec2 sw(origin.x + PAD, y + (fs - swatch) * 0.5f);
+    const float y = origin.y + pad * 0.5f + static_cast<float>(i) * row;
+    const ImVec2 sw(origin.x + pad, y + (fs - swatch) * 0.5f);
     dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), chart_line_colour(i));
     const std::string& name = names[i];
-    dl->AddText(ImVec2(sw.x + swatch + PAD, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
+    dl->AddText(ImVec2(sw.x + swatch + pad, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
                 name.data() + name.size());
   }
   dl->PopClipRect();
@@ -270,13 +377,15 @@ void LineChart::draw_legend(ImDrawList* dl) const {
 
 void LineChart::draw_hover(ImDrawList* dl, ImVec2 mouse) {
   if (!plot_.contains(mouse)) return;
-  float best = HOVER_RADIUS * HOVER_RADIUS;
+  const float radius = HOVER_RADIUS * scale_;
+  float best = radius * radius;
   std::optional<Hit> hit;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     for (std::size_t k = 0; k < lines_[i].count; ++k) {
       const ChartPoint& p = points_[lines_[i].first + k];
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
       const ImVec2 s = to_screen(p);
+      if (!plot_.contains(s)) continue;  // zoomed away
       const float d = (s.x - mouse.x) * (s.x - mouse.x) + (s.y - mouse.y) * (s.y - mouse.y);
       if (d < best) {
         best = d;
@@ -286,7 +395,8 @@ void LineChart::draw_hover(ImDrawList* dl, ImVec2 mouse) {
   }
   if (!hit) return;
   const ChartPoint& p = points_[lines_[hit->line].first + hit->point];
-  dl->AddCircle(to_screen(p), 5.0f, chart_line_colour(hit->line), 0, 2.0f);
+  dl->AddCircle(to_screen(p), HOVER_MARK_RADIUS * scale_, chart_line_colour(hit->line), 0,
+                HOVER_MARK_THICKNESS * scale_);
   const std::string_view name = line_name(hit->line);
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(name.data(), name.data() + name.size());

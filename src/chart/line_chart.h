@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/chart_axes.h"
+#include "chart/chart_view.h"
 
 namespace kestrave {
 
@@ -33,12 +34,15 @@ struct ChartRect {
 ImU32 chart_line_colour(std::size_t index);
 
 // An immediate-mode line chart: automatic bounds, ticks and grid, a legend of the
-// line names, a y-axis label and a readout of the point nearest the mouse.
+// line names, a y-axis label and a readout of the point nearest the mouse. The
+// mouse wheel zooms x around the pointer (with Ctrl y), a left drag pans, a double
+// click returns to automatic bounds.
 // Usage per frame: begin(), add_line() for each line, end(). The object keeps its
 // buffers between frames, so a steady chart allocates nothing once warmed up.
 class LineChart {
  public:
-  void begin(std::string_view id, ImVec2 size, std::string_view y_label);
+  // `scale` is pixels per point, as for every other size of the window.
+  void begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale);
 
   // A line of `count` points; `point_at(i)` gives point i as a ChartPoint.
   template <class PointAt>
@@ -51,8 +55,14 @@ class LineChart {
     add_line(name, points.size(), [&](std::size_t i) { return points[i]; });
   }
 
-  // Lays out and draws the chart as one item of the current window.
+  // Applies this frame's mouse input to the view, then lays out and draws the
+  // chart as one item of the current window.
   void end();
+
+  // The zoom and pan the person chose; charts that show the same samples side by
+  // side copy the x axis from one to the other.
+  const ChartView& view() const { return view_; }
+  void set_view(const ChartView& view) { view_ = view; }
 
   // What the last end() showed, for tests and callers that label around the chart.
   const AxisRange& x_range() const { return x_range_; }
@@ -72,16 +82,21 @@ class LineChart {
 
   void start_line(std::string_view name);
   void finish_line();
+  void apply_input(bool hovered);
   void fit_bounds();
   void draw_axes(ImDrawList* dl, float font_size) const;
   void draw_lines(ImDrawList* dl);
   void draw_legend(ImDrawList* dl) const;
   void draw_hover(ImDrawList* dl, ImVec2 mouse);
   ImVec2 to_screen(const ChartPoint& p) const;
+  // Grid, ticks and borders: whole pixels, as thick as the window's frame borders.
+  float hairline() const;
 
   std::string id_;
   std::string y_label_;
   ImVec2 size_{};
+  float scale_ = 1;
+  ChartView view_;
   std::string names_;
   std::vector<ChartPoint> points_;
   std::vector<Line> lines_;

@@ -11,6 +11,7 @@
 #include "ui/elided_label.h"
 #include "ui/frame.h"
 #include "ui/panels.h"
+#include "ui/widgets.h"
 
 namespace kestrave {
 namespace {
@@ -21,18 +22,6 @@ constexpr float PAGE_MARGIN = 8.0f;
 constexpr float CHART_GAP = 8.0f;
 constexpr float SNAPSHOT_FONT_POINTS = 12.0f;
 constexpr std::size_t SNAPSHOT_LABEL_CHARS = 14;
-
-void coloured_text(const std::string& text, ImU32 colour) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text.c_str());
-  ImGui::PopStyleColor();
-}
-
-void horizontal_space(float pixels) {
-  ImGui::SameLine(0, 0);
-  ImGui::Dummy(ImVec2(pixels, 0));
-  ImGui::SameLine(0, 0);
-}
 
 // An unsigned field that leaves `value` between 1 and `max` after this frame.
 void count_field(const char* id, std::uint32_t& value, std::uint32_t max, float width) {
@@ -74,24 +63,27 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
   return rows;
 }
 
-void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
+bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
                             const TimeSnapshot* newest, float scale, ImFont* monospace) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
-  if (cell.x < 1 || cell.y < 1) return;
+  if (cell.x < 1 || cell.y < 1) return false;
 
   // The charts are always dark, whatever the rest of the window shows.
   ImGuiStyle& style = ImGui::GetStyle();
   const auto saved = std::to_array(style.Colors);
   ImGui::StyleColorsDark(&style);
 
+  bool x_changed = false;
   const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
                               double ComparisonSample::*field) {
     ImGui::BeginChild(id, cell, false, ImGuiWindowFlags_NoScrollbar);
     const ImVec2 inner(cell.x * 0.95f, cell.y * 0.95f);
     ImGui::SetCursorPos(ImVec2((cell.x - inner.x) * 0.5f, (cell.y - inner.y) * 0.5f));
-    chart.begin(id, inner, y_label);
+    // Both charts show the same samples side by side: they zoom and pan x together.
+    chart.set_view({x_view_, chart.view().y});
+    chart.begin(id, inner, y_label, scale);
     for (const auto& [label, h] : histories) {
       if (!h.samples.empty()) {
         chart.add_line(label, h.samples.size(), [&](std::size_t i) {
@@ -104,6 +96,8 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
       }
     }
     chart.end();
+    x_changed = x_changed || chart.view().x != x_view_;
+    x_view_ = chart.view().x;
     ImGui::EndChild();
   };
 
@@ -114,7 +108,7 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
 
   if (newest == nullptr) {
     std::copy(saved.begin(), saved.end(), style.Colors);
-    return;
+    return x_changed;
   }
   // The table floats over the dark chart: dark too, whatever the window's style.
   ImGui::SetNextWindowPos(ImVec2(offset_cell.x + 150 * scale, offset_cell.y + 24 * scale));
@@ -139,6 +133,7 @@ void ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   if (monospace) ImGui::PopFont();
   ImGui::End();
   std::copy(saved.begin(), saved.end(), style.Colors);
+  return x_changed;
 }
 
 void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
@@ -176,8 +171,11 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
 
   ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
                     ImGuiWindowFlags_NoScrollbar);
-  charts_.draw(servers_, histories_, snapshots_.empty() ? nullptr : &snapshots_.back(), s,
-               monospace);
+  // A zoom in the second chart reaches the first in the next frame: draw it now.
+  if (charts_.draw(servers_, histories_, snapshots_.empty() ? nullptr : &snapshots_.back(), s,
+                   monospace)) {
+    frame.request_repaint();
+  }
   ImGui::EndChild();
   layout.end_central_panel();
 }
@@ -186,20 +184,20 @@ void ServerComparison::draw_controls(float scale, bool light_bar) {
   // The row holds fields: its labels sit on the fields' text line.
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("NTP Time Comparison");
-  horizontal_space(12 * scale);
+  ui::horizontal_space(12 * scale);
   ImGui::TextUnformatted("Interval(s)");
   ImGui::SameLine();
   count_field("##interval", cycle_interval_secs, MAX_CYCLE_INTERVAL_SECS, 60 * scale);
-  horizontal_space(8 * scale);
+  ui::horizontal_space(8 * scale);
   ImGui::TextUnformatted("Repeat");
   ImGui::SameLine();
   count_field("##repeat", cycle_count, MAX_CYCLE_COUNT, 70 * scale);
-  horizontal_space(12 * scale);
+  ui::horizontal_space(12 * scale);
   const bool clicked = ImGui::Button("Manual NTP Update");
-  horizontal_space(12 * scale);
+  ui::horizontal_space(12 * scale);
   ImGui::TextUnformatted("System Clock:");
   ImGui::SameLine();
-  coloured_text(format_time_of_day(LocalDateTime::now()), system_clock_colour(light_bar));
+  ui::coloured_label(format_time_of_day(LocalDateTime::now()), system_clock_colour(light_bar));
   if (clicked) start_run();
 }
 
@@ -210,7 +208,7 @@ void ServerComparison::draw_server_card(const ServerEntry& entry, float scale,
   // "…" instead of running into the next card.
   ui::elided_label(entry.label + " (" + entry.host + ")", CARD_MIN_WIDTH * scale, COMPARE_BRIGHT);
   for (const CardLine& line : server_card_lines(histories_, entry.label, local_now)) {
-    coloured_text(line.text, line.colour);
+    ui::coloured_label(line.text, line.colour);
   }
   ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
   ImGui::EndGroup();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "chart/line_chart.h"
 #include "compare/comparison_types.h"
 #include "config/settings_file.h"
@@ -37,14 +39,17 @@ std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::
 
 // The offset and delay charts side by side, and the newest snapshot floating over
 // the offset chart. Draws into the current window; `scale` is pixels per point.
+// True when the shared x axis changed in this frame (the chart drawn first shows
+// the change only in the next one).
 class ComparisonCharts {
  public:
-  void draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
+  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
             const TimeSnapshot* newest, float scale, ImFont* monospace);
 
  private:
   LineChart offset_;
   LineChart delay_;
+  std::optional<AxisRange> x_view_;  // both charts' x axis; automatic when empty
 };
 
 // The snapshot table: "System" and the snapshot's time, then each server with a

@@ -12,11 +12,11 @@
 #include "compare/comparison_types.h"
 #include "compare/outstanding_queries.h"
 #include "config/settings_file.h"
-#include "invert/display_flags.h"
 #include "ntp/ntp.h"
 #include "runtime/async_mutex.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
+#include "ui/display_flags.h"
 
 namespace kestrave {
 
@@ -24,12 +24,6 @@ namespace ui {
 class Frame;
 class PanelLayout;
 }  // namespace ui
-
-using MonoClock = std::chrono::steady_clock;
-
-// How a comparison asks one server; query_server outside tests.
-using NtpQueryFn =
-    std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds)>;
 
 inline constexpr std::chrono::nanoseconds COMPARISON_QUERY_TIMEOUT = std::chrono::milliseconds(900);
 inline constexpr std::size_t COMPARISON_QUERIES_IN_FLIGHT = 8;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "invert/theme.h"
 #include "ui/frame.h"
+#include "ui/theme.h"
 
 namespace kestrave {
 

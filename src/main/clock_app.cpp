@@ -5,11 +5,11 @@
 #include "compare/server_comparison.h"
 #include "fonts/font_set.h"
 #include "invert/invert_frame.h"
-#include "invert/options_window.h"
-#include "invert/theme.h"
 #include "main/about_window.h"
 #include "main/menu_bar.h"
+#include "main/options_window.h"
 #include "ui/panels.h"
+#include "ui/theme.h"
 
 namespace kestrave {
 namespace {

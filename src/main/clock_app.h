@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "config/settings_file.h"
-#include "invert/display_flags.h"
 #include "invert/invert_schedule.h"
 #include "milli_clock/milli_clock.h"
 #include "runtime/runtime.h"
+#include "ui/display_flags.h"
 #include "ui/frame.h"
 
 namespace kestrave {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/widgets.h"
+
 namespace kestrave {
 namespace {
 
@@ -15,19 +17,11 @@ constexpr const char* SHOW_MENU_AREA_ID = "##show-menu";
 // A vertical line in a row with 6 points of room around it, plus `clearance`
 // pixels on each side.
 void row_separator(float scale, float clearance = 0.0f) {
-  ImGui::SameLine(0.0f, 3.0f * scale + clearance);
-  ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
-  ImGui::SameLine(0.0f, 3.0f * scale + clearance);
+  ui::vertical_separator(3.0f * scale + clearance);
 }
 
 float button_width(const char* label) {
   return ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-}
-
-bool button_with_hover_text(const char* label, const char* hover) {
-  const bool clicked = ImGui::Button(label);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover);
-  return clicked;
 }
 
 bool page_label(const char* label, bool selected) {
@@ -80,7 +74,7 @@ void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
     state.options_first_frame = true;
   }
   row_separator(scale);
-  if (button_with_hover_text(HIDE, "Hide menu")) state.menu_visible = false;
+  if (ui::button_with_hover_text(HIDE, "Hide menu")) state.menu_visible = false;
 
   // The panel's own line along its lower edge closes the bar: a second rule
   // just above it would only draw a band.
@@ -115,7 +109,7 @@ float draw_show_menu_button(bool& menu_visible, float scale) {
     // Above the pages, their panels and any floating window.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     if (ImGui::Button("##show_menu", ImVec2(side, side))) menu_visible = true;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Show menu");
+    ui::hover_text("Show menu");
     draw_menu_symbol(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), scale);
   }
   ImGui::End();

@@ -7,11 +7,11 @@
 
 #include "config/settings_file.h"
 #include "fonts/font_set.h"
-#include "invert/display_flags.h"
 #include "milli_clock/clock_command.h"
 #include "milli_clock/clock_sync_state.h"
 #include "milli_clock/clock_view_mode.h"
 #include "time/local_date_time.h"
+#include "ui/display_flags.h"
 
 namespace kestrave {
 

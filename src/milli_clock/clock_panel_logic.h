@@ -10,9 +10,9 @@
 #include "clock/analog_dial.h"
 #include "clock/digital_readout.h"
 #include "clock/painter.h"
-#include "invert/display_flags.h"
 #include "milli_clock/clock_sync_state.h"
 #include "milli_clock/clock_view_mode.h"
+#include "ui/display_flags.h"
 
 namespace kestrave {
 

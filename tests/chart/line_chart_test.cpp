@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
@@ -18,37 +20,63 @@ using harness::TextRun;
 
 class LineChartTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto h = ImGuiHarness::create();
+  void SetUp() override { use_scale(1.0f); }
+
+  // A display of 1200 x 800 points at `scale` pixels per point, without
+  // anti-aliasing at scales other than 1 (each stroke then a quad to measure).
+  void use_scale(float scale) {
+    scale_ = scale;
+    harness_.reset();
+    auto h = ImGuiHarness::create({.display_size = ImVec2(1200 * scale, 800 * scale),
+                                   .scale = scale,
+                                   .anti_aliased = scale == 1.0f});
     ASSERT_TRUE(h.ok()) << h.error().chain();
     harness_ = std::move(h).value();
+    ImGui::SetCurrentContext(harness_->context());
   }
 
-  // Draws the chart in a window filling the display; `lines` adds the lines.
+  // One frame of the chart 580 x 380 points in a window at (0, 0); `lines` adds
+  // the lines. Mouse input is whatever the context's IO holds.
+  template <class Lines>
+  const ImDrawData& frame(Lines lines) {
+    return harness_->frame([&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(600 * scale_, 400 * scale_));
+      ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+      ImGui::SetCursorScreenPos(ImVec2(10 * scale_, 10 * scale_));
+      chart_.begin("chart", ImVec2(580 * scale_, 380 * scale_), "Offset (ms)", scale_);
+      lines(chart_);
+      chart_.end();
+      ImGui::End();
+    });
+  }
+
+  // Two frames with the mouse at `mouse` and no button held; what the last showed.
   template <class Lines>
   std::vector<TextRun> draw(Lines lines, ImVec2 mouse = {-1, -1}) {
     const ImDrawData* data = nullptr;
     ImGui::GetIO().MousePos = mouse;
-    for (int i = 0; i < 2; ++i) {
-      data = &harness_->frame([&] {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(600, 400));
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        chart_.begin("chart", ImVec2(580, 380), "Offset (ms)");
-        lines(chart_);
-        chart_.end();
-        ImGui::End();
-      });
-    }
+    ImGui::GetIO().MouseDown[0] = false;
+    for (int i = 0; i < 2; ++i) data = &frame(lines);
     data_ = data;
     shapes_ = harness::read_shapes(*data);
     return harness::read_text(*data, harness_->atlas());
+  }
+
+  // Where a value of the chart lies on the screen, as the last frame drew it.
+  ImVec2 screen_of(double x, double y) const {
+    const ChartRect plot = chart_.plot_rect();
+    const AxisRange xs = chart_.x_range(), ys = chart_.y_range();
+    return ImVec2(
+        plot.min.x + plot.width() * static_cast<float>((x - xs.min) / (xs.max - xs.min)),
+        plot.max.y - plot.height() * static_cast<float>((y - ys.min) / (ys.max - ys.min)));
   }
   static bool shows(const std::vector<TextRun>& runs, std::string_view text) {
     return std::any_of(runs.begin(), runs.end(),
                        [&](const TextRun& r) { return r.text.find(text) != std::string::npos; });
   }
 
+  float scale_ = 1;
   std::unique_ptr<ImGuiHarness> harness_;
   LineChart chart_;
   std::vector<harness::Shape> shapes_;
@@ -170,6 +198,148 @@ TEST_F(LineChartTest, SteepZigZagIsUnbrokenFromBottomToTop) {
   }
   EXPECT_GT(rows, 3000);
   EXPECT_EQ(broken, 0) << "of " << rows << " rows";
+}
+
+// A hundred samples of a slow rise with a spike at 80.
+void rising_line(LineChart& c, std::size_t count = 100) {
+  c.add_line("S", count, [](std::size_t i) {
+    return ChartPoint{static_cast<double>(i), i == 80 ? 500.0 : static_cast<double>(i) * 0.1};
+  });
+}
+
+TEST_F(LineChartTest, WheelZoomsAroundThePointerAndDoubleClickRestores) {
+  draw([](LineChart& c) { rising_line(c); });
+  const AxisRange auto_x = chart_.x_range(), auto_y = chart_.y_range();
+  ASSERT_EQ(auto_x, (AxisRange{0, 99}));
+  ImGuiIO& io = ImGui::GetIO();
+
+  // Two steps in with the pointer over sample 20: sample 20 stays at the same
+  // place across the plot (whose edge moves when the y labels change width).
+  const ImVec2 at = screen_of(20, 5);
+  const auto across = [&] {
+    return (20 - chart_.x_range().min) / (chart_.x_range().max - chart_.x_range().min);
+  };
+  const double before = across();
+  io.MousePos = at;
+  io.MouseWheel = 2;
+  frame([](LineChart& c) { rising_line(c); });
+  draw([](LineChart& c) { rising_line(c); }, at);
+  const double span = 99 * CHART_ZOOM_STEP * CHART_ZOOM_STEP;
+  EXPECT_NEAR(chart_.x_range().max - chart_.x_range().min, span, 1e-9);
+  // ImGui floors the pointer to whole pixels: one pixel of the plot.
+  EXPECT_NEAR(across(), before, 1.0 / chart_.plot_rect().width());
+  // The y axis fits what is in sight: the spike at 80 is out of it.
+  EXPECT_LT(chart_.y_range().max, 10);
+  EXPECT_TRUE(chart_.view().x.has_value());
+  EXPECT_FALSE(chart_.view().y.has_value());
+
+  // Ctrl + wheel zooms y instead; x stays.
+  const AxisRange zoomed_x = chart_.x_range(), fitted_y = chart_.y_range();
+  io.KeyCtrl = true;
+  io.MouseWheel = 1;
+  frame([](LineChart& c) { rising_line(c); });
+  io.KeyCtrl = false;
+  draw([](LineChart& c) { rising_line(c); }, at);
+  EXPECT_EQ(chart_.x_range(), zoomed_x);
+  EXPECT_NEAR(chart_.y_range().max - chart_.y_range().min,
+              (fitted_y.max - fitted_y.min) * CHART_ZOOM_STEP, 1e-9);
+
+  // A double click returns both axes to the automatic bounds.
+  for (const bool down : {true, false, true, false}) {
+    io.MouseDown[0] = down;
+    frame([](LineChart& c) { rising_line(c); });
+  }
+  draw([](LineChart& c) { rising_line(c); }, at);
+  EXPECT_EQ(chart_.view(), ChartView{});
+  EXPECT_EQ(chart_.x_range(), auto_x);
+  EXPECT_EQ(chart_.y_range(), auto_y);
+}
+
+TEST_F(LineChartTest, DragPansAndNewSamplesLeaveTheViewWhereItIs) {
+  draw([](LineChart& c) { rising_line(c); });
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = screen_of(50, 5);
+  io.MouseWheel = 3;  // zoom in first, then pan
+  frame([](LineChart& c) { rising_line(c); });
+  draw([](LineChart& c) { rising_line(c); }, screen_of(50, 5));
+  const AxisRange before = chart_.x_range();
+  const float width = chart_.plot_rect().width();
+
+  // Press, then move 120 pixels to the right in steps; the data follow the pointer.
+  const ImVec2 start = screen_of(50, 5);
+  io.MousePos = start;
+  io.MouseDown[0] = true;
+  frame([](LineChart& c) { rising_line(c); });
+  for (int step = 1; step <= 6; ++step) {
+    io.MousePos = ImVec2(start.x + 20.0f * static_cast<float>(step), start.y + 3);
+    frame([](LineChart& c) { rising_line(c); });
+  }
+  io.MouseDown[0] = false;
+  draw([](LineChart& c) { rising_line(c); }, ImVec2(-1, -1));
+  const double span = before.max - before.min;
+  // ImGui holds the first pixels back until the drag passes its threshold.
+  const double threshold = io.MouseDragThreshold;
+  const double moved = (before.min - chart_.x_range().min) * width / span;
+  EXPECT_LE(moved, 120.0 + 1e-3);
+  EXPECT_GE(moved, 120.0 - threshold - 20.0);
+  EXPECT_NEAR(chart_.x_range().max - chart_.x_range().min, span, 1e-9);
+  EXPECT_FALSE(chart_.view().y.has_value()) << "a drag along x leaves y automatic";
+
+  // Fifty new samples arrive: the view stays, and the readout still reads the
+  // point under the pointer.
+  const AxisRange panned = chart_.x_range();
+  const auto more = [](LineChart& c) { rising_line(c, 150); };
+  draw(more, ImVec2(-1, -1));
+  EXPECT_EQ(chart_.x_range(), panned);
+  const double sample = std::round((panned.min + panned.max) / 2);
+  const auto runs = draw(more, screen_of(sample, sample * 0.1));
+  char readout[32];
+  std::snprintf(readout, sizeof readout, "#%g  %.3f", sample, sample * 0.1);
+  EXPECT_TRUE(shows(runs, readout)) << readout;
+}
+
+// Padding, tick length, strokes and the readout's reach grow with the display
+// scale like every other size.
+TEST_F(LineChartTest, MetricsFollowTheDisplayScale) {
+  struct Measured {
+    float top_pad, right_pad, tick, tick_width;
+    bool reads_at_40px;
+  };
+  const auto measure = [&](float scale) {
+    use_scale(scale);
+    const std::vector<ChartPoint> a{{0, 0}, {1, 10}, {2, 5}};
+    draw([&](LineChart& c) { c.add_line("S", a); });
+    const ChartRect plot = chart_.plot_rect();
+    Measured m{};
+    m.top_pad = plot.min.y - 10 * scale;
+    m.right_pad = 590 * scale - plot.max.x;
+    // The y-axis ticks: short strokes in the text colour ending at the plot's
+    // left edge (ImGui draws lines through pixel centres, half a pixel in).
+    for (const harness::Shape* s :
+         harness::shapes_with_colour(shapes_, ImGui::GetColorU32(ImGuiCol_Text))) {
+      harness::Segment seg;
+      if (harness::as_segment(*s, &seg) && seg.from.y == seg.to.y &&
+          std::abs(std::max(seg.from.x, seg.to.x) - plot.min.x) <= 1.0f) {
+        m.tick = seg.length();
+        m.tick_width = seg.width;
+      }
+    }
+    // 40 pixels right of point #1: inside the readout's reach only when it scales.
+    const ImVec2 p1 = screen_of(1, 10);
+    m.reads_at_40px =
+        shows(draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(p1.x + 40, p1.y)), "#1");
+    return m;
+  };
+  const Measured two = measure(2.0f);
+  EXPECT_NEAR(two.top_pad, 2 * 6.0f, 1e-3);
+  EXPECT_NEAR(two.right_pad, 2 * 6.0f, 1e-3);
+  EXPECT_NEAR(two.tick, 2 * 4.0f, harness::stroke_width_tolerance(8, 1200));
+  EXPECT_NEAR(two.tick_width, 2.0f, harness::stroke_width_tolerance(2, 1200));
+  EXPECT_TRUE(two.reads_at_40px);
+  const Measured one = measure(1.0f);
+  EXPECT_NEAR(one.top_pad, 6.0f, 1e-3);
+  EXPECT_NEAR(one.right_pad, 6.0f, 1e-3);
+  EXPECT_FALSE(one.reads_at_40px);
 }
 
 TEST_F(LineChartTest, EmptyAndFlatChartsStillDrawAxes) {

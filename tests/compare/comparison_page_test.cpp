@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
-#include "invert/theme.h"
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
 #include "support/imgui_harness.h"
 #include "support/time_zone.h"
 #include "ui/panels.h"
+#include "ui/theme.h"
 
 namespace kestrave {
 namespace {

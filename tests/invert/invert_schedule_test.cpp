@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "invert/display_flags.h"
 #include "support/time_zone.h"
+#include "ui/display_flags.h"
 
 namespace kestrave {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "compare/server_comparison.h"
-#include "invert/options_window.h"
 #include "main/menu_bar.h"
+#include "main/options_window.h"
 #include "milli_clock/fake_query.h"
 #include "support/fake_frame.h"
 #include "support/gui_driver.h"

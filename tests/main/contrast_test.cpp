@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "compare/comparison_page.h"
-#include "invert/display_flags.h"
-#include "invert/theme.h"
 #include "main/menu_bar.h"
 #include "milli_clock/clock_panel_logic.h"
+#include "ui/display_flags.h"
 #include "ui/gui_scale.h"
+#include "ui/theme.h"
 
 namespace kestrave {
 namespace {

@@ -2,10 +2,10 @@
 
 // The clock page in headless frames, driven with the mouse.
 
-#include "invert/display_flags.h"
 #include "support/fake_frame.h"
 #include "support/gui_driver.h"
 #include "support/imgui_harness.h"
+#include "ui/display_flags.h"
 #include "ui/panels.h"
 
 namespace kestrave::testing {

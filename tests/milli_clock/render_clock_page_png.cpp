@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "invert/theme.h"
 #include "milli_clock/clock_panel.h"
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
@@ -24,6 +23,7 @@
 #include "support/utc_instant.h"
 #include "ui/gui_scale.h"
 #include "ui/panels.h"
+#include "ui/theme.h"
 
 using namespace kestrave;
 using namespace std::chrono_literals;

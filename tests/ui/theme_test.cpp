@@ -1,4 +1,4 @@
-#include "invert/theme.h"
+#include "ui/theme.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -2,7 +2,7 @@
 // and for the options window, each with its own Dear ImGui context as in the
 // program, and simulated clicks.
 
-#include "invert/options_window.h"
+#include "main/options_window.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -11,10 +11,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "invert/theme.h"
 #include "support/fake_frame.h"
 #include "support/gui_driver.h"
 #include "support/imgui_harness.h"
+#include "ui/theme.h"
 
 namespace kestrave {
 namespace {

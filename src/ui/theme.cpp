@@ -1,8 +1,8 @@
-#include "invert/theme.h"
+#include "ui/theme.h"
 
 #include <imgui.h>
 
-#include "invert/display_flags.h"
+#include "ui/display_flags.h"
 
 namespace kestrave {
 

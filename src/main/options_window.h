@@ -1,7 +1,7 @@
 #pragma once
 
-#include "invert/display_flags.h"
 #include "invert/invert_schedule.h"
+#include "ui/display_flags.h"
 #include "ui/frame.h"
 
 struct ImGuiStyle;
