@@ -36,7 +36,8 @@ Result<NtpSample> query_ntp(std::string_view host, std::chrono::nanoseconds time
 Result<NtpSample> query_ntp_with_clocks(std::string_view host, std::chrono::nanoseconds timeout,
                                         const ExchangeClocks& clocks);
 
-// How the clock and the comparison ask a server: query_ntp outside tests.
+// How the clock and the comparison ask a server: query_server (NTS or plain)
+// outside tests.
 using NtpQueryFn =
     std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds timeout)>;
 
