@@ -8,6 +8,7 @@
 
 #include "compare/server_comparison.h"
 #include "compare/time_of_day.h"
+#include "text/truncate.h"
 #include "ui/elided_label.h"
 #include "ui/frame.h"
 #include "ui/panels.h"
@@ -57,7 +58,7 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
     if (it == snapshot.server_times.end()) continue;
     // The server's own estimated time: its hours and seconds may differ from the
     // system's when the offset is large.
-    rows.emplace_back(truncate_label(s.label, SNAPSHOT_LABEL_CHARS),
+    rows.emplace_back(truncate_with_ellipsis(s.label, SNAPSHOT_LABEL_CHARS),
                       format_time_of_day(it->second));
   }
   return rows;
