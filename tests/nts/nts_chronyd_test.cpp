@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -121,6 +122,30 @@ TEST_F(NtsChronyd, CookiesRenewBeyondTheFirstBatch) {
     Result<NtpSample> r = client.query(by_address, 2s);
     EXPECT_TRUE(r.ok()) << by_address << ": " << (r.ok() ? "" : r.error().chain());
   }
+}
+
+// The clock's worker and the comparison's queries share one client: one key
+// exchange serves all, and no cookie is used twice (chronyd would not mind, so
+// the count of cookies is what shows it).
+TEST_F(NtsChronyd, ParallelQueriesShareOneKeyExchange) {
+  auto server = ChronydNtsServer::start(trusted_);
+  ASSERT_TRUE(server.ok()) << server.error().chain();
+  NtsClient client;
+  const std::string host = server.value()->host();
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 4; ++i) {
+        Result<NtpSample> r = client.query(host, 3s);
+        if (r.ok() && r.value().authenticated) ++good;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(good.load(), 24);
+  EXPECT_EQ(client.holding(host).key_exchanges, 1);
+  EXPECT_EQ(client.holding(host).cookies, 8u);
 }
 
 TEST_F(NtsChronyd, ACertificateNothingVouchesForFails) {
