@@ -28,9 +28,8 @@ using harness::TextRun;
 class ComparisonPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto h = ImGuiHarness::create();
-    ASSERT_TRUE(h.ok()) << h.error().chain();
-    harness_ = std::move(h).value();
+    harness_ = testing::make_harness();
+    ASSERT_NE(harness_, nullptr);
     runtime_ = testing::make_runtime();
     ASSERT_NE(runtime_, nullptr);
   }
@@ -97,9 +96,8 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
       {"2.X", "x"}};
   std::vector<std::string> texts;
   for (const ServerEntry& s : servers) texts.insert(texts.end(), {s.label, s.host});
-  auto h = ImGuiHarness::create({}, texts);
-  ASSERT_TRUE(h.ok()) << h.error().chain();
-  harness_ = std::move(h).value();
+  harness_ = testing::make_harness({}, texts);
+  ASSERT_NE(harness_, nullptr);
   ImGui::SetCurrentContext(harness_->context());
   flags_.menu_white = true;
   apply_theme(ImGui::GetStyle(), flags_.menu_white, flags_.inverted);
