@@ -8,9 +8,6 @@ set(KESTRAVE_LINUX_ONLY_TESTS
     # does not know; TZ=UTC alone works through windows/posix_env.h.
     local_date_time_test
     invert_schedule_test
-    # POSIX working-directory and resource-limit helpers (chdir, mkdtemp, setrlimit).
-    config_settings_file_test
-    config_line_reader_test
     # A working directory from mkdtemp and POSIX zone texts with angle brackets.
     csv_log_test)
 

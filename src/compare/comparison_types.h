@@ -18,6 +18,7 @@ struct ComparisonSample {
   double offset_s = 0;  // positive when the server is ahead of the local clock
   double delay_s = 0;
   std::uint8_t stratum = 0;
+  bool authenticated = false;  // by NTS
 };
 
 inline constexpr std::size_t HISTORY_LIMIT = 300;

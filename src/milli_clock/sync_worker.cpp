@@ -67,6 +67,7 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     std::lock_guard lock(shared.state_mutex);
     shared.state.last_sync = now;
     shared.state.rtt_ms.reset();
+    shared.state.authenticated = false;
     shared.state.error.reset();
     shared.state.failure_reason.clear();
     return;
@@ -81,6 +82,7 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     std::lock_guard lock(shared.state_mutex);
     shared.state.last_sync = now;
     shared.state.rtt_ms = rtt;
+    shared.state.authenticated = sample.value().authenticated;
     shared.state.error.reset();
     shared.state.failure_reason.clear();
   } else {
