@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/program_texts.h"
 #include "ui/widgets.h"
 
 namespace kestrave {
@@ -61,10 +62,9 @@ void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
 
   // The right-hand group reads "License | Options | ☰ Hide", its last item at the
   // row's right edge.
-  static constexpr const char* HIDE = "\u2630 Hide";
   const float separator_room = 6.0f * scale;  // the line itself takes no room
-  const float group = button_width("License") + button_width("Options") + button_width(HIDE) +
-                      2.0f * separator_room;
+  const float group = button_width("License") + button_width("Options") +
+                      button_width(texts::HIDE_MENU) + 2.0f * separator_room;
   const float right = ImGui::GetWindowContentRegionMax().x;
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - group));
   if (ImGui::Button("License")) state.show_about = true;
@@ -74,7 +74,7 @@ void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
     state.options_first_frame = true;
   }
   row_separator(scale);
-  if (ui::button_with_hover_text(HIDE, "Hide menu")) state.menu_visible = false;
+  if (ui::button_with_hover_text(texts::HIDE_MENU, "Hide menu")) state.menu_visible = false;
 
   // The panel's own line along its lower edge closes the bar: a second rule
   // just above it would only draw a band.

@@ -8,6 +8,7 @@
 
 #include "milli_clock/clock_panel_logic.h"
 #include "milli_clock/milli_clock.h"
+#include "text/program_texts.h"
 #include "ui/frame.h"
 #include "ui/panels.h"
 #include "ui/widgets.h"
@@ -95,7 +96,7 @@ void size_controls(ClockPanelModel& m) {
   ImGui::AlignTextToFramePadding();
   ui::label("Size");
   ImGui::SameLine();
-  if (ImGui::Button("\u2212")) m.size = step_size(m.size, -1);
+  if (ImGui::Button(texts::SIZE_DOWN)) m.size = step_size(m.size, -1);
   // The percentage sits in a fixed slot so that "+" stays under the pointer
   // while the number of digits changes.
   ImGui::SameLine();

@@ -1,5 +1,6 @@
 #include "text/truncate.h"
 
+#include "text/program_texts.h"
 #include "text/utf8.h"
 
 namespace kestrave {
@@ -10,7 +11,7 @@ std::string truncate_with_ellipsis(std::string_view text, std::size_t n) {
   std::size_t cut = 0;  // where character n-1 starts: the ellipsis takes its place
   for (std::size_t pos = 0; pos < text.size(); pos += decode_utf8_at(text, pos).length) {
     if (count == n - 1) cut = pos;
-    if (++count > n) return std::string(text.substr(0, cut)) + "\u2026";
+    if (++count > n) return std::string(text.substr(0, cut)) + texts::ELLIPSIS;
   }
   return std::string(text);
 }

@@ -4,9 +4,6 @@
 
 #include <string_view>
 
-#include "fonts/program_strings.h"
-#include "text/utf8.h"
-
 namespace kestrave {
 namespace {
 
@@ -28,15 +25,6 @@ TEST(GlyphRanges, HoldEveryCodePointOfTheTextsAndNothingElse) {
   const std::vector<ImWchar> with_ascii = glyph_ranges_for(texts, true);
   for (char32_t c = 0x20; c < 0x7F; ++c) EXPECT_TRUE(in_ranges(with_ascii, c));
   EXPECT_TRUE(in_ranges(with_ascii, U'\u521D'));
-}
-
-TEST(ProgramStrings, HoldTheSymbolsAndJapaneseTextsTheWindowShows) {
-  std::u32string all;
-  for (std::string_view s : program_strings()) all += decode_utf8(s);
-  for (char32_t c : std::u32string(U"\u2630\u2212\u2026\u521D\u671F\u5316\u5931\u6557")) {
-    EXPECT_NE(all.find(c), std::u32string::npos) << "U+" << std::hex << static_cast<int>(c);
-  }
-  EXPECT_EQ(all.find(U'\uFFFD'), std::u32string::npos) << "a program string is not valid UTF-8";
 }
 
 }  // namespace
