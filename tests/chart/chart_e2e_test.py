@@ -172,6 +172,72 @@ class ChartWindow(e2e.ProgramWindow):
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 
+    def line_pixels(self, window, name):
+        """A screenshot's pixels of the line (the first chart colour) in the left
+        and the right chart."""
+        rgb, width, height = self.window_rgb(window, self.screenshot(name))
+        halves = ([], [])
+        for y in range(height // 3, height):
+            for x in range(width):
+                r, g, b = rgb(x, y)
+                if b >= 140 and b - r >= 70:
+                    halves[0 if x < width // 2 else 1].append((x, y))
+        return halves
+
+    @staticmethod
+    def crossings(pixels):
+        """How many times the line crosses the middle row of its chart."""
+        top = min(y for _, y in pixels)
+        bottom = max(y for _, y in pixels)
+        row = sorted(x for x, y in pixels if y == (top + bottom) // 2)
+        return sum(1 for i, x in enumerate(row) if i == 0 or x > row[i - 1] + 1)
+
+    def test_wheel_zooms_both_charts_and_the_view_stays_while_samples_arrive(self):
+        # Offset and delay zig-zag together: the slow replies are late by 250 ms
+        # and seem 125 ms behind.
+        server = SpikyNtpServer(0.25)
+        self.addCleanup(server.close)
+        window = self.start_comparison(
+            f"performance:LOW\n0.system:system\n1.Spiky:127.0.0.1:{server.port}\n", 1)
+        self.assertTrue(wait_until(lambda: server.requests >= 24, 60), server.requests)
+        time.sleep(0.5)
+        offset, delay = self.line_pixels(window, "chart-zoom-1-automatic")
+        automatic = self.crossings(delay)
+        self.assertGreaterEqual(automatic, 20)
+        self.assertLessEqual(abs(self.crossings(offset) - automatic), 1)
+
+        # Five steps in over the middle of the delay chart: about a third of the
+        # samples stay in sight, in both charts.
+        self.x.run("xdotool", "mousemove", "--window", window, "900", "550")
+        time.sleep(0.2)
+        self.x.run("xdotool", "click", "--repeat", "5", "--delay", "60", "4")
+        # The pointer leaves the charts, so that no readout covers them.
+        self.x.run("xdotool", "mousemove", "--window", window, "600", "150")
+        time.sleep(0.5)
+        offset, delay = self.line_pixels(window, "chart-zoom-2-zoomed")
+        zoomed = self.crossings(delay)
+        self.assertLess(zoomed, automatic * 0.6)
+        self.assertGreaterEqual(zoomed, 3)
+        self.assertLessEqual(abs(self.crossings(offset) - zoomed), 1)
+
+        # New samples arrive to the right of the view: it does not move.
+        arrived = server.requests
+        self.assertTrue(wait_until(lambda: server.requests >= arrived + 3, 10))
+        time.sleep(0.5)
+        _, later = self.line_pixels(window, "chart-zoom-3-later")
+        self.assertEqual(sorted(later), sorted(delay), "the zoomed delay chart moved")
+
+        # A double click returns to the automatic bounds, which show every sample.
+        self.x.run("xdotool", "mousemove", "--window", window, "900", "550")
+        time.sleep(0.2)
+        self.x.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        self.x.run("xdotool", "mousemove", "--window", window, "600", "150")
+        time.sleep(0.5)
+        _, delay = self.line_pixels(window, "chart-zoom-4-restored")
+        self.assertGreaterEqual(self.crossings(delay), automatic + 3)
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
 
 def load_tests(loader, tests, pattern):
     # Only this file's own cases, not those inherited from the program's tests.
