@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "clock/dial_geometry.h"
+#include "ui/opaque_fill.h"
 
 namespace kestrave {
 namespace {
@@ -69,7 +70,7 @@ void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
                       const LocalDateTime& instant, const DialPalette& palette,
                       bool reduced_detail) {
   ImDrawList& list = ui.draw_list;
-  list.AddRectFilled(area.min, area.max, to_imgui(palette.face), 0.0f);
+  ui::fill_opaque(list, area.min, area.max, to_imgui(palette.face));
 
   const ImVec2 c = square.centre();
   const float r = 0.48f * std::min(square.width(), square.height());

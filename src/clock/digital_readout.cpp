@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/opaque_fill.h"
+
 namespace kestrave {
 
 ReadoutFontSizes readout_font_sizes(float width_points, float size) {
@@ -34,7 +36,7 @@ void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTi
   ImDrawList& list = ui.draw_list;
   const Rect clip = {list.GetClipRectMin(), list.GetClipRectMax()};
   if (!rect.overlaps(clip)) return;
-  list.AddRectFilled(rect.min, rect.max, to_imgui(palette.background), 0.0f);
+  ui::fill_opaque(list, rect.min, rect.max, to_imgui(palette.background));
 
   const ReadoutFontSizes points = readout_font_sizes(rect.width() / ui.fonts.scale(), size);
   float big = ui.points(points.big);

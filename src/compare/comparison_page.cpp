@@ -8,9 +8,11 @@
 
 #include "compare/server_comparison.h"
 #include "compare/time_of_day.h"
+#include "text/truncate.h"
 #include "ui/elided_label.h"
 #include "ui/frame.h"
 #include "ui/panels.h"
+#include "ui/widgets.h"
 
 namespace kestrave {
 namespace {
@@ -21,18 +23,6 @@ constexpr float PAGE_MARGIN = 8.0f;
 constexpr float CHART_GAP = 8.0f;
 constexpr float SNAPSHOT_FONT_POINTS = 12.0f;
 constexpr std::size_t SNAPSHOT_LABEL_CHARS = 14;
-
-void coloured_text(const std::string& text, ImU32 colour) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text.c_str());
-  ImGui::PopStyleColor();
-}
-
-void horizontal_space(float pixels) {
-  ImGui::SameLine(0, 0);
-  ImGui::Dummy(ImVec2(pixels, 0));
-  ImGui::SameLine(0, 0);
-}
 
 // An unsigned field that leaves `value` between 1 and `max` after this frame.
 void count_field(const char* id, std::uint32_t& value, std::uint32_t max, float width) {
@@ -66,7 +56,7 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
     if (it == snapshot.server_times.end()) continue;
     // The server's own estimated time: its hours and seconds may differ from the
     // system's when the offset is large.
-    rows.emplace_back(truncate_label(s.label, SNAPSHOT_LABEL_CHARS),
+    rows.emplace_back(truncate_with_ellipsis(s.label, SNAPSHOT_LABEL_CHARS),
                       format_time_of_day(it->second));
   }
   return rows;
@@ -193,20 +183,20 @@ void ServerComparison::draw_controls(float scale, bool light_bar) {
   // The row holds fields: its labels sit on the fields' text line.
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("NTP Time Comparison");
-  horizontal_space(12 * scale);
+  ui::horizontal_space(12 * scale);
   ImGui::TextUnformatted("Interval(s)");
   ImGui::SameLine();
   count_field("##interval", cycle_interval_secs, MAX_CYCLE_INTERVAL_SECS, 60 * scale);
-  horizontal_space(8 * scale);
+  ui::horizontal_space(8 * scale);
   ImGui::TextUnformatted("Repeat");
   ImGui::SameLine();
   count_field("##repeat", cycle_count, MAX_CYCLE_COUNT, 70 * scale);
-  horizontal_space(12 * scale);
+  ui::horizontal_space(12 * scale);
   const bool clicked = ImGui::Button("Manual NTP Update");
-  horizontal_space(12 * scale);
+  ui::horizontal_space(12 * scale);
   ImGui::TextUnformatted("System Clock:");
   ImGui::SameLine();
-  coloured_text(format_time_of_day(LocalDateTime::now()), system_clock_colour(light_bar));
+  ui::coloured_label(format_time_of_day(LocalDateTime::now()), system_clock_colour(light_bar));
   if (clicked) start_run();
 }
 
@@ -217,7 +207,7 @@ void ServerComparison::draw_server_card(const ServerEntry& entry, float scale,
   // "…" instead of running into the next card.
   ui::elided_label(entry.label + " (" + entry.host + ")", CARD_MIN_WIDTH * scale, COMPARE_BRIGHT);
   for (const CardLine& line : server_card_lines(histories_, entry.label, local_now)) {
-    coloured_text(line.text, line.colour);
+    ui::coloured_label(line.text, line.colour);
   }
   ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
   ImGui::EndGroup();

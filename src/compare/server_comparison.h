@@ -25,12 +25,6 @@ class Frame;
 class PanelLayout;
 }  // namespace ui
 
-using MonoClock = std::chrono::steady_clock;
-
-// How a comparison asks one server; query_ntp outside tests.
-using NtpQueryFn =
-    std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds)>;
-
 inline constexpr std::chrono::nanoseconds COMPARISON_QUERY_TIMEOUT = std::chrono::milliseconds(900);
 inline constexpr std::size_t COMPARISON_QUERIES_IN_FLIGHT = 8;
 inline constexpr std::uint32_t MAX_CYCLE_INTERVAL_SECS = 600;

@@ -47,18 +47,4 @@ std::string format_fixed3(double value) {
   return std::string(buf, r.ptr);
 }
 
-std::string truncate_label(const std::string& text, std::size_t n) {
-  // Byte offsets where each scalar value starts; continuation bytes are 10xxxxxx.
-  std::size_t count = 0;
-  std::size_t cut = text.size();  // start of scalar number n-1
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (n > 0 && count == n - 1) cut = i;
-    if (++count > n) break;
-  }
-  if (count <= n) return text;
-  if (n == 0) return {};
-  return text.substr(0, cut) + "\u2026";
-}
-
 }  // namespace kestrave

@@ -18,7 +18,4 @@ std::string format_time_of_day(const LocalDateTime& t);
 // `value` with exactly three decimals, "-" kept on a negative value that rounds to zero.
 std::string format_fixed3(double value);
 
-// `text` cut to at most `n` Unicode scalar values, the last one "…" when cut.
-std::string truncate_label(const std::string& text, std::size_t n);
-
 }  // namespace kestrave

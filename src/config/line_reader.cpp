@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/regular_file.h"
-#include "config/unicode_text.h"
+#include "text/utf8.h"
 
 namespace kestrave {
 

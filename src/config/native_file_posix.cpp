@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "config/native_file.h"
-#include "config/unicode_text.h"
+#include "text/utf8.h"
 
 namespace kestrave {
 

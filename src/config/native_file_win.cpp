@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "config/native_file.h"
-#include "config/unicode_text.h"
+#include "text/utf8.h"
 
 namespace kestrave {
 

@@ -9,7 +9,8 @@
 #include "config/native_file.h"
 #include "config/regular_file.h"
 #include "config/settings_lines.h"
-#include "config/unicode_text.h"
+#include "text/ascii_case.h"
+#include "text/program_texts.h"
 
 namespace kestrave {
 namespace {
@@ -66,12 +67,12 @@ std::optional<std::filesystem::path> settings_file_path() {
 Status ensure_settings_file() {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::current_path(ec);
-  if (ec) return Error("カレントディレクトリ取得失敗", Error::from_os(ec));
+  if (ec) return Error(texts::NO_CURRENT_DIRECTORY, Error::from_os(ec));
   path /= FILE_NAME;
   // Whatever is there, even an empty file, is the person's and stays as it is.
   if (metadata_readable(path)) return {};
   if (Status written = write_new_file(path, DEFAULT_SETTINGS); !written) {
-    return Error(path_display_text(path) + " を作成できません", written.error());
+    return Error(path_display_text(path) + texts::CANNOT_CREATE, written.error());
   }
   return {};
 }
@@ -103,7 +104,7 @@ PerformanceLevel load_performance_level() {
 
 Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
   const std::optional<std::filesystem::path> path = settings_file_path();
-  if (!path) return Error("settings.txt が見つかりません");
+  if (!path) return Error(texts::NO_SETTINGS_FILE);
   Result<LineReader> reader = LineReader::open(*path, LineReader::DEFAULT_BUFFER_SIZE, LIMITS);
   if (!reader) {
     // The reader's own refusals carry no system error.
@@ -111,7 +112,7 @@ Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
     const bool own = !reader.error().os_code();
     if (own && why == LineReader::TOO_LARGE_MESSAGE) return Error(std::string(TOO_LARGE));
     if (own && why == NOT_REGULAR_FILE_MESSAGE) return Error(std::string(NOT_REGULAR));
-    return Error(path_display_text(*path) + " を開けません", reader.error());
+    return Error(path_display_text(*path) + texts::CANNOT_OPEN, reader.error());
   }
 
   ServerListBuilder list(include_system);
@@ -127,7 +128,7 @@ Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
       case LineReader::Outcome::TooLarge:
         return Error(std::string(TOO_LARGE));
       case LineReader::Outcome::End:
-        if (list.entries().empty()) return Error("設定ファイルが空です");
+        if (list.entries().empty()) return Error(texts::SETTINGS_FILE_EMPTY);
         return list.take();
     }
   }

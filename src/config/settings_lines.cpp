@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "config/unicode_text.h"
+#include "text/ascii_case.h"
+#include "text/white_space.h"
 
 namespace kestrave {
 namespace {

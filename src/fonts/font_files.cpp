@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fonts/font_search.h"
-#include "fonts/glyph_ranges.h"
-#include "fonts/program_strings.h"
+#include "text/program_texts.h"
+#include "text/utf8.h"
 #include FT_FREETYPE_H
 
 namespace kestrave {
@@ -40,7 +40,7 @@ std::vector<char32_t> required_code_points(FontRole role) {
     for (char32_t c = 0x20; c < 0x7F; ++c) out.push_back(c);
     return out;
   }
-  for (std::string_view text : program_strings()) {
+  for (std::string_view text : texts::ALL) {
     for (char32_t c : decode_utf8(text)) {
       // Hiragana, katakana and CJK ideographs.
       const bool japanese = (c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF);

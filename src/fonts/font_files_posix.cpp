@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/unicode_text.h"
 #include "fonts/font_search.h"
+#include "text/ascii_case.h"
 
 namespace kestrave {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "config/unicode_text.h"
 #include "fonts/font_search.h"
+#include "text/ascii_case.h"
 #include FT_FREETYPE_H
 
 namespace kestrave {

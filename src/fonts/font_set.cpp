@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fonts/glyph_ranges.h"
-#include "fonts/program_strings.h"
+#include "text/program_texts.h"
 
 namespace kestrave {
 namespace {
@@ -59,10 +59,9 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   const std::string_view readout_glyphs[] = {READOUT_GLYPHS};
   const std::string_view numeral_glyphs[] = {NUMERAL_GLYPHS};
   // Only the characters that can show, so the atlas stays small: the program's
-  // texts, the user's, and U+FFFD, which ImGui draws for anything else.
-  std::vector<std::string_view> texts(program_strings().begin(), program_strings().end());
+  // texts (U+FFFD among them, which ImGui draws for anything else) and the user's.
+  std::vector<std::string_view> texts(std::begin(texts::ALL), std::end(texts::ALL));
   texts.insert(texts.end(), options.user_texts.begin(), options.user_texts.end());
-  texts.push_back("\uFFFD");
   set->ranges_.push_back(glyph_ranges_for(texts, true));
   set->ranges_.push_back(glyph_ranges_for(readout_glyphs, false));
   set->ranges_.push_back(glyph_ranges_for(numeral_glyphs, false));
@@ -113,6 +112,11 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   // the digits' shapes.
   atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
   if (!atlas.Build()) return Error("cannot build the font atlas");
+  // The glyphs are in the atlas now; the font files (several megabytes with the
+  // Japanese face) would only take memory. A new scale builds a new set.
+  atlas.ClearInputData();
+  set->file_data_.clear();
+  set->file_data_.shrink_to_fit();
   return set;
 }
 

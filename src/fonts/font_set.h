@@ -70,7 +70,7 @@ class FontSet {
   ImFont* monospace_ = nullptr;
   FontLadder readout_;
   FontLadder numerals_;
-  // ImGui reads these while building, and again if the atlas is rebuilt.
+  // ImGui reads these while building; the file data goes once the atlas is built.
   std::vector<std::vector<char>> file_data_;
   std::vector<std::vector<ImWchar>> ranges_;
 };

@@ -9,9 +9,6 @@
 
 namespace kestrave {
 
-// The code points of a UTF-8 text; malformed bytes become U+FFFD.
-std::u32string decode_utf8(std::string_view text);
-
 // ImGui glyph ranges (pairs, zero-terminated) holding every code point of `texts`,
 // plus printable ASCII when `with_ascii`.
 std::vector<ImWchar> glyph_ranges_for(std::span<const std::string_view> texts, bool with_ascii);

@@ -8,12 +8,12 @@ namespace kestrave {
 using namespace std::chrono_literals;
 
 MonoClock::time_point next_invert_boundary(const LocalDateTime& local, MonoClock::time_point mono) {
-  const std::int32_t sod = local.seconds_of_day();
-  const std::int32_t r = (sod / 60 % 60) % 10;
+  const TimeOfDay now = local.time_of_day();
+  const std::int32_t r = now.minute % 10;
   std::chrono::seconds add{0};
   if (r != 0) {
     add = std::chrono::seconds((10 - r) * 60);
-  } else if (!(sod % 60 == 0 && local.nanosecond() < 1'000'000)) {
+  } else if (!(now.second == 0 && now.millisecond == 0)) {
     add = 600s;
   }
   // Working on instants keeps this well-defined across daylight-saving changes: the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "time/clocks.h"
 #include "time/local_date_time.h"
 #include "ui/display_flags.h"
 
@@ -14,8 +15,6 @@ namespace kestrave {
 namespace ui {
 class Frame;
 }
-
-using MonoClock = std::chrono::steady_clock;
 
 // The monotonic instant of the next local hh:m0:00 after `local` (which reads the
 // same moment as `mono`), or `mono` itself during the first millisecond of one.

@@ -8,6 +8,7 @@
 #include "main/about_window.h"
 #include "main/menu_bar.h"
 #include "main/options_window.h"
+#include "text/program_texts.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 
@@ -101,7 +102,7 @@ void ClockApp::show_page(ui::Frame& frame, ui::PanelLayout& layout) {
     return;
   }
   layout.begin_central_panel("##veltrane-missing");
-  ImGui::TextUnformatted("Veltrane 初期化失敗");
+  ImGui::TextUnformatted(texts::COMPARISON_FAILED);
   layout.end_central_panel();
 }
 

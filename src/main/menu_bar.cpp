@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/program_texts.h"
+#include "ui/widgets.h"
+
 namespace kestrave {
 namespace {
 
@@ -15,19 +18,11 @@ constexpr const char* SHOW_MENU_AREA_ID = "##show-menu";
 // A vertical line in a row with 6 points of room around it, plus `clearance`
 // pixels on each side.
 void row_separator(float scale, float clearance = 0.0f) {
-  ImGui::SameLine(0.0f, 3.0f * scale + clearance);
-  ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
-  ImGui::SameLine(0.0f, 3.0f * scale + clearance);
+  ui::vertical_separator(3.0f * scale + clearance);
 }
 
 float button_width(const char* label) {
   return ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-}
-
-bool button_with_hover_text(const char* label, const char* hover) {
-  const bool clicked = ImGui::Button(label);
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover);
-  return clicked;
 }
 
 bool page_label(const char* label, bool selected) {
@@ -67,10 +62,9 @@ void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
 
   // The right-hand group reads "License | Options | ☰ Hide", its last item at the
   // row's right edge.
-  static constexpr const char* HIDE = "\u2630 Hide";
   const float separator_room = 6.0f * scale;  // the line itself takes no room
-  const float group = button_width("License") + button_width("Options") + button_width(HIDE) +
-                      2.0f * separator_room;
+  const float group = button_width("License") + button_width("Options") +
+                      button_width(texts::HIDE_MENU) + 2.0f * separator_room;
   const float right = ImGui::GetWindowContentRegionMax().x;
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), right - group));
   if (ImGui::Button("License")) state.show_about = true;
@@ -80,7 +74,7 @@ void draw_menu_bar(ui::PanelLayout& layout, float scale, MenuState state) {
     state.options_first_frame = true;
   }
   row_separator(scale);
-  if (button_with_hover_text(HIDE, "Hide menu")) state.menu_visible = false;
+  if (ui::button_with_hover_text(texts::HIDE_MENU, "Hide menu")) state.menu_visible = false;
 
   // The panel's own line along its lower edge closes the bar: a second rule
   // just above it would only draw a band.
@@ -115,7 +109,7 @@ float draw_show_menu_button(bool& menu_visible, float scale) {
     // Above the pages, their panels and any floating window.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     if (ImGui::Button("##show_menu", ImVec2(side, side))) menu_visible = true;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "Show menu");
+    ui::hover_text("Show menu");
     draw_menu_symbol(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), scale);
   }
   ImGui::End();

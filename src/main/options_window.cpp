@@ -6,6 +6,7 @@
 
 #include "ui/panels.h"
 #include "ui/theme.h"
+#include "ui/widgets.h"
 
 namespace kestrave {
 namespace {
@@ -102,7 +103,7 @@ void draw_options_contents(OptionsState state, ui::WindowControl& main_window,
       state.schedule.switch_off();
     }
   }
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Invert colors on schedule");
+  ui::hover_text("Invert colors on schedule");
   ImGui::Separator();
 
   ImGui::TextUnformatted("Base Colors");

@@ -1,7 +1,6 @@
 #include "milli_clock/clock_panel.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,8 +8,10 @@
 
 #include "milli_clock/clock_panel_logic.h"
 #include "milli_clock/milli_clock.h"
+#include "text/program_texts.h"
 #include "ui/frame.h"
 #include "ui/panels.h"
+#include "ui/widgets.h"
 
 namespace kestrave {
 namespace {
@@ -44,16 +45,6 @@ float widest_text(const Labels& labels) {
 float combo_width(float text, float scale) {
   const float w = text + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight();
   return std::clamp(w, COMBO_MIN_WIDTH * scale, COMBO_MAX_WIDTH * scale);
-}
-
-void vertical_separator() {
-  ImGui::SameLine();
-  ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
-  ImGui::SameLine();
-}
-
-void label(std::string_view text) {
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
 }
 
 void server_combo(ClockPanelModel& m, float scale) {
@@ -101,11 +92,11 @@ void view_combo(ClockPanelModel& m, float scale) {
 }
 
 void size_controls(ClockPanelModel& m) {
-  vertical_separator();
+  ui::vertical_separator();
   ImGui::AlignTextToFramePadding();
-  label("Size");
+  ui::label("Size");
   ImGui::SameLine();
-  if (ImGui::Button("\u2212")) m.size = step_size(m.size, -1);
+  if (ImGui::Button(texts::SIZE_DOWN)) m.size = step_size(m.size, -1);
   // The percentage sits in a fixed slot so that "+" stays under the pointer
   // while the number of digits changes.
   ImGui::SameLine();
@@ -113,7 +104,7 @@ void size_controls(ClockPanelModel& m) {
   const float slot = ImGui::CalcTextSize("300%").x;
   const float x = ImGui::GetCursorPosX();
   ImGui::SetCursorPosX(x + std::max(0.0f, (slot - ImGui::CalcTextSize(percent.c_str()).x) * 0.5f));
-  label(percent);
+  ui::label(percent);
   ImGui::SameLine(x + slot + ImGui::GetStyle().ItemSpacing.x);
   // Applied after the label: the label shows it from the next frame on.
   if (ImGui::Button("+")) m.size = step_size(m.size, +1);
@@ -137,28 +128,26 @@ void interval_field(ClockPanelModel& m, float scale) {
 void status(ClockPanelModel& m, bool light_panel) {
   const StatusLine line = status_line(m.sync_state(), std::chrono::steady_clock::now());
   if (line.kind == StatusLine::Kind::Normal) {
-    label(line.text);
+    ui::label(line.text);
     return;
   }
-  ImGui::PushStyleColor(ImGuiCol_Text, status_colour(line.kind, light_panel));
-  label(line.text);
-  ImGui::PopStyleColor();
+  ui::coloured_label(line.text, status_colour(line.kind, light_panel));
 }
 
 void controls_row(ClockPanelModel& m, float scale, bool light_panel) {
   ImGui::AlignTextToFramePadding();
-  label("NTP Server:");
+  ui::label("NTP Server:");
   ImGui::SameLine();
   server_combo(m, scale);
   ImGui::SameLine();
-  label("View:");
+  ui::label("View:");
   ImGui::SameLine();
   view_combo(m, scale);
   if (m.view_mode == ClockViewMode::Digital) size_controls(m);
-  vertical_separator();
+  ui::vertical_separator();
   if (ImGui::Button("Sync Now")) m.send(ClockCommand{ClockCommand::SyncNow{}});
   ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 12.0f * scale);
-  label("Interval(s)");
+  ui::label("Interval(s)");
   ImGui::SameLine();
   interval_field(m, scale);
   ImGui::SameLine();

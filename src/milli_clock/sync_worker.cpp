@@ -10,7 +10,6 @@ namespace kestrave {
 namespace {
 
 using std::chrono::nanoseconds;
-using SteadyClock = std::chrono::steady_clock;
 
 std::vector<bool> system_entries(const std::vector<ServerEntry>& servers) {
   std::vector<bool> out;
@@ -90,24 +89,24 @@ void sync_once(SyncContext& ctx, std::size_t server) {
 void run_sync_worker(Receiver<ClockCommand> commands, SyncContext ctx, std::size_t start_index,
                      std::uint64_t start_interval_secs) {
   SyncPlan plan(system_entries(ctx.shared.servers), start_index, start_interval_secs, ctx.timing);
-  SyncPlan::Step step = plan.on(SyncStarted{}, SteadyClock::now());
+  SyncPlan::Step step = plan.on(SyncStarted{}, MonoClock::now());
   for (;;) {
     if (step.sync) {
       sync_once(ctx, plan.server());
-      step = plan.on(SyncFinished{}, SteadyClock::now());
+      step = plan.on(SyncFinished{}, MonoClock::now());
       publish_next_sync(ctx.shared, plan);
       continue;
     }
-    const nanoseconds wait = std::max(nanoseconds(0), step.wait_until - SteadyClock::now());
+    const nanoseconds wait = std::max(nanoseconds(0), step.wait_until - MonoClock::now());
     Received<ClockCommand> received = commands.receive_for(wait);
     if (received.closed) return;
     if (!received.value) {
-      step = plan.on(SyncWaitEnded{}, SteadyClock::now());
+      step = plan.on(SyncWaitEnded{}, MonoClock::now());
       continue;
     }
     const std::optional<SyncEvent> event = plan_event(*received.value);
     if (!event) return;
-    step = plan.on(*event, SteadyClock::now());
+    step = plan.on(*event, MonoClock::now());
     publish_next_sync(ctx.shared, plan);
   }
 }

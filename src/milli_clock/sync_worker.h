@@ -21,9 +21,6 @@ namespace kestrave {
 
 inline constexpr std::string_view QUERY_FAILED_TEXT = "query failed";
 
-using NtpQueryFn =
-    std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds timeout)>;
-
 // What the clock and its worker share. The server list never changes; the
 // offset is read every frame without a lock; the rest sits under `state_mutex`,
 // which is held only to copy a few fields, never across a query or a wait.

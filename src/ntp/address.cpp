@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <optional>
 
+#include "text/program_texts.h"
+
 namespace kestrave {
 namespace {
 
 Error resolution_failed(std::string_view host, Error cause) {
-  return Error("DNS解決に失敗: " + std::string(host), std::move(cause));
+  return Error(texts::DNS_RESOLUTION_FAILED + std::string(host), std::move(cause));
 }
 
 Error resolver_error(std::string_view host, std::string text) {
-  return resolution_failed(host, Error("名前解決失敗", Error(std::move(text))));
+  return resolution_failed(host, Error(texts::NAME_RESOLUTION_FAILED, Error(std::move(text))));
 }
 
 // A decimal port from 0 to 65535.
@@ -60,7 +62,7 @@ Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
   LookUpResult found = look_up(name);
   if (found.error != 0) return resolver_error(host, look_up_error_text(found.error));
   if (found.addresses.empty()) {
-    return resolution_failed(host, Error("アドレス解決なし: " + std::string(host)));
+    return resolution_failed(host, Error(texts::NO_ADDRESS_RESOLVED + std::string(host)));
   }
   for (SocketAddress& a : found.addresses) a.set_port(*port);
   std::stable_partition(found.addresses.begin(), found.addresses.end(),

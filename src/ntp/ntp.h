@@ -6,11 +6,10 @@
 #include <string_view>
 
 #include "error/error.h"
+#include "time/clocks.h"
 #include "time/time_arithmetic.h"
 
 namespace kestrave {
-
-using WallClock = std::chrono::system_clock;
 
 // The four wall-clock time points and the stratum of one successful exchange.
 struct NtpSample {
@@ -27,9 +26,7 @@ inline constexpr std::uint64_t NTP_UNIX_OFFSET = 2'208'988'800;
 // The clocks an exchange reads. Tests replace them; the program uses the system's.
 struct ExchangeClocks {
   std::function<WallClock::time_point()> wall = [] { return WallClock::now(); };
-  std::function<std::chrono::steady_clock::time_point()> monotonic = [] {
-    return std::chrono::steady_clock::now();
-  };
+  std::function<MonoClock::time_point()> monotonic = [] { return MonoClock::now(); };
 };
 
 // One client exchange with `host` ("name", "name:port", "a.b.c.d", "[v6]:port").
@@ -37,6 +34,10 @@ struct ExchangeClocks {
 Result<NtpSample> query_ntp(std::string_view host, std::chrono::nanoseconds timeout);
 Result<NtpSample> query_ntp_with_clocks(std::string_view host, std::chrono::nanoseconds timeout,
                                         const ExchangeClocks& clocks);
+
+// How the clock and the comparison ask a server: query_ntp outside tests.
+using NtpQueryFn =
+    std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds timeout)>;
 
 struct OffsetAndDelay {
   int128_t offset_ns;  // positive when the server is ahead

@@ -6,6 +6,7 @@
 #include "ntp/ntp.h"
 #include "ntp/ntp_packet.h"
 #include "ntp/socket_platform.h"
+#include "text/program_texts.h"
 
 namespace kestrave {
 namespace {
@@ -76,7 +77,7 @@ Result<NtpSample> query_ntp_with_clocks(std::string_view host, std::chrono::nano
     last_error = sample.error();
   }
   if (last_error) return *last_error;
-  return Error("全アドレスで失敗");
+  return Error(texts::ALL_ADDRESSES_FAILED);
 }
 
 }  // namespace kestrave

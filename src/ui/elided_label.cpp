@@ -3,10 +3,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "text/program_texts.h"
+
 namespace kestrave::ui {
 namespace {
 
-constexpr std::string_view ELLIPSIS = "\u2026";
+constexpr std::string_view ELLIPSIS = texts::ELLIPSIS;
 
 }  // namespace
 

@@ -1,6 +1,10 @@
 #include "ui/panels.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
+
+#include "ui/opaque_fill.h"
 
 namespace kestrave::ui {
 namespace {
@@ -11,6 +15,19 @@ constexpr ImGuiWindowFlags PANEL_FLAGS =
     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
 
 constexpr float MIN_TOP_PANEL_HEIGHT = 20.0f;
+
+// A panel's background, painted beneath every window: an opaque one costs a
+// clear rather than shaded pixels (see fill_opaque), and lying under the panel
+// it stays under whatever the panel's window draws, scroll bars included.
+void fill_panel(ImVec2 min, ImVec2 size, ImU32 colour) {
+  // A window that sizes itself is hidden in its first frame.
+  if (ImGui::GetCurrentWindow()->Hidden) return;
+  ui::fill_opaque(*ImGui::GetBackgroundDrawList(), min, {min.x + size.x, min.y + size.y}, colour);
+}
+
+bool opaque(ImU32 colour) {
+  return (colour & IM_COL32_A_MASK) == IM_COL32_A_MASK;
+}
 
 }  // namespace
 
@@ -28,8 +45,12 @@ void PanelLayout::begin_top_panel(const char* id) {
                                       ImVec2(width, max_.y - min_.y));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  const ImU32 fill = ImGui::GetColorU32(ImGuiCol_WindowBg);
   ImGui::Begin(id, nullptr,
-               PANEL_FLAGS | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar);
+               PANEL_FLAGS | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoScrollbar |
+                   (opaque(fill) ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None));
+  // Its height is known once it has begun.
+  if (opaque(fill)) fill_panel(ImGui::GetWindowPos(), ImGui::GetWindowSize(), fill);
 }
 
 void PanelLayout::end_top_panel() {
@@ -47,9 +68,9 @@ void PanelLayout::end_top_panel() {
 }
 
 void PanelLayout::begin_central_panel(const char* id, const CentralStyle& style) {
+  const ImVec2 size(std::max(0.0f, max_.x - min_.x), std::max(0.0f, max_.y - min_.y));
   ImGui::SetNextWindowPos(min_);
-  ImGui::SetNextWindowSize(
-      ImVec2(std::max(0.0f, max_.x - min_.x), std::max(0.0f, max_.y - min_.y)));
+  ImGui::SetNextWindowSize(size);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   pushed_vars_ = 2;
@@ -62,9 +83,12 @@ void PanelLayout::begin_central_panel(const char* id, const CentralStyle& style)
     ImGui::PushStyleColor(ImGuiCol_WindowBg, style.fill);
     pushed_colours_ = 1;
   }
-  ImGui::Begin(
-      id, nullptr,
-      PANEL_FLAGS | (style.no_fill ? ImGuiWindowFlags_NoBackground : ImGuiWindowFlags_None));
+  const ImU32 fill = ImGui::GetColorU32(ImGuiCol_WindowBg);
+  const bool fill_beneath = !style.no_fill && opaque(fill);
+  ImGui::Begin(id, nullptr,
+               PANEL_FLAGS | (style.no_fill || fill_beneath ? ImGuiWindowFlags_NoBackground
+                                                            : ImGuiWindowFlags_None));
+  if (fill_beneath) fill_panel(ImGui::GetWindowPos(), ImGui::GetWindowSize(), fill);
 }
 
 void PanelLayout::end_central_panel() {

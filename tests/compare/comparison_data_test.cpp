@@ -112,25 +112,5 @@ TEST(FormatTest, ThreeDecimalsWithTheSignOfNegativeZeroKept) {
   EXPECT_EQ(format_fixed3(5000.0004), "5000.000");
 }
 
-TEST(FormatTest, TruncateLabelCountsScalarValues) {
-  struct Case {
-    std::string text;
-    std::size_t n;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"12345678901234", 14, "12345678901234"},        // exactly 14: in full
-      {"123456789012345", 14, "1234567890123\u2026"},  // 15: 13 and the ellipsis
-      {"日本標準時サーバー一号機テスト用", 14, "日本標準時サーバー一号機テ\u2026"},
-      {"ab", 0, ""},
-      {"", 3, ""},
-      {"abc", 1, "\u2026"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(truncate_label(c.text, c.n), c.expected);
-  }
-}
-
 }  // namespace
 }  // namespace kestrave

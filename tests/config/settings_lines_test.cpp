@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "config/unicode_text.h"
+#include "text/ascii_case.h"
 
 namespace kestrave {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fonts/glyph_ranges.h"
-#include "fonts/program_strings.h"
 #include "support/imgui_harness.h"
 #include "support/soft_raster.h"
+#include "text/program_texts.h"
+#include "text/utf8.h"
 
 namespace kestrave {
 namespace {
@@ -65,7 +65,7 @@ TEST(FontSet, EveryProgramStringHasRealGlyphsInBothTextFonts) {
   auto b = build(1.0f);
   ASSERT_TRUE(b);
   for (const ImFont* font : {b->fonts->text(), b->fonts->monospace()}) {
-    for (std::string_view s : program_strings()) {
+    for (std::string_view s : texts::ALL) {
       for (char32_t c : decode_utf8(s)) {
         EXPECT_TRUE(has_real_glyph(*font, c))
             << "U+" << std::hex << static_cast<int>(c) << " of \"" << s << "\" in "

@@ -4,34 +4,8 @@
 
 #include <string_view>
 
-#include "fonts/program_strings.h"
-
 namespace kestrave {
 namespace {
-
-TEST(DecodeUtf8, WellFormedAndMalformedInput) {
-  struct Case {
-    std::string_view in;
-    std::u32string out;
-  };
-  const Case cases[] = {
-      {"", U""},
-      {"Az 9", U"Az 9"},
-      {"\xE2\x98\xB0 Hide", U"\u2630 Hide"},          // ☰, three bytes
-      {"\xE2\x88\x92\xE2\x80\xA6", U"\u2212\u2026"},  // −…
-      {"\xE5\x88\x9D\xE6\x9C\x9F", U"\u521D\u671F"},  // 初期
-      {"\xF0\x9F\x98\x80", U"\U0001F600"},            // four bytes
-      // Malformed: a lone continuation byte, a truncated sequence, an overlong
-      // encoding, an encoded surrogate; each bad byte becomes one U+FFFD.
-      {"a\x80"
-       "b",
-       U"a\uFFFDb"},
-      {"\xE2\x98", U"\uFFFD\uFFFD"},
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(decode_utf8(c.in), c.out) << c.in;
-}
 
 bool in_ranges(const std::vector<ImWchar>& ranges, char32_t c) {
   for (std::size_t i = 0; i + 1 < ranges.size() && ranges[i] != 0; i += 2) {
@@ -51,15 +25,6 @@ TEST(GlyphRanges, HoldEveryCodePointOfTheTextsAndNothingElse) {
   const std::vector<ImWchar> with_ascii = glyph_ranges_for(texts, true);
   for (char32_t c = 0x20; c < 0x7F; ++c) EXPECT_TRUE(in_ranges(with_ascii, c));
   EXPECT_TRUE(in_ranges(with_ascii, U'\u521D'));
-}
-
-TEST(ProgramStrings, HoldTheSymbolsAndJapaneseTextsTheWindowShows) {
-  std::u32string all;
-  for (std::string_view s : program_strings()) all += decode_utf8(s);
-  for (char32_t c : std::u32string(U"\u2630\u2212\u2026\u521D\u671F\u5316\u5931\u6557")) {
-    EXPECT_NE(all.find(c), std::u32string::npos) << "U+" << std::hex << static_cast<int>(c);
-  }
-  EXPECT_EQ(all.find(U'\uFFFD'), std::u32string::npos) << "a program string is not valid UTF-8";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "support/fake_frame.h"
 #include "support/gui_driver.h"
 #include "support/imgui_harness.h"
+#include "text/program_texts.h"
 
 namespace kestrave {
 namespace {
@@ -270,6 +271,73 @@ TEST_F(ClockAppWithComparison, ResultsAreAppliedOnEveryPageAndWhileResting) {
   send_one();
   gui_->draw();
   EXPECT_EQ(h.samples.size(), 3u);
+}
+
+// Every character a page or window shows has a glyph in the atlas. ImGui draws
+// the fonts' fallback, U+FFFD, for one that has none, and that reads back as
+// U+FFFD: a text shown without its entry in text/program_texts.h fails here.
+std::vector<std::string> runs_with_missing_glyphs(testing::GuiDriver& gui) {
+  gui.settle();
+  std::vector<std::string> out;
+  for (const TextRun& r : gui.runs) {
+    if (r.text.find(texts::REPLACEMENT_MARK) != std::string::npos) out.push_back(r.text);
+  }
+  return out;
+}
+
+class GlyphCoverage : public ClockAppFrames {
+ protected:
+  void SetUp() override {
+    make_comparison_ = [](Runtime& runtime) {
+      // A title too long for its card ends in "…".
+      return ServerComparison::create(
+          runtime, {{"1.A-label-far-longer-than-any-card-is-wide", "ntp.a-long-host-name.example"}},
+          [](std::string_view, std::chrono::nanoseconds) {
+            return Result<NtpSample>(Error("no answer"));
+          });
+    };
+    ClockAppFrames::SetUp();
+  }
+};
+
+TEST_F(GlyphCoverage, ACharacterWithoutAGlyphReadsAsTheReplacementMark) {
+  for (const ImFont* font : {harness_->fonts().text(), harness_->fonts().monospace()}) {
+    EXPECT_EQ(font->FallbackChar, 0xFFFD) << "the check below would not see a missing glyph";
+  }
+  testing::GuiDriver unlisted(*harness_, [] {
+    ImGui::Begin("unlisted");
+    ImGui::TextUnformatted("\u672A\u767B\u9332");  // not in any program text
+    ImGui::End();
+  });
+  EXPECT_EQ(runs_with_missing_glyphs(unlisted), std::vector<std::string>{"\uFFFD\uFFFD\uFFFD"});
+}
+
+TEST_F(GlyphCoverage, EveryPageAndWindowShowsOnlyGlyphsTheAtlasHas) {
+  const std::vector<std::string> none;
+  EXPECT_EQ(runs_with_missing_glyphs(*gui_), none) << "clock page, split view";
+  gui_->choose("Split", "Digital");
+  ASSERT_TRUE(gui_->shows(texts::SIZE_DOWN));
+  EXPECT_EQ(runs_with_missing_glyphs(*gui_), none) << "digital view and its size buttons";
+  gui_->choose("Digital", "Analog");
+  EXPECT_EQ(runs_with_missing_glyphs(*gui_), none) << "analog view";
+  gui_->click("Options");
+  ASSERT_TRUE(gui_->shows("Anti Burn-in"));
+  EXPECT_EQ(runs_with_missing_glyphs(*gui_), none) << "Options window";
+  gui_->click("License");
+  ASSERT_TRUE(gui_->shows("Terms of use"));
+  EXPECT_EQ(runs_with_missing_glyphs(*gui_), none) << "About window";
+  gui_->click("Veltrane");
+  ASSERT_TRUE(gui_->shows(texts::ELLIPSIS));
+  EXPECT_EQ(runs_with_missing_glyphs(*gui_), none) << "comparison page";
+  gui_->click(texts::HIDE_MENU);
+  EXPECT_FALSE(gui_->shows("Veltrane"));
+  EXPECT_EQ(runs_with_missing_glyphs(*gui_), none) << "without the menu";
+}
+
+TEST_F(ClockAppFrames, TheComparisonFailureLabelHasItsGlyphs) {
+  gui_->click("Veltrane");
+  ASSERT_TRUE(gui_->shows(texts::COMPARISON_FAILED));
+  EXPECT_EQ(runs_with_missing_glyphs(*gui_), std::vector<std::string>{});
 }
 
 TEST(ClockAppLifetime, ClosingDuringAQueryWaitsForItWithoutTearingTheRunTimeFirst) {

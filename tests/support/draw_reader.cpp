@@ -10,6 +10,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "ui/opaque_fill.h"
+
 namespace kestrave::harness {
 namespace {
 
@@ -100,6 +102,19 @@ std::vector<Shape> read_shapes(const ImDrawData& data) {
   for (int l = 0; l < data.CmdListsCount; ++l) {
     const ImDrawList& list = *data.CmdLists[l];
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (const std::optional<ui::OpaqueFill> fill = ui::opaque_fill_of(list, cmd)) {
+        // Read as the two triangles of the rectangle it paints.
+        Shape& shape = shapes.emplace_back();
+        shape.clip_rect = cmd.ClipRect;
+        shape.colour = fill->colour;
+        shape.triangles = 2;
+        const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+        for (const ImVec2 corner : {fill->min, ImVec2(fill->max.x, fill->min.y), fill->max,
+                                    ImVec2(fill->min.x, fill->max.y)}) {
+          shape.vertices.push_back({corner, white, fill->colour});
+        }
+        continue;
+      }
       if (cmd.UserCallback != nullptr || cmd.ElemCount == 0) continue;
       // Union the vertices of each triangle; pieces that share no vertex are separate shapes.
       std::unordered_map<int, int> slot;  // vertex index -> local slot

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/opaque_fill.h"
+
 namespace kestrave::harness {
 namespace {
 
@@ -111,6 +113,28 @@ void triangle(Image& img, const Texture& tex, const ImDrawVert& v0, const ImDraw
   }
 }
 
+// What the OpenGL renderer's scissored clear paints for ui::fill_opaque.
+void opaque_fill(Image& img, const ui::OpaqueFill& fill, ImVec2 off, ImVec2 fb,
+                 const ImVec4& clip) {
+  const ui::PixelBox box =
+      ui::covered_pixels({(fill.min.x - off.x) * fb.x, (fill.min.y - off.y) * fb.y},
+                         {(fill.max.x - off.x) * fb.x, (fill.max.y - off.y) * fb.y});
+  const int x0 = std::max({0, box.x0, static_cast<int>(std::floor(clip.x))});
+  const int y0 = std::max({0, box.y0, static_cast<int>(std::floor(clip.y))});
+  const int x1 = std::min({img.width, box.x1, static_cast<int>(std::ceil(clip.z))});
+  const int y1 = std::min({img.height, box.y1, static_cast<int>(std::ceil(clip.w))});
+  const std::uint8_t rgba[4] = {static_cast<std::uint8_t>((fill.colour >> IM_COL32_R_SHIFT) & 0xFF),
+                                static_cast<std::uint8_t>((fill.colour >> IM_COL32_G_SHIFT) & 0xFF),
+                                static_cast<std::uint8_t>((fill.colour >> IM_COL32_B_SHIFT) & 0xFF),
+                                255};
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      std::copy(rgba, rgba + 4,
+                img.rgba.begin() + (static_cast<std::size_t>(y) * img.width + x) * 4);
+    }
+  }
+}
+
 }  // namespace
 
 Image rasterise(const ImDrawData& data, const std::uint8_t* atlas_rgba, int atlas_width,
@@ -132,9 +156,13 @@ Image rasterise(const ImDrawData& data, const std::uint8_t* atlas_rgba, int atla
   for (int l = 0; l < data.CmdListsCount; ++l) {
     const ImDrawList& list = *data.CmdLists[l];
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
-      if (cmd.UserCallback != nullptr) continue;
       const ImVec4 clip = {(cmd.ClipRect.x - off.x) * fb.x, (cmd.ClipRect.y - off.y) * fb.y,
                            (cmd.ClipRect.z - off.x) * fb.x, (cmd.ClipRect.w - off.y) * fb.y};
+      if (const std::optional<ui::OpaqueFill> fill = ui::opaque_fill_of(list, cmd)) {
+        opaque_fill(img, *fill, off, fb, clip);
+        continue;
+      }
+      if (cmd.UserCallback != nullptr) continue;
       for (unsigned i = 0; i < cmd.ElemCount; i += 3) {
         ImDrawVert v[3];
         for (int k = 0; k < 3; ++k) {

@@ -1,8 +1,11 @@
-#include "config/unicode_text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "text/ascii_case.h"
+#include "text/truncate.h"
+#include "text/utf8.h"
+#include "text/white_space.h"
 
 namespace kestrave {
 namespace {
@@ -108,6 +111,52 @@ TEST(EqualsIgnoringAsciiCase, AsciiLettersOnly) {
   EXPECT_FALSE(equals_ignoring_ascii_case("max", "maxi"));
   EXPECT_FALSE(equals_ignoring_ascii_case("[", "{"));                // not letters: no case
   EXPECT_FALSE(equals_ignoring_ascii_case("\xC3\x84", "\xC3\xA4"));  // Ä, ä
+}
+
+TEST(DecodeUtf8, WellFormedAndMalformedInput) {
+  struct Case {
+    std::string_view in;
+    std::u32string out;
+  };
+  const Case cases[] = {
+      {"", U""},
+      {"Az 9", U"Az 9"},
+      {"\xE2\x98\xB0 Hide", U"\u2630 Hide"},          // ☰, three bytes
+      {"\xE2\x88\x92\xE2\x80\xA6", U"\u2212\u2026"},  // −…
+      {"\xE5\x88\x9D\xE6\x9C\x9F", U"\u521D\u671F"},  // 初期
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},            // four bytes
+      // Malformed: a lone continuation byte, a truncated sequence, an overlong
+      // encoding, an encoded surrogate; one U+FFFD per maximal ill-formed part,
+      // as utf8_lossy writes them.
+      {"a\x80"
+       "b",
+       U"a\uFFFDb"},
+      {"\xE2\x98", U"\uFFFD"},
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_utf8(c.in), c.out) << c.in;
+}
+
+TEST(TruncateWithEllipsis, CountsScalarValues) {
+  struct Case {
+    std::string text;
+    std::size_t n;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"12345678901234", 14, "12345678901234"},        // exactly 14: in full
+      {"123456789012345", 14, "1234567890123\u2026"},  // 15: 13 and the ellipsis
+      {"日本標準時サーバー一号機テスト用", 14, "日本標準時サーバー一号機テ\u2026"},
+      {"ab", 0, ""},
+      {"", 3, ""},
+      {"abc", 1, "\u2026"},
+      {"a\xE3\x81z", 2, "a\u2026"},  // a cut sequence counts as one character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(truncate_with_ellipsis(c.text, c.n), c.expected);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "ui/opaque_fill.h"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace kestrave::ui {
+namespace {
+
+// The corners are kept in the list's vertex buffer, in two vertices that no index
+// refers to (so never drawn); the callback's data is where they are.
+void paint(const ImDrawList* list, const ImDrawCmd* cmd) {
+  const std::optional<OpaqueFill> fill = opaque_fill_of(*list, *cmd);
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (!fill || data == nullptr) return;
+  const ImVec2 off = data->DisplayPos;
+  const ImVec2 s = data->FramebufferScale;
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const int fb_height = viewport[3];
+  // The clip rectangle as the backend turns it into a scissor box (truncated).
+  const ImVec2 clip_min((cmd->ClipRect.x - off.x) * s.x, (cmd->ClipRect.y - off.y) * s.y);
+  const ImVec2 clip_max((cmd->ClipRect.z - off.x) * s.x, (cmd->ClipRect.w - off.y) * s.y);
+  if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y) return;
+  const int sx0 = static_cast<int>(clip_min.x);
+  const int sx1 = sx0 + static_cast<int>(clip_max.x - clip_min.x);
+  const int gl_sy0 = static_cast<int>(static_cast<float>(fb_height) - clip_max.y);
+  const int gl_sy1 = gl_sy0 + static_cast<int>(clip_max.y - clip_min.y);
+  const PixelBox box = covered_pixels({(fill->min.x - off.x) * s.x, (fill->min.y - off.y) * s.y},
+                                      {(fill->max.x - off.x) * s.x, (fill->max.y - off.y) * s.y});
+  // Rows from the top become GL's rows from the bottom.
+  const int x0 = std::max(box.x0, sx0);
+  const int x1 = std::min(box.x1, sx1);
+  const int y0 = std::max(fb_height - box.y1, gl_sy0);
+  const int y1 = std::min(fb_height - box.y0, gl_sy1);
+  if (x1 <= x0 || y1 <= y0) return;
+  const ImVec4 c = ImGui::ColorConvertU32ToFloat4(fill->colour);
+  glScissor(x0, y0, x1 - x0, y1 - y0);
+  glClearColor(c.x, c.y, c.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+}  // namespace
+
+void fill_opaque(ImDrawList& list, ImVec2 min, ImVec2 max, ImU32 colour) {
+  if ((colour & IM_COL32_A_MASK) != IM_COL32_A_MASK) {
+    list.AddRectFilled(min, max, colour);
+    return;
+  }
+  if (max.x <= min.x || max.y <= min.y) return;
+  list.PrimReserve(0, 2);
+  const auto at = static_cast<std::uintptr_t>(list.VtxBuffer.Size - 2);
+  list._VtxWritePtr[0] = ImDrawVert{min, ImVec2(0, 0), colour};
+  list._VtxWritePtr[1] = ImDrawVert{max, ImVec2(0, 0), colour};
+  list._VtxWritePtr += 2;
+  list._VtxCurrentIdx += 2;
+  list.AddCallback(paint, reinterpret_cast<void*>(at));
+}
+
+std::optional<OpaqueFill> opaque_fill_of(const ImDrawList& list, const ImDrawCmd& cmd) {
+  if (cmd.UserCallback != paint) return std::nullopt;
+  const auto at = reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData);
+  if (at + 1 >= static_cast<std::uintptr_t>(list.VtxBuffer.Size)) return std::nullopt;
+  const ImDrawVert& a = list.VtxBuffer[static_cast<int>(at)];
+  const ImDrawVert& b = list.VtxBuffer[static_cast<int>(at) + 1];
+  return OpaqueFill{a.pos, b.pos, a.col};
+}
+
+PixelBox covered_pixels(ImVec2 min, ImVec2 max) {
+  // Columns whose centres x + 0.5 lie in [min.x, max.x), rows whose centres lie
+  // in (min.y, max.y].
+  const auto column = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); };
+  const auto row = [](float edge) { return static_cast<int>(std::floor(edge + 0.5f)); };
+  return {column(min.x), row(min.y), column(max.x), row(max.y)};
+}
+
+}  // namespace kestrave::ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <optional>
+
+namespace kestrave::ui {
+
+// An opaque rectangle that the OpenGL renderer paints with a scissored clear
+// instead of textured, blended triangles. Under a software rasteriser a clear
+// costs a small fraction of shading the same pixels, and large backgrounds are
+// most of a frame's pixels. The pixels are those AddRectFilled would paint with
+// the same opaque colour: those whose centres lie inside [min, max), within the
+// clip rectangle in effect. A colour that is not opaque is blended as AddRectFilled
+// blends it.
+void fill_opaque(ImDrawList& list, ImVec2 min, ImVec2 max, ImU32 colour);
+
+// What fill_opaque put into a draw list, for readers of draw lists that do not
+// run its callback.
+struct OpaqueFill {
+  ImVec2 min;
+  ImVec2 max;
+  ImU32 colour;
+};
+std::optional<OpaqueFill> opaque_fill_of(const ImDrawList& list, const ImDrawCmd& cmd);
+
+// The whole pixels [x0, x1) × [y0, y1) (rows from the top) that a rectangle's
+// fill covers: those whose centres lie inside. A centre on an edge is inside on
+// the left and bottom edges (the bottom in GL's window coordinates, whose rows
+// run upwards), as Mesa rasterises a quad; the GL test checks it against the
+// renderer at hand.
+struct PixelBox {
+  int x0, y0, x1, y1;
+};
+PixelBox covered_pixels(ImVec2 min, ImVec2 max);
+
+}  // namespace kestrave::ui
