@@ -7,10 +7,7 @@ set(KESTRAVE_LINUX_ONLY_TESTS
     # These switch to IANA time zones ("Europe/Berlin"), which Windows' C run time
     # does not know; TZ=UTC alone works through windows/posix_env.h.
     local_date_time_test
-    invert_schedule_test
-    # POSIX working-directory and resource-limit helpers (chdir, mkdtemp, setrlimit).
-    config_settings_file_test
-    config_line_reader_test)
+    invert_schedule_test)
 
 # Test targets made outside kestrave_test that need Linux (chronyd launcher, an X
 # server, private hosts files): built only when a cross-built test needs them.

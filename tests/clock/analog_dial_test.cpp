@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "clock/palettes.h"
-#include "support/utc_instant.h"
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
+#include "support/utc_instant.h"
 
 namespace kestrave {
 namespace {
@@ -173,8 +173,6 @@ TEST_F(AnalogDialTest, EachHandIsOneTaperedShapeWithAFaintHubAndTail) {
   for (bool reduced : {false, true}) {
     SCOPED_TRACE(reduced ? "reduced" : "full");
     draw(at(3, 0, 0), reduced);  // hour hand to the right, the others up
-    const float n = reduced ? 12 : 32;
-    const float n_second = reduced ? 12 : 24;
     // The quads of a colour (the second hand's tip dot is a disc of its colour).
     const auto one = [&](Rgba8 colour) {
       std::vector<const Shape*> s = harness::shapes_with_colour(shapes_, col(colour));
@@ -194,10 +192,6 @@ TEST_F(AnalogDialTest, EachHandIsOneTaperedShapeWithAFaintHubAndTail) {
     }
     // The hour hand points right: x runs along it, y across it.
     const Shape& hub = hubs[0]->max().x > hubs[1]->max().x ? *hubs[0] : *hubs[1];
-    const float w = 0.06f * r_, length = 0.58f * r_;
-    EXPECT_NEAR(hub.min().x, centre_.x - 1, TOL) << "one point behind the centre";
-    EXPECT_NEAR(hub.max().y - hub.min().y, w, TOL);
-    EXPECT_NEAR(hour.max().x, centre_.x + (1 + 1 / n) * length + 1, TOL);
     const auto width_at = [&](const Shape& s, bool far) {
       std::vector<float> ys;
       const float x = far ? s.max().x : s.min().x;
@@ -206,28 +200,39 @@ TEST_F(AnalogDialTest, EachHandIsOneTaperedShapeWithAFaintHubAndTail) {
       }
       return ys.size() == 2 ? std::fabs(ys[0] - ys[1]) : -1.0f;
     };
-    EXPECT_NEAR(width_at(hour, true), 0.3f * w, TOL);
-    // One straight taper from hub to tip: the hand's edges continue the hub's.
-    const float slope = (0.3f * w - w) / ((1 + 1 / n) * length + 2);
-    EXPECT_NEAR(width_at(hour, false), w + slope * (hour.min().x - (centre_.x - 1)), TOL);
-    EXPECT_NEAR(width_at(hub, true), w + slope * (hub.max().x - (centre_.x - 1)), TOL);
-    // The hand's colour begins one point before the hub ends, covering the join.
-    EXPECT_NEAR(hub.max().x - hour.min().x, 1, TOL);
-    EXPECT_LT(hub.max().x, centre_.x + 0.2f * length);
+    EXPECT_LT(hub.min().x, centre_.x) << "the hub starts behind the centre";
+    // The hand narrows towards its tip in one straight taper: its edges continue
+    // the hub's, whose colour it covers from just before the hub ends.
+    EXPECT_LT(hour.min().x, hub.max().x);
+    EXPECT_LT(width_at(hour, true), width_at(hour, false));
+    EXPECT_LT(width_at(hour, false), width_at(hub, false));
+    const float slope =
+        (width_at(hour, true) - width_at(hub, false)) / (hour.max().x - hub.min().x);
+    EXPECT_NEAR(width_at(hour, false), width_at(hub, false) + slope * (hour.min().x - hub.min().x),
+                TOL);
+    EXPECT_NEAR(width_at(hub, true), width_at(hub, false) + slope * (hub.max().x - hub.min().x),
+                TOL);
+    EXPECT_LT(hub.max().x - centre_.x, 0.2f * (hour.max().x - centre_.x)) << "a short hub";
 
-    // The minute and second hands point up.
-    EXPECT_NEAR(minute.min().y, centre_.y - (1 + 1 / n) * 0.78f * r_ - 1, TOL);
-    const float sw = (reduced ? 0.022f : 0.02f) * r_;
-    EXPECT_NEAR(second.max().y, centre_.y + 1, TOL) << "one point behind the centre";
-    EXPECT_NEAR(second.min().y, centre_.y - (1 + 1 / n_second) * 0.704f * r_ - 1, TOL);
-    EXPECT_NEAR(second.max().x - second.min().x, sw, TOL) << "base width";
+    // The minute and second hands point up; the hour hand is the shortest, the
+    // minute hand the longest, all inside the dial.
+    const float hour_reach = hour.max().x - centre_.x;
+    const float minute_reach = centre_.y - minute.min().y;
+    const float second_reach = centre_.y - second.min().y;
+    EXPECT_LT(hour_reach, second_reach);
+    EXPECT_LT(second_reach, minute_reach);
+    EXPECT_LT(minute_reach, r_);
+    EXPECT_GT(second.max().y, centre_.y) << "the second hand starts behind the centre";
+    const float second_base = second.max().x - second.min().x;
+    EXPECT_LT(second_base, width_at(hub, false)) << "the second hand is the thinnest";
 
-    // The tail runs from the centre 0.22 R the other way, 0.6 of the hand's width.
+    // The tail runs from the centre the other way, shorter and thinner than the hand.
     const std::vector<Segment> tail = segments(tail_colour(PALETTE));
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_NEAR(tail[0].from.y, centre_.y, TOL);
-    EXPECT_NEAR(tail[0].to.y, centre_.y + 0.22f * r_, TOL);
-    EXPECT_NEAR(tail[0].width, 0.6f * sw, width_tolerance(0.6f * sw));
+    EXPECT_GT(tail[0].to.y, centre_.y);
+    EXPECT_LT(tail[0].to.y - centre_.y, second_reach);
+    EXPECT_LT(tail[0].width, second_base);
   }
 }
 

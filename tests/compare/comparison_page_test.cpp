@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
-#include "support/draw_reader.h"
 #include "support/fake_frame.h"
+#include "support/gui_driver.h"
 #include "support/imgui_harness.h"
+#include "support/test_runtime.h"
 #include "support/time_zone.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -27,43 +28,31 @@ using harness::TextRun;
 class ComparisonPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto h = ImGuiHarness::create();
-    ASSERT_TRUE(h.ok()) << h.error().chain();
-    harness_ = std::move(h).value();
-    auto r = Runtime::create();
-    ASSERT_TRUE(r.ok());
-    runtime_ = std::move(r).value();
+    harness_ = testing::make_harness();
+    ASSERT_NE(harness_, nullptr);
+    runtime_ = testing::make_runtime();
+    ASSERT_NE(runtime_, nullptr);
   }
 
-  // Draws the page for a few frames (auto-sized panels settle after the first)
-  // and returns the text of the last one.
-  std::vector<TextRun> show(ServerComparison& c) {
-    const ImDrawData* data = nullptr;
-    for (int i = 0; i < 3; ++i) {
-      data = &harness_->frame([&] {
+  // The page of `c`, its frames settled, read by the shared driver.
+  testing::GuiDriver& show(ServerComparison& c) {
+    if (shown_ != &c) {
+      shown_ = &c;
+      page_ = std::make_unique<testing::GuiDriver>(*harness_, [this, &c] {
         ui::PanelLayout layout;
         c.show(frame_, layout, flags_, harness_->fonts().monospace());
       });
     }
-    shapes_ = harness::read_shapes(*data);
-    return harness::read_text(*data, harness_->atlas());
-  }
-  static const TextRun* find(const std::vector<TextRun>& runs, std::string_view text) {
-    const auto it =
-        std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
-    return it == runs.end() ? nullptr : &*it;
-  }
-  // Texts on one line in one colour read as one run: look inside the runs.
-  static bool shows(const std::vector<TextRun>& runs, std::string_view text) {
-    return std::any_of(runs.begin(), runs.end(),
-                       [&](const TextRun& r) { return r.text.find(text) != std::string::npos; });
+    page_->settle();
+    return *page_;
   }
 
   std::unique_ptr<ImGuiHarness> harness_;
   std::unique_ptr<Runtime> runtime_;
   testing::FakeFrame frame_;
   DisplayFlags flags_;
-  std::vector<harness::Shape> shapes_;
+  std::unique_ptr<testing::GuiDriver> page_;
+  ServerComparison* shown_ = nullptr;
 };
 
 NtpQueryFn answer(std::chrono::nanoseconds ahead, std::chrono::nanoseconds delay) {
@@ -75,27 +64,28 @@ NtpQueryFn answer(std::chrono::nanoseconds ahead, std::chrono::nanoseconds delay
 
 TEST_F(ComparisonPageTest, CardsShowLostBeforeAnyRunAndTheControlBarWithTheMenu) {
   auto c = ServerComparison::create(*runtime_, {{"1.Google", "time.google.com"}, {"2.X", "x"}});
-  auto runs = show(*c);
-  const TextRun* title = find(runs, "1.Google (time.google.com)");
+  testing::GuiDriver& page = show(*c);
+  const auto& runs = page.runs;
+  const TextRun* title = page.find("1.Google (time.google.com)");
   ASSERT_NE(title, nullptr);
-  ASSERT_NE(find(runs, "2.X (x)"), nullptr);
+  ASSERT_NE(page.find("2.X (x)"), nullptr);
   const auto lost = std::count_if(runs.begin(), runs.end(), [](const TextRun& r) {
     return r.text == "LOST" && r.colour == COMPARE_LOST;
   });
   EXPECT_EQ(lost, 2);
   for (const char* text :
        {"NTP Time Comparison", "Interval(s)", "Repeat", "Manual NTP Update", "System Clock:"}) {
-    EXPECT_TRUE(shows(runs, text)) << text;
+    EXPECT_TRUE(page.shows(text)) << text;
   }
   // The page fills its area with its own colour; without samples no chart has lines.
-  EXPECT_FALSE(harness::shapes_with_colour(shapes_, COMPARE_PAGE_FILL).empty());
-  EXPECT_EQ(find(runs, "Offset (ms)"), nullptr);  // drawn turned: not a flat run
+  EXPECT_FALSE(harness::shapes_with_colour(page.shapes, COMPARE_PAGE_FILL).empty());
+  EXPECT_EQ(page.find("Offset (ms)"), nullptr);  // drawn turned: not a flat run
   EXPECT_EQ(frame_.repaint_after, 100ms);
 
   flags_.menu_visible = false;
-  runs = show(*c);
-  EXPECT_FALSE(shows(runs, "Manual NTP Update"));
-  EXPECT_NE(find(runs, "1.Google (time.google.com)"), nullptr);
+  show(*c);
+  EXPECT_FALSE(page.shows("Manual NTP Update"));
+  EXPECT_NE(page.find("1.Google (time.google.com)"), nullptr);
 }
 
 TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
@@ -106,18 +96,18 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
       {"2.X", "x"}};
   std::vector<std::string> texts;
   for (const ServerEntry& s : servers) texts.insert(texts.end(), {s.label, s.host});
-  auto h = ImGuiHarness::create({}, texts);
-  ASSERT_TRUE(h.ok()) << h.error().chain();
-  harness_ = std::move(h).value();
+  harness_ = testing::make_harness({}, texts);
+  ASSERT_NE(harness_, nullptr);
   ImGui::SetCurrentContext(harness_->context());
   flags_.menu_white = true;
   apply_theme(ImGui::GetStyle(), flags_.menu_white, flags_.inverted);
   auto c = ServerComparison::create(*runtime_, servers);
-  const auto runs = show(*c);
+  testing::GuiDriver& page = show(*c);
+  const auto& runs = page.runs;
 
   // Real glyphs (the replacement mark would read as U+FFFD), light on the dark fill.
   for (const char* title : {"東京 (ntp.tokyo.example)", "大阪サーバー (127.0.0.1:1123)"}) {
-    const TextRun* run = find(runs, title);
+    const TextRun* run = page.find(title);
     ASSERT_NE(run, nullptr) << title;
     EXPECT_EQ(run->colour, COMPARE_BRIGHT);
   }
@@ -127,7 +117,7 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
   });
   ASSERT_NE(long_title, runs.end());
   EXPECT_LE(long_title->max.x - long_title->min.x, 280.0f);
-  const TextRun* next = find(runs, "2.X (x)");
+  const TextRun* next = page.find("2.X (x)");
   ASSERT_NE(next, nullptr);
   EXPECT_LT(long_title->max.x, next->min.x);
 
@@ -142,7 +132,7 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
     return it == runs.end() ? nullptr : &*it;
   };
   const TextRun* captions = starting("NTP Time Comparison");  // with "Interval(s)" when aligned
-  const TextRun* field = find(runs, std::to_string(c->cycle_interval_secs));
+  const TextRun* field = page.find(std::to_string(c->cycle_interval_secs));
   ASSERT_TRUE(captions && field);
   EXPECT_NE(captions->text.find("Interval(s)"), std::string::npos);
   EXPECT_NEAR(captions->centre().y, field->centre().y, 0.5f);
@@ -159,21 +149,22 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
     fed->apply_pending_results();
   }
   ASSERT_TRUE(fed->histories().at("1.Ahead").last);
-  const auto runs = show(*fed);
-  const TextRun* offset = find(runs, "Offset: 5000.000 ms");
+  testing::GuiDriver& page = show(*fed);
+  const auto& runs = page.runs;
+  const TextRun* offset = page.find("Offset: 5000.000 ms");
   ASSERT_NE(offset, nullptr);
   EXPECT_EQ(offset->colour, COMPARE_ACCENT);
-  const TextRun* delay = find(runs, "Delay: 25.100 ms");
+  const TextRun* delay = page.find("Delay: 25.100 ms");
   ASSERT_NE(delay, nullptr);
   EXPECT_EQ(delay->colour, COMPARE_ACCENT);
-  const TextRun* stratum = find(runs, "Stratum: 1");
+  const TextRun* stratum = page.find("Stratum: 1");
   ASSERT_NE(stratum, nullptr);
   EXPECT_EQ(stratum->colour, COMPARE_BRIGHT);
   // The legend names the server in each chart, and each chart draws its point.
   const auto legend =
       std::count_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "1.Ahead"; });
   EXPECT_EQ(legend, 2);
-  EXPECT_EQ(harness::shapes_with_colour(shapes_, chart_line_colour(0)).size(),
+  EXPECT_EQ(harness::shapes_with_colour(page.shapes, chart_line_colour(0)).size(),
             4u);  // 2 dots, 2 swatches
   (void)c;
 }
@@ -199,6 +190,11 @@ TEST(ComparisonCardTest, LinesFollowTheHistory) {
                                       "Stratum: 2"}));
   h["B"].last->offset_s = -0.0000001;
   EXPECT_EQ(server_card_lines(h, "B", now)[1].text, "Offset: -0.000 ms");
+  h["B"].last->authenticated = true;
+  const Lines authenticated = server_card_lines(h, "B", now);
+  ASSERT_EQ(authenticated.size(), 5u);
+  EXPECT_EQ(authenticated[4].text, "Authenticated (NTS)");
+  EXPECT_EQ(authenticated[4].colour, COMPARE_ACCENT);
 }
 
 TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {

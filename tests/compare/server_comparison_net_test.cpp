@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "compare/apply_until.h"
 #include "compare/server_comparison.h"
 #include "support/chronyd.h"
 #include "support/fake_ntp_server.h"
@@ -17,16 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class Pred>
-bool apply_until(ServerComparison& c, Pred done) {
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < end) {
-    c.apply_pending_results();
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
+using testing::apply_until;
 
 class ServerComparisonNetTest : public ::testing::Test {
  protected:

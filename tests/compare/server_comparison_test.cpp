@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "compare/apply_until.h"
+
 namespace kestrave {
 namespace {
 
@@ -67,17 +69,7 @@ std::unique_ptr<ServerComparison> comparison(Runtime& runtime, std::vector<Serve
   return c;
 }
 
-// Applies results until `done` holds or a generous deadline passes.
-template <class Pred>
-bool apply_until(ServerComparison& c, Pred done, std::chrono::seconds limit = 20s) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    c.apply_pending_results();
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
+using testing::apply_until;
 
 TEST(ServerComparisonTest, CyclesKeepEightQueriesInFlight) {
   auto runtime = Runtime::create();

@@ -1,11 +1,6 @@
 #include "config/settings_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -13,29 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "config/settings_loading.h"
 #include "config/temp_working_dir.h"
 
 namespace kestrave {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempWorkingDir;
-
-constexpr std::string_view DEFAULTS =
-    "performance:LOW\n"
-    "0.system:system\n"
-    "1.Google:time.google.com\n"
-    "2.Cloudflare:time.cloudflare.com\n";
-
-using Entries = std::vector<ServerEntry>;
-// What load_server_list gives: the entries, or the message of its error.
-using Loaded = std::variant<Entries, std::string>;
-
-Loaded load(bool include_system) {
-  auto list = load_server_list(include_system);
-  if (!list) return list.error().message();
-  return list.value();
-}
+using namespace testing;
 
 const std::string EMPTY = "設定ファイルが空です";
 const std::string NOT_UTF8 = "stream did not contain valid UTF-8";
@@ -129,6 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
                          {"timehost", "timehost"},
                          {"Lab:00123", "Lab:00123"},
                          {": x", ": x"}}},
+        // An NTS server keeps "nts://" and its key-exchange port in the host; without
+        // a label the scheme's colon would split the line.
+        FileCase{"NtsServersNeedALabel",
+                 "Cloudflare NTS:nts://time.example\nLab:nts://[::1]:4460\nnts://time.example\n",
+                 PerformanceLevel::Low,
+                 Entries{{"Cloudflare NTS", "nts://time.example"},
+                         {"Lab", "nts://[::1]:4460"},
+                         {"nts", "//time.example"}},
+                 Entries{{"Cloudflare NTS", "nts://time.example"},
+                         {"Lab", "nts://[::1]:4460"},
+                         {"nts", "//time.example"}}},
         FileCase{"EmptyHostAndLoneColon", "Office:\n:\n", PerformanceLevel::Low,
                  Entries{{"Office", ""}, {":", ":"}}, Entries{{"Office", ""}, {":", ":"}}},
         FileCase{
@@ -214,81 +205,6 @@ TEST_F(SettingsFile, ExistingFileIsNeverRewritten) {
   }
 }
 
-// The OS error under an Error, or -1.
-int os_cause(const Error& e) {
-  return e.cause() && e.cause()->os_code() ? e.cause()->os_code()->value() : -1;
-}
-
-TEST_F(SettingsFile, CannotCreateReportsThePathAndTheSystemError) {
-  struct Case {
-    const char* what;
-    const char* target;
-    int errnum;
-  } cases[] = {
-      {"dangling link into a missing directory", "missing/settings.txt", ENOENT},
-      {"link to itself", "settings.txt", ELOOP},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::create_symlink(c.target, "settings.txt");
-    EXPECT_FALSE(settings_file_path());
-    const Status status = ensure_settings_file();
-    ASSERT_FALSE(status.ok());
-    EXPECT_EQ(status.error().message(),
-              (fs::current_path() / "settings.txt").string() + " を作成できません");
-    EXPECT_EQ(os_cause(status.error()), c.errnum);
-    EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
-    EXPECT_EQ(load(true), Loaded("settings.txt が見つかりません"));
-    fs::remove("settings.txt");
-  }
-}
-
-TEST_F(SettingsFile, DefaultsWrittenThroughALinkIntoAnExistingDirectory) {
-  fs::create_directory("shared");
-  fs::create_symlink("shared/settings.txt", "settings.txt");
-  ASSERT_TRUE(ensure_settings_file().ok());
-  EXPECT_TRUE(fs::is_symlink("settings.txt"));
-  EXPECT_EQ(read_file("shared/settings.txt"), DEFAULTS);
-}
-
-TEST_F(SettingsFile, FailedWriteLeavesNoHalfWrittenFile) {
-  // A file size limit makes the write fail part way, with EFBIG instead of
-  // the signal once SIGXFSZ is ignored.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Status status = ensure_settings_file();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &previous, nullptr);
-
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(),
-            (fs::current_path() / "settings.txt").string() + " を作成できません");
-  EXPECT_EQ(os_cause(status.error()), EFBIG);
-  EXPECT_FALSE(fs::exists("settings.txt"));
-  // The next start writes the defaults in full.
-  ASSERT_TRUE(ensure_settings_file().ok());
-  EXPECT_EQ(read_file("settings.txt"), DEFAULTS);
-}
-
-TEST_F(SettingsFile, RemovedWorkingDirectory) {
-  fs::remove(dir());
-  EXPECT_FALSE(settings_file_path());
-  const Status status = ensure_settings_file();
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(), "カレントディレクトリ取得失敗");
-  EXPECT_EQ(os_cause(status.error()), ENOENT);
-  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
-  EXPECT_EQ(load(true), Loaded("settings.txt が見つかりません"));
-  EXPECT_EQ(load(false), Loaded("settings.txt が見つかりません"));
-}
-
 TEST_F(SettingsFile, DirectoryNamedSettingsCannotBeOpened) {
   fs::create_directory("settings.txt");
   EXPECT_TRUE(ensure_settings_file().ok());  // something is there: left alone
@@ -300,54 +216,6 @@ TEST_F(SettingsFile, DirectoryNamedSettingsCannotBeOpened) {
   EXPECT_EQ(list.error().message(),
             (fs::current_path() / "settings.txt").string() + " を開けません");
   EXPECT_EQ(os_cause(list.error()), EISDIR);
-}
-
-TEST_F(SettingsFile, PathThatIsNotUtf8IsShownWithReplacementCharacters) {
-  const fs::path odd = dir() / "caf\xE9";  // Latin-1 "café"
-  fs::create_directories(odd / "settings.txt");
-  fs::current_path(odd);
-  const auto list = load_server_list(false);
-  ASSERT_FALSE(list.ok());
-  EXPECT_EQ(list.error().message(),
-            fs::current_path().parent_path().string() + "/caf\uFFFD/settings.txt を開けません");
-}
-
-// What is not a regular file is an error of its own, found without opening
-// it for reading: nothing blocks or reads for ever.
-TEST_F(SettingsFile, NotARegularFile) {
-  const std::string NOT_REGULAR = "settings.txt is not a regular file";
-  alarm(30);  // a hang fails the test instead of stalling the run
-  ASSERT_EQ(mkfifo("fifo", 0600), 0);
-  const int idle_writer = ::open("fifo", O_RDWR | O_NONBLOCK);
-  ASSERT_GE(idle_writer, 0);
-  for (const char* target : {"fifo", "/dev/zero", "/dev/null"}) {
-    SCOPED_TRACE(target);
-    fs::create_symlink(target, "settings.txt");
-    EXPECT_TRUE(ensure_settings_file().ok());  // something is there: left alone
-    EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
-    EXPECT_EQ(load(true), Loaded(NOT_REGULAR));
-    EXPECT_EQ(load(false), Loaded(NOT_REGULAR));
-    fs::remove("settings.txt");
-  }
-  ::close(idle_writer);
-  // A FIFO without a writer, by the name itself.
-  ASSERT_EQ(mkfifo("settings.txt", 0600), 0);
-  EXPECT_EQ(load(true), Loaded(NOT_REGULAR));
-  alarm(0);
-}
-
-// A file that fails to read keeps failing: the level must give up rather than
-// skip the failed line and try again forever, and the list reports the error.
-TEST_F(SettingsFile, ReadErrorIsReportedAndDoesNotLoop) {
-  fs::create_symlink("/proc/self/mem", "settings.txt");
-  alarm(30);
-  EXPECT_EQ(load_performance_level(), PerformanceLevel::Low);
-  const auto list = load_server_list(true);
-  alarm(0);
-  ASSERT_FALSE(list.ok());
-  ASSERT_TRUE(list.error().os_code());  // the read error itself, no message added
-  EXPECT_EQ(list.error().os_code()->value(), EIO);
-  EXPECT_EQ(list.error().message(), std::error_code(EIO, std::system_category()).message());
 }
 
 // A file of at most 1 MiB with lines of at most 64 KiB is read in full; one

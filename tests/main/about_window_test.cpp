@@ -20,9 +20,8 @@ using harness::TextRun;
 class AboutWindowTest : public ::testing::TestWithParam<float> {
  protected:
   void SetUp() override {
-    auto h = ImGuiHarness::create({.scale = scale()});
-    ASSERT_TRUE(h.ok()) << h.error().chain();
-    harness_ = std::move(h).value();
+    harness_ = testing::make_harness({.scale = scale()});
+    ASSERT_NE(harness_, nullptr);
     // A menu strip of 30 points, then the window in the area below it.
     about_ = std::make_unique<testing::GuiDriver>(*harness_, [this] {
       const ui::PanelLayout layout({0, 30 * scale()}, {1200, 800});

@@ -90,9 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ClockAppKeys,
 class ClockAppFrames : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto h = ImGuiHarness::create();
-    ASSERT_TRUE(h.ok()) << h.error().chain();
-    harness_ = std::move(h).value();
+    harness_ = testing::make_harness();
+    ASSERT_NE(harness_, nullptr);
     ui::CreationContext creation{harness_->context(), 1.0f};
     ClockAppParts parts = offline_parts();
     parts.fonts = [this] { return &harness_->fonts(); };

@@ -56,12 +56,10 @@ using testing::same;
 class OptionsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto m = ImGuiHarness::create();
-    ASSERT_TRUE(m.ok()) << m.error().chain();
-    main_ = std::move(m).value();
-    auto o = ImGuiHarness::create({.display_size = {420, 360}});
-    ASSERT_TRUE(o.ok()) << o.error().chain();
-    options_ = std::move(o).value();
+    main_ = testing::make_harness();
+    ASSERT_NE(main_, nullptr);
+    options_ = testing::make_harness({.display_size = {420, 360}});
+    ASSERT_NE(options_, nullptr);
     frame_.options = options_.get();
     // The options window's own frames, drawn inside the main window's; the mouse
     // acts on the options window.

@@ -91,9 +91,8 @@ using Sent = std::vector<std::string>;
 class ClockPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto h = ImGuiHarness::create();
-    ASSERT_TRUE(h.ok()) << h.error().chain();
-    harness_ = std::move(h).value();
+    harness_ = testing::make_harness();
+    ASSERT_NE(harness_, nullptr);
     page_ = std::make_unique<FakeClockPage>(*harness_);
     page_->settle();
   }

@@ -8,6 +8,13 @@
 
 namespace kestrave::testing {
 
+std::unique_ptr<harness::ImGuiHarness> make_harness(const harness::ImGuiHarness::Options& options,
+                                                    std::vector<std::string> user_texts) {
+  auto h = harness::ImGuiHarness::create(options, std::move(user_texts));
+  EXPECT_TRUE(h.ok()) << h.error().chain();
+  return h.ok() ? std::move(h).value() : nullptr;
+}
+
 GuiDriver::GuiDriver(harness::ImGuiHarness& h, std::function<void()> body)
     : h_(h),
       frame_([&h, body = std::move(body)]() -> const ImDrawData& { return h.frame(body); }) {}

@@ -6,7 +6,9 @@
 #include <imgui.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,11 @@
 #include "support/imgui_harness.h"
 
 namespace kestrave::testing {
+
+// A headless context with the program's fonts; null, with the test failed, when
+// the fonts cannot be built.
+std::unique_ptr<harness::ImGuiHarness> make_harness(
+    const harness::ImGuiHarness::Options& options = {}, std::vector<std::string> user_texts = {});
 
 class GuiDriver {
  public:
