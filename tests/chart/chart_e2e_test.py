@@ -133,7 +133,13 @@ class ChartWindow(e2e.ProgramWindow):
         # (one click: a double click may fall into one frame of a busy machine).
         self.x.run("xdotool", "mousemove", "--window", window, *map(str, INTERVAL_FIELD))
         time.sleep(0.15)
-        self.x.run("xdotool", "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        # Ctrl is held across frames: released in the click's own frame it would
+        # not count.
+        self.x.run("xdotool", "keydown", "ctrl")
+        time.sleep(0.5)
+        self.x.run("xdotool", "click", "1")
+        time.sleep(0.5)
+        self.x.run("xdotool", "keyup", "ctrl")
         time.sleep(0.3)
         self.x.run("xdotool", "type", str(interval))
         self.x.run("xdotool", "key", "Return")
