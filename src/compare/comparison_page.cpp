@@ -39,12 +39,14 @@ std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::
   if (it == histories.end()) return {{"NO DATA", COMPARE_NO_DATA}};
   if (!it->second.last) return {{"LOST", COMPARE_LOST}};
   const ComparisonSample& s = *it->second.last;
-  return {
+  std::vector<CardLine> lines = {
       {format_time_of_day(server_time_at(local_now, s.offset_s)), COMPARE_BRIGHT},
       {"Offset: " + format_fixed3(s.offset_s * 1000) + " ms", COMPARE_ACCENT},
       {"Delay: " + format_fixed3(s.delay_s * 1000) + " ms", COMPARE_ACCENT},
       {"Stratum: " + std::to_string(s.stratum), COMPARE_BRIGHT},
   };
+  if (s.authenticated) lines.push_back({"Authenticated (NTS)", COMPARE_ACCENT});
+  return lines;
 }
 
 std::vector<std::pair<std::string, std::string>> snapshot_rows(

@@ -32,7 +32,8 @@ struct CardLine {
   ImU32 colour;
 };
 // "NO DATA" without a history, "LOST" without a current sample, else the server's
-// estimated time (from `local_now`), offset, delay and stratum.
+// estimated time (from `local_now`), offset, delay and stratum, and "Authenticated
+// (NTS)" when the sample was.
 std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
                                         const LocalDateTime& local_now);
 

@@ -17,6 +17,7 @@ struct ComparisonSample {
   double offset_s = 0;  // positive when the server is ahead of the local clock
   double delay_s = 0;
   std::uint8_t stratum = 0;
+  bool authenticated = false;  // by NTS
 };
 
 // One server's latest sample and its recent successful samples, oldest first.

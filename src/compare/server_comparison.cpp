@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compare/time_of_day.h"
+#include "nts/query_server.h"
 #include "runtime/async_semaphore.h"
 
 namespace kestrave {
@@ -11,7 +12,7 @@ namespace {
 NtpQueryFn or_default(NtpQueryFn query) {
   if (query) return query;
   return [](std::string_view host, std::chrono::nanoseconds timeout) {
-    return query_ntp(host, timeout);
+    return query_server(host, timeout);
   };
 }
 
@@ -128,7 +129,8 @@ Task<void> ServerComparison::query_server(Runtime& runtime, ServerEntry server,
     const OffsetAndDelay od = offset_and_delay(outcome->value());
     result.outcome = ComparisonSample{.offset_s = static_cast<double>(od.offset_ns) / 1e9,
                                       .delay_s = static_cast<double>(od.delay_ns) / 1e9,
-                                      .stratum = outcome->value().stratum};
+                                      .stratum = outcome->value().stratum,
+                                      .authenticated = outcome->value().authenticated};
   } else {
     result.outcome = outcome->error();
   }

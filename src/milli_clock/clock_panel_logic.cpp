@@ -30,7 +30,8 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
   if (state.error) return {"Error: " + *state.error, StatusLine::Kind::Error};
   if (!state.last_sync) return {"Waiting for sync...", StatusLine::Kind::Normal};
 
-  std::string text = "OK " + state.last_sync->format_hms() + " (RTT ";
+  std::string text = state.authenticated ? "OK NTS " : "OK ";
+  text += state.last_sync->format_hms() + " (RTT ";
   text += state.rtt_ms ? std::to_string(*state.rtt_ms) + " ms" : std::string("-");
   if (state.next_sync) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(*state.next_sync - now);

@@ -18,6 +18,8 @@ struct ClockSyncState {
   std::optional<std::chrono::steady_clock::time_point> next_sync;
   // Local (uncorrected) time of the last successful synchronisation.
   std::optional<LocalDateTime> last_sync;
+  // Whether the last successful synchronisation was authenticated (NTS).
+  bool authenticated = false;
   // Text of the last failure; cleared by every success.
   std::optional<std::string> error;
 };

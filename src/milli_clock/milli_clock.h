@@ -13,6 +13,7 @@
 #include "milli_clock/clock_sync_state.h"
 #include "milli_clock/clock_view_mode.h"
 #include "milli_clock/sync_worker.h"
+#include "nts/query_server.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
 #include "time/local_date_time.h"
@@ -31,7 +32,7 @@ class FontSet;
 struct MilliClockOptions {
   std::function<Result<std::vector<ServerEntry>>(bool include_system)> load_servers =
       load_server_list;
-  NtpQueryFn query = query_ntp;
+  NtpQueryFn query = query_server;
   SyncTiming timing;
 };
 

@@ -65,6 +65,7 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     std::lock_guard lock(shared.state_mutex);
     shared.state.last_sync = now;
     shared.state.rtt_ms.reset();
+    shared.state.authenticated = false;
     shared.state.error.reset();
     return;
   }
@@ -78,6 +79,7 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     std::lock_guard lock(shared.state_mutex);
     shared.state.last_sync = now;
     shared.state.rtt_ms = rtt;
+    shared.state.authenticated = sample.value().authenticated;
     shared.state.error.reset();
   } else {
     // The reason is not shown; the last good offset stays in force.

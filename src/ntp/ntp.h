@@ -18,6 +18,7 @@ struct NtpSample {
   WallClock::time_point t3;  // server transmit timestamp
   WallClock::time_point t4;  // local, just after the reply passed its checks
   std::uint8_t stratum = 0;  // never 0
+  bool authenticated = false;  // by NTS: the reply's authenticator verified
 };
 
 // Seconds from the NTP epoch (1900-01-01) to the Unix epoch.
@@ -35,7 +36,8 @@ Result<NtpSample> query_ntp(std::string_view host, std::chrono::nanoseconds time
 Result<NtpSample> query_ntp_with_clocks(std::string_view host, std::chrono::nanoseconds timeout,
                                         const ExchangeClocks& clocks);
 
-// How the clock and the comparison ask a server: query_ntp outside tests.
+// How the clock and the comparison ask a server: query_server (NTS or plain)
+// outside tests.
 using NtpQueryFn =
     std::function<Result<NtpSample>(std::string_view host, std::chrono::nanoseconds timeout)>;
 

@@ -190,6 +190,11 @@ TEST(ComparisonCardTest, LinesFollowTheHistory) {
                                       "Stratum: 2"}));
   h["B"].last->offset_s = -0.0000001;
   EXPECT_EQ(server_card_lines(h, "B", now)[1].text, "Offset: -0.000 ms");
+  h["B"].last->authenticated = true;
+  const Lines authenticated = server_card_lines(h, "B", now);
+  ASSERT_EQ(authenticated.size(), 5u);
+  EXPECT_EQ(authenticated[4].text, "Authenticated (NTS)");
+  EXPECT_EQ(authenticated[4].colour, COMPARE_ACCENT);
 }
 
 TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {

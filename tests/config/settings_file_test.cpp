@@ -109,6 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
                          {"timehost", "timehost"},
                          {"Lab:00123", "Lab:00123"},
                          {": x", ": x"}}},
+        // An NTS server keeps "nts://" and its key-exchange port in the host; without
+        // a label the scheme's colon would split the line.
+        FileCase{"NtsServersNeedALabel",
+                 "Cloudflare NTS:nts://time.example\nLab:nts://[::1]:4460\nnts://time.example\n",
+                 PerformanceLevel::Low,
+                 Entries{{"Cloudflare NTS", "nts://time.example"},
+                         {"Lab", "nts://[::1]:4460"},
+                         {"nts", "//time.example"}},
+                 Entries{{"Cloudflare NTS", "nts://time.example"},
+                         {"Lab", "nts://[::1]:4460"},
+                         {"nts", "//time.example"}}},
         FileCase{"EmptyHostAndLoneColon", "Office:\n:\n", PerformanceLevel::Low,
                  Entries{{"Office", ""}, {":", ":"}}, Entries{{"Office", ""}, {":", ":"}}},
         FileCase{

@@ -84,6 +84,10 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
   };
   ClockSyncState failed_after_success = ok(12, 598s);
   failed_after_success.error = "query failed";
+  ClockSyncState authenticated = ok(12, 598s + 900ms);
+  authenticated.authenticated = true;
+  ClockSyncState failed_after_authenticated = authenticated;
+  failed_after_authenticated.error = "query failed";
   ClockSyncState failed_before_any;
   failed_before_any.error = "query failed";
   failed_before_any.next_sync = now_ + 2s;
@@ -100,6 +104,10 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
       {"failure", failed_before_any, "Error: query failed", Kind::Error},
       {"failure after success", failed_after_success, "Error: query failed", Kind::Error},
       {"success", ok(12, 598s + 900ms), "OK 14:03:27 (RTT 12 ms  next 598 sec)", Kind::Success},
+      {"authenticated", authenticated, "OK NTS 14:03:27 (RTT 12 ms  next 598 sec)",
+       Kind::Success},
+      {"failure after authenticated", failed_after_authenticated,
+       "Error: query failed", Kind::Error},
       {"system clock", ok(std::nullopt, 600s - 1ns), "OK 14:03:27 (RTT -  next 599 sec)",
        Kind::Success},
       {"due now", ok(0, 0s), "OK 14:03:27 (RTT 0 ms  next 0 sec)", Kind::Success},
