@@ -218,7 +218,7 @@ bool measure_program(const XServer& x, double seconds, ProgramShares& shares) {
     const std::string click = "xdotool mousemove --window " + window;
     x_command(x.display(), click + " 93 25 click 1");
     std::this_thread::sleep_for(1s);
-    x_command(x.display(), click + " 468 88 click 1");
+    x_command(x.display(), click + " 468 71 click 1");
     std::this_thread::sleep_for(4s);  // the first cycles' cards and charts
     ok = alive() && servers[0]->requests() > 0;
     if (!ok) std::fprintf(stderr, "idle_cpu: the comparison run did not start\n");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/elided_label.h"
+#include "ui/opaque_fill.h"
 
 namespace kestrave {
 namespace {
@@ -266,8 +267,14 @@ void LineChart::end() {
   }
   nice_ticks(x_range_, std::max(2, static_cast<int>(plot_.width() / (fs * 5))), x_ticks_);
 
-  dl->AddRectFilled(frame_.min, frame_.max, ImGui::GetColorU32(ImGuiCol_WindowBg));
-  dl->AddRectFilled(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_FrameBg));
+  // Both as clears (see fill_opaque): the plot's colour, translucent in the dark
+  // theme, as it comes out over the frame's.
+  const ImU32 frame_colour = ImGui::GetColorU32(ImGuiCol_WindowBg);
+  const ImU32 plot_colour = ImGui::GetColorU32(ImGuiCol_FrameBg);
+  const bool opaque_frame = (frame_colour & IM_COL32_A_MASK) == IM_COL32_A_MASK;
+  ui::fill_opaque(*dl, frame_.min, frame_.max, frame_colour);
+  ui::fill_opaque(*dl, plot_.min, plot_.max,
+                  opaque_frame ? ui::blend_over(plot_colour, frame_colour) : plot_colour);
   draw_axes(dl, fs);
   draw_lines(dl);
   draw_legend(dl);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "ui/free_memory.h"
 #include "ui/gui_scale.h"
 #include "ui/window_owner.h"
 
@@ -237,6 +238,7 @@ void GuiSurface::begin_frame() {
       atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)));
     }
     atlas.ClearTexData();
+    return_free_memory();
   }
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();

@@ -68,6 +68,22 @@ std::optional<OpaqueFill> opaque_fill_of(const ImDrawList& list, const ImDrawCmd
   return OpaqueFill{a.pos, b.pos, a.col};
 }
 
+ImU32 blend_over(ImU32 top, ImU32 below) {
+  const unsigned a = (top >> IM_COL32_A_SHIFT) & 0xFF;
+  // x × y / 255 rounded to the nearest integer, exactly.
+  const auto product = [](unsigned x, unsigned y) {
+    const unsigned p = x * y + 128;
+    return (p + (p >> 8)) >> 8;
+  };
+  const auto channel = [&](int shift) {
+    const unsigned t = (top >> shift) & 0xFF;
+    const unsigned b = (below >> shift) & 0xFF;
+    return std::min(255u, product(t, a) + product(b, 255 - a)) << shift;
+  };
+  return channel(IM_COL32_R_SHIFT) | channel(IM_COL32_G_SHIFT) | channel(IM_COL32_B_SHIFT) |
+         IM_COL32_A_MASK;
+}
+
 PixelBox covered_pixels(ImVec2 min, ImVec2 max) {
   // Columns whose centres x + 0.5 lie in [min.x, max.x), rows whose centres lie
   // in (min.y, max.y].

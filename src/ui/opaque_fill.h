@@ -15,6 +15,13 @@ namespace kestrave::ui {
 // blends it.
 void fill_opaque(ImDrawList& list, ImVec2 min, ImVec2 max, ImU32 colour);
 
+// The opaque colour the renderer leaves where it blends `top` (straight alpha)
+// over the opaque `below`: each channel top × a + below × (1 − a) in 8-bit
+// arithmetic, each product rounded to the nearest level, as Mesa's rasteriser
+// blends; the GL test checks it against the renderer at hand. With it a
+// translucent fill over an opaque one can be painted with fill_opaque too.
+ImU32 blend_over(ImU32 top, ImU32 below);
+
 // What fill_opaque put into a draw list, for readers of draw lists that do not
 // run its callback.
 struct OpaqueFill {

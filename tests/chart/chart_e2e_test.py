@@ -40,6 +40,7 @@ class SpikyNtpServer:
         self.sock.settimeout(0.2)
         self.port = self.sock.getsockname()[1]
         self.requests = 0
+        self.arrivals = []
         self.stopping = False
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
@@ -53,6 +54,7 @@ class SpikyNtpServer:
             if len(data) < 48:
                 continue
             self.requests += 1
+            self.arrivals.append(time.monotonic())
             if self.requests % 2 == 0:
                 time.sleep(self.spike)
             now = time.time()
@@ -116,20 +118,50 @@ class ChartWindow(e2e.ProgramWindow):
         self.start_program()
         window = self.find_window()
         self.x.run("xdotool", "windowactivate", "--sync", window)
-        time.sleep(1.0)
-        self.click(window, *VELTRANE_TAB)
+        # A busy machine (sanitizer builds) may take a while to draw its first
+        # frames: click "Veltrane" until the page shows, with the offset chart's
+        # dark blue plot where the clock page's dial is white.
+
+        def page_shown():
+            r, _, b = self.window_pixel(window, 100, 400)
+            return b >= 50 and b - r >= 30
+
+        self.assertTrue(wait_until(lambda: page_shown() or self.click(window, *VELTRANE_TAB), 30),
+                        "the comparison page shows")
         time.sleep(0.5)
-        # A double click turns the drag field into a text field with its text
-        # selected.
+        # Ctrl+click turns the drag field into a text field with its text selected
+        # (one click: a double click may fall into one frame of a busy machine).
         self.x.run("xdotool", "mousemove", "--window", window, *map(str, INTERVAL_FIELD))
         time.sleep(0.15)
-        self.x.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        # Ctrl is held across frames: released in the click's own frame it would
+        # not count.
+        self.x.run("xdotool", "keydown", "ctrl")
+        time.sleep(0.5)
+        self.x.run("xdotool", "click", "1")
+        time.sleep(0.5)
+        self.x.run("xdotool", "keyup", "ctrl")
         time.sleep(0.3)
         self.x.run("xdotool", "type", str(interval))
         self.x.run("xdotool", "key", "Return")
         time.sleep(0.3)
         self.click(window, *MANUAL_UPDATE)
         return window
+
+    def double_click(self, window, x, y):
+        self.x.run("xdotool", "mousemove", "--window", window, str(x), str(y))
+        time.sleep(0.2)
+        self.x.run("xdotool", "click", "--repeat", "2", "--delay", "120", "1")
+        # Off the charts again, so that no readout covers them.
+        self.x.run("xdotool", "mousemove", "--window", window, "600", "150")
+        time.sleep(0.5)
+
+    def wait_for_requests(self, server, count, interval):
+        # Every cycle queries the server once; a margin for a slow start.
+        self.assertTrue(wait_until(lambda: server.requests >= 3, 30), "the run started")
+        gaps = [b - a for a, b in zip(server.arrivals, server.arrivals[1:])]
+        self.assertLess(min(gaps), interval + 1.0, f"the interval was set: gaps {gaps}")
+        self.assertTrue(wait_until(lambda: server.requests >= count, count * interval + 30),
+                        f"{server.requests} requests")
 
     def test_steep_delay_spikes_are_drawn_as_unbroken_lines(self):
         # Delays of about 0 and 250 ms in turn: after 36 samples each segment of
@@ -138,7 +170,7 @@ class ChartWindow(e2e.ProgramWindow):
         self.addCleanup(server.close)
         window = self.start_comparison(
             f"performance:LOW\n0.system:system\n1.Spiky:127.0.0.1:{server.port}\n", 1)
-        self.assertTrue(wait_until(lambda: server.requests >= 36, 90), server.requests)
+        self.wait_for_requests(server, 36, 1)
         time.sleep(1.0)
         path = self.screenshot("chart-steep-zigzag")
         rgb, width, height = self.window_rgb(window, path)
@@ -169,6 +201,75 @@ class ChartWindow(e2e.ProgramWindow):
         self.assertEqual(len(parts), 1, f"pieces of the line: {len(parts)}, sizes {sizes[:20]}")
         rows = {y for _, y in left_part}
         self.assertEqual(sorted(rows), list(range(top, bottom + 1)))
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def line_pixels(self, window, name):
+        """A screenshot's pixels of the line (the first chart colour) in the left
+        and the right chart."""
+        rgb, width, height = self.window_rgb(window, self.screenshot(name))
+        halves = ([], [])
+        for y in range(height // 3, height):
+            for x in range(width):
+                r, g, b = rgb(x, y)
+                if b >= 140 and b - r >= 70:
+                    halves[0 if x < width // 2 else 1].append((x, y))
+        return halves
+
+    @staticmethod
+    def crossings(pixels):
+        """How many times the line crosses the middle row of its chart."""
+        top = min(y for _, y in pixels)
+        bottom = max(y for _, y in pixels)
+        row = sorted(x for x, y in pixels if y == (top + bottom) // 2)
+        return sum(1 for i, x in enumerate(row) if i == 0 or x > row[i - 1] + 1)
+
+    def test_wheel_zooms_both_charts_and_the_view_stays_while_samples_arrive(self):
+        # Offset and delay zig-zag together: the slow replies are late by 250 ms
+        # and seem 125 ms behind.
+        server = SpikyNtpServer(0.25)
+        self.addCleanup(server.close)
+        window = self.start_comparison(
+            f"performance:LOW\n0.system:system\n1.Spiky:127.0.0.1:{server.port}\n", 1)
+        self.wait_for_requests(server, 24, 1)
+        time.sleep(0.5)
+        offset, delay = self.line_pixels(window, "chart-zoom-1-automatic")
+        automatic = self.crossings(delay)
+        self.assertGreaterEqual(automatic, 20)
+        self.assertLessEqual(abs(self.crossings(offset) - automatic), 1)
+
+        # Five steps in over the middle of the delay chart: about a third of the
+        # samples stay in sight, in both charts.
+        self.x.run("xdotool", "mousemove", "--window", window, "900", "550")
+        time.sleep(0.2)
+        self.x.run("xdotool", "click", "--repeat", "5", "--delay", "60", "4")
+        # The pointer leaves the charts, so that no readout covers them.
+        self.x.run("xdotool", "mousemove", "--window", window, "600", "150")
+
+        def zoomed_alike():
+            offset, delay = self.line_pixels(window, "chart-zoom-2-zoomed")
+            zoomed = self.crossings(delay)
+            if 3 <= zoomed < automatic * 0.6 and abs(self.crossings(offset) - zoomed) <= 1:
+                return delay
+            return None
+
+        delay = wait_until(zoomed_alike, 15)
+        self.assertIsNotNone(delay, "both charts zoomed in alike")
+
+        # New samples arrive to the right of the view: it does not move.
+        arrived = server.requests
+        self.assertTrue(wait_until(lambda: server.requests >= arrived + 3, 10))
+        time.sleep(0.5)
+        _, later = self.line_pixels(window, "chart-zoom-3-later")
+        self.assertEqual(sorted(later), sorted(delay), "the zoomed delay chart moved")
+
+        # A double click returns to the automatic bounds, which show every sample.
+        # (Clicked again while not: both clicks may fall into one frame of a busy
+        # machine.)
+        self.assertTrue(wait_until(
+            lambda: self.crossings(self.line_pixels(window, "chart-zoom-4-restored")[1])
+            >= automatic + 3 or self.double_click(window, 900, 550), 30),
+            "every sample in sight again")
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 

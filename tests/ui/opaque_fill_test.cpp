@@ -37,6 +37,15 @@ TEST(OpaqueFill, CoversThePixelsWhoseCentresLieInside) {
   }
 }
 
+TEST(OpaqueFill, BlendOverKeepsTheEnds) {
+  const ImU32 below = IM_COL32(13, 250, 128, 255);
+  EXPECT_EQ(blend_over(IM_COL32(200, 100, 7, 255), below), IM_COL32(200, 100, 7, 255));
+  EXPECT_EQ(blend_over(IM_COL32(200, 100, 7, 0), below), below);
+  // Half of white over black: 255 × 128 / 255 rounds to 128.
+  EXPECT_EQ(blend_over(IM_COL32(255, 255, 255, 128), IM_COL32(0, 0, 0, 255)),
+            IM_COL32(128, 128, 128, 255));
+}
+
 class OpaqueFillList : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,6 +109,24 @@ const ScreenCase SCREEN_CASES[] = {
     {{10, 180}, {60, 200}, {30.9f, 185.1f, 31.2f, 199.9f}, IM_COL32(1, 2, 3, 255)},  // a sliver
 };
 
+// Translucent colours over opaque ones, drawn blended and filled with blend_over:
+// the theme's field colours over its window colours, and the extremes.
+struct BlendCase {
+  ImU32 top, below;
+};
+const BlendCase BLEND_CASES[] = {
+    {IM_COL32(41, 74, 122, 138), IM_COL32(15, 15, 15, 255)},
+    {IM_COL32(41, 74, 122, 138), IM_COL32(14, 17, 23, 255)},
+    {IM_COL32(66, 150, 250, 102), IM_COL32(240, 240, 240, 255)},
+    {IM_COL32(255, 255, 255, 1), IM_COL32(0, 0, 0, 255)},
+    {IM_COL32(255, 255, 255, 254), IM_COL32(0, 0, 0, 255)},
+    {IM_COL32(0, 0, 0, 128), IM_COL32(255, 255, 255, 255)},
+    {IM_COL32(200, 100, 7, 77), IM_COL32(13, 250, 128, 255)},
+    {IM_COL32(255, 255, 255, 200), IM_COL32(255, 255, 255, 255)},
+};
+constexpr float BLEND_TOP = 220.0f;
+constexpr float BLEND_STEP = 10.0f;
+
 struct Capture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;  // rows from the bottom, as GL reads them
@@ -139,6 +166,13 @@ class DrawBoth : public App {
       fill_opaque(list, {c.min.x + SHIFT, c.min.y}, {c.max.x + SHIFT, c.max.y}, c.colour);
       list.PopClipRect();
     }
+    for (std::size_t i = 0; i < std::size(BLEND_CASES); ++i) {
+      const BlendCase& c = BLEND_CASES[i];
+      const float y = BLEND_TOP + BLEND_STEP * static_cast<float>(i);
+      list.AddRectFilled({10, y}, {60, y + BLEND_STEP}, c.below);
+      list.AddRectFilled({10, y}, {60, y + BLEND_STEP}, c.top);
+      fill_opaque(list, {10 + SHIFT, y}, {60 + SHIFT, y + BLEND_STEP}, blend_over(c.top, c.below));
+    }
     list.AddCallback(read_back, &capture_);
     frame.request_repaint();
   }
@@ -160,9 +194,10 @@ TEST(OpaqueFillOnScreen, PaintsTheSamePixelsAsTheRenderer) {
       run_native(options, [&](CreationContext&) { return std::make_unique<DrawBoth>(capture); });
   ASSERT_TRUE(status) << status.error().chain();
   ASSERT_GE(capture.width, 400);
-  ASSERT_GE(capture.height, 210);
+  const int bottom = static_cast<int>(BLEND_TOP + BLEND_STEP * std::size(BLEND_CASES));
+  ASSERT_GE(capture.height, bottom);
   int differing = 0, painted = 0;
-  for (int y = 0; y < 210; ++y) {
+  for (int y = 0; y < bottom; ++y) {
     for (int x = 0; x < 70; ++x) {
       const std::uint32_t drawn = capture.at(x, y);
       const std::uint32_t filled = capture.at(x + static_cast<int>(SHIFT), y);

@@ -1,0 +1,7 @@
+#include "ui/free_memory.h"
+
+namespace kestrave::ui {
+
+void return_free_memory() {}
+
+}  // namespace kestrave::ui
