@@ -21,6 +21,10 @@ struct NtpSample {
   bool authenticated = false;  // by NTS: the reply's authenticator verified
 };
 
+// The failure of one exchange: an outer message, its cause and, where known, why
+// (see query_failure.h).
+using NtpError = Error;
+
 // Seconds from the NTP epoch (1900-01-01) to the Unix epoch.
 inline constexpr std::uint64_t NTP_UNIX_OFFSET = 2'208'988'800;
 
