@@ -50,10 +50,17 @@ TEST_F(ServerComparisonNetTest, TenServersSeeAtMostEightQueriesAtOnce) {
   auto c = ServerComparison::create(*runtime.value(), servers);
   c->cycle_count = 1;
   c->start_run();
+  // Every server answered or failed: a failure says why instead of waiting out the limit.
   ASSERT_TRUE(apply_until(*c, [&] {
-    return std::all_of(servers.begin(), servers.end(),
-                       [&](const ServerEntry& s) { return c->histories().at(s.label).last; });
+    return std::all_of(servers.begin(), servers.end(), [&](const ServerEntry& s) {
+      const ServerHistory& h = c->histories().at(s.label);
+      return h.last || !h.failure.empty();
+    });
   }));
+  for (const ServerEntry& s : servers) {
+    EXPECT_TRUE(c->histories().at(s.label).last)
+        << s.label << ": " << c->histories().at(s.label).failure;
+  }
   EXPECT_EQ(peak.load(), 8);
   for (const auto& f : fakes) EXPECT_EQ(f->requests(), 1);
 }
