@@ -45,8 +45,8 @@ struct Ticket {
   std::uint64_t generation = 0;
 };
 
-Outcome attempt(const SocketAddress& server, const Ticket& ticket,
-                std::chrono::nanoseconds timeout, const ExchangeClocks& clocks) {
+Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::nanoseconds timeout,
+                const ExchangeClocks& clocks) {
   Outcome outcome;
   const auto fail = [&](Error e) {
     outcome.sample = Result<NtpSample>(std::move(e));
@@ -151,7 +151,12 @@ Result<NtpSample> NtsClient::query(std::string_view host, std::chrono::nanosecon
   Ticket ticket;
   {
     std::unique_lock guard(state->lock, std::defer_lock);
-    if (!guard.try_lock_for(timeout))
+    // Against the system clock: libstdc++ waits on the steady clock with
+    // pthread_mutex_clocklock, which the thread sanitizer does not follow, and a
+    // clock step only stretches or shortens this one wait.
+    const auto deadline = std::chrono::system_clock::now() +
+                          std::chrono::duration_cast<std::chrono::system_clock::duration>(timeout);
+    if (!guard.try_lock_until(deadline))
       return Error(NTS_KEY_EXCHANGE_FAILED, Error("another query is still negotiating keys"));
     if (!state->session || state->session->cookies.empty()) {
       state->session.reset();
