@@ -22,6 +22,18 @@ struct ExchangeTimes {
 // before the exchange is taken for one that the wall clock stepped through.
 inline constexpr std::chrono::nanoseconds CLOCK_STEP_TOLERANCE = std::chrono::milliseconds(1);
 
+// One wall-clock read between two monotonic ones.
+struct BracketedRead {
+  MonoClock::time_point before;
+  WallClock::time_point wall;
+  MonoClock::time_point after;
+};
+
+BracketedRead read_bracketed(const ExchangeClocks& clocks);
+
+// The exchange from the read around its send to the read around its receive.
+ExchangeTimes exchange_times(const BracketedRead& send, const BracketedRead& receive);
+
 // Whether an exchange may become a sample: a wall clock that stepped while it was
 // out (suspend, a paused virtual machine, a manual change) would turn the step
 // into offset and delay, and no t4 lies more than `timeout` after t1.

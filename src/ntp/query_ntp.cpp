@@ -24,9 +24,8 @@ Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds 
   if (Status s = socket.set_timeouts(timeout); !s) return s.error();
 
   // Each wall-clock read between two monotonic ones (see ExchangeTimes).
-  const auto before_t1 = clocks.monotonic();
-  const WallClock::time_point t1 = clocks.wall();
-  const auto after_t1 = clocks.monotonic();
+  const BracketedRead send_read = read_bracketed(clocks);
+  const WallClock::time_point t1 = send_read.wall;
   const NtpTimestamp sent = to_ntp_timestamp(t1);
   const NtpPacket request = encode_request(sent);
   if (Status s = socket.send(request); !s) return s.error();
@@ -34,18 +33,12 @@ Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds 
   std::array<std::uint8_t, RECEIVE_BUFFER_SIZE> buffer;
   Result<std::size_t> received = socket.receive(buffer);
   // Read at once, before any check: the checks' time is not the network's.
-  const auto before_t4 = clocks.monotonic();
-  const WallClock::time_point t4 = clocks.wall();
-  const auto after_t4 = clocks.monotonic();
+  const BracketedRead receive_read = read_bracketed(clocks);
+  const WallClock::time_point t4 = receive_read.wall;
   if (!received) return received.error();
   const std::span<const std::uint8_t> datagram(buffer.data(), received.value());
   if (Status s = check_reply(datagram, sent); !s) return s.error();
-  if (Status s = check_exchange_times({.sent = t1,
-                                       .received = t4,
-                                       .monotonic_least = before_t4 - after_t1,
-                                       .monotonic_most = after_t4 - before_t1},
-                                      timeout);
-      !s) {
+  if (Status s = check_exchange_times(exchange_times(send_read, receive_read), timeout); !s) {
     return s.error();
   }
 

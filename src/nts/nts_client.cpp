@@ -76,16 +76,14 @@ Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::
                                                 .nonce = nonce});
   if (!request) return fail(request.error());
 
-  const auto before_t1 = clocks.monotonic();
-  const WallClock::time_point t1 = clocks.wall();
-  const auto after_t1 = clocks.monotonic();
+  const BracketedRead send_read = read_bracketed(clocks);
+  const WallClock::time_point t1 = send_read.wall;
   if (Status s = socket.send(request.value()); !s) return fail(s.error());
 
   std::vector<std::uint8_t> buffer(MAX_DATAGRAM_SIZE);
   Result<std::size_t> received = socket.receive(buffer);
-  const auto before_t4 = clocks.monotonic();
-  const WallClock::time_point t4 = clocks.wall();
-  const auto after_t4 = clocks.monotonic();
+  const BracketedRead receive_read = read_bracketed(clocks);
+  const WallClock::time_point t4 = receive_read.wall;
   if (!received) return fail(received.error());
   const std::span<const std::uint8_t> datagram(buffer.data(), received.value());
   if (Status s = check_reply(datagram, sent); !s) return fail(s.error());
@@ -98,12 +96,7 @@ Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::
   if (!cookies) return fail(cookies.error());
   outcome.fresh_cookies = std::move(cookies).value();
 
-  if (Status s = check_exchange_times({.sent = t1,
-                                       .received = t4,
-                                       .monotonic_least = before_t4 - after_t1,
-                                       .monotonic_most = after_t4 - before_t1},
-                                      timeout);
-      !s) {
+  if (Status s = check_exchange_times(exchange_times(send_read, receive_read), timeout); !s) {
     return fail(s.error());
   }
   const NtpReply reply = decode_reply(datagram);
