@@ -6,12 +6,10 @@ own Xvfb and openbox, the program in a temporary working directory with a
 settings file naming only loopback servers, inside a sealed network namespace.
 """
 
-import argparse
 import os
 import subprocess
 import sys
 import time
-import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "main"))
@@ -231,21 +229,8 @@ class ChartWindow(e2e.ProgramWindow):
         self.assertEqual(code, 0, self.stderr())
 
 
-def load_tests(loader, tests, pattern):
-    # Only this file's own cases, not those inherited from the program's tests.
-    names = sorted(n for n in vars(ChartWindow) if n.startswith("test_"))
-    return unittest.TestSuite(ChartWindow(n) for n in names)
-
+# Only this file's own cases, not those inherited from the program's tests.
+load_tests = e2e.own_tests(ChartWindow)
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args, rest = parser.parse_known_args()
-    e2e.PROGRAM = os.path.abspath(args.program)
-    e2e.SCREENSHOTS = os.path.abspath(args.screenshots)
-    if not e2e.in_sealed_network():
-        print("not in a sealed network namespace (run through make test): skipped")
-        sys.exit(e2e.SKIP)
-    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    e2e.main()

@@ -698,7 +698,19 @@ class ProgramWindow(unittest.TestCase):
                 self.assertEqual(os.listdir(self.workdir), [])
 
 
-if __name__ == "__main__":
+def own_tests(test_class):
+    """A load_tests for a file whose class derives from ProgramWindow: only that
+    class's own cases, not those it inherits."""
+    def load_tests(loader, tests, pattern):
+        names = sorted(n for n in vars(test_class) if n.startswith("test_"))
+        return unittest.TestSuite(test_class(n) for n in names)
+    return load_tests
+
+
+def main():
+    """Runs the cases of the file started as the program (all, or those the
+    command line names) and exits with 0, 1, or SKIP outside a sealed network."""
+    global PROGRAM, PRESENT_COUNTER, SCREENSHOTS
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--screenshots", required=True)
@@ -712,3 +724,7 @@ if __name__ == "__main__":
         sys.exit(SKIP)
     program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
     sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
