@@ -158,11 +158,13 @@ std::string_view LineChart::line_name(std::size_t i) const {
   return std::string_view(names_).substr(lines_[i].name_begin, lines_[i].name_size);
 }
 
-void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale) {
+void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale,
+                      ImU32 backdrop) {
   id_.assign(id);
   y_label_.assign(y_label);
   size_ = size;
   scale_ = scale;
+  backdrop_ = backdrop;
   names_.clear();
   points_.clear();
   lines_.clear();
@@ -267,14 +269,20 @@ void LineChart::end() {
   }
   nice_ticks(x_range_, std::max(2, static_cast<int>(plot_.width() / (fs * 5))), x_ticks_);
 
-  // Both as clears (see fill_opaque): the plot's colour, translucent in the dark
-  // theme, as it comes out over the frame's.
+  // Both as clears (see fill_opaque) once the frame's colour as it comes out is
+  // known: opaque itself, or translucent (as in the dark theme) over an opaque
+  // backdrop. The plot's colour, translucent in the dark theme too, as it comes
+  // out over the frame's. These two are most of the chart's pixels.
   const ImU32 frame_colour = ImGui::GetColorU32(ImGuiCol_WindowBg);
   const ImU32 plot_colour = ImGui::GetColorU32(ImGuiCol_FrameBg);
-  const bool opaque_frame = (frame_colour & IM_COL32_A_MASK) == IM_COL32_A_MASK;
-  ui::fill_opaque(*dl, frame_.min, frame_.max, frame_colour);
+  const auto opaque = [](ImU32 c) { return (c & IM_COL32_A_MASK) == IM_COL32_A_MASK; };
+  const std::optional<ImU32> frame_out =
+      opaque(frame_colour) ? std::optional(frame_colour)
+      : opaque(backdrop_)  ? std::optional(ui::blend_over(frame_colour, backdrop_))
+                           : std::nullopt;
+  ui::fill_opaque(*dl, frame_.min, frame_.max, frame_out.value_or(frame_colour));
   ui::fill_opaque(*dl, plot_.min, plot_.max,
-                  opaque_frame ? ui::blend_over(plot_colour, frame_colour) : plot_colour);
+                  frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour);
   draw_axes(dl, fs);
   draw_lines(dl);
   draw_legend(dl);

@@ -42,7 +42,10 @@ ImU32 chart_line_colour(std::size_t index);
 class LineChart {
  public:
   // `scale` is pixels per point, as for every other size of the window.
-  void begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale);
+  // `backdrop`, when opaque, is the colour the chart is drawn over: with it a
+  // translucent frame can be painted as it comes out over the backdrop.
+  void begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale,
+             ImU32 backdrop = 0);
 
   // A line of `count` points; `point_at(i)` gives point i as a ChartPoint.
   template <class PointAt>
@@ -96,6 +99,7 @@ class LineChart {
   std::string y_label_;
   ImVec2 size_{};
   float scale_ = 1;
+  ImU32 backdrop_ = 0;
   ChartView view_;
   std::string names_;
   std::vector<ChartPoint> points_;

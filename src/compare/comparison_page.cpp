@@ -85,7 +85,8 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     ImGui::SetCursorPos(ImVec2((cell.x - inner.x) * 0.5f, (cell.y - inner.y) * 0.5f));
     // Both charts show the same samples side by side: they zoom and pan x together.
     chart.set_view({x_view_, chart.view().y});
-    chart.begin(id, inner, y_label, scale);
+    // Over the page's fill: the child areas in between have no background.
+    chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
     for (const auto& [label, h] : histories) {
       if (!h.samples.empty()) {
         chart.add_line(label, h.samples.size(), [&](std::size_t i) {

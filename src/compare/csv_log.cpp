@@ -22,9 +22,24 @@ Result<std::unique_ptr<CsvLog>> CsvLog::create(const std::string& path) {
     header.emplace_back(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
-  if (Status s = log->append(header); !s) return s.error();
-  if (Status s = log->flush(); !s) return s.error();
+  Status written = log->append(header);
+  if (written) written = log->flush();
+  if (!written) {
+    // A file without even its header (a full disk) is no log: it goes again.
+    (void)log->close();
+    std::filesystem::remove(path, ec);
+    return written.error();
+  }
   return log;
+}
+
+Result<std::unique_ptr<CsvLog>> CsvLog::create_next(const LocalDateTime& t) {
+  for (int n = 1; n < MAX_LOGS_PER_SECOND; ++n) {
+    std::error_code ec;
+    // A name that cannot even be looked at is tried, so its own error is told.
+    if (!std::filesystem::exists(csv_log_name(t, n), ec)) return create(csv_log_name(t, n));
+  }
+  return create(csv_log_name(t, MAX_LOGS_PER_SECOND));
 }
 
 CsvLog::~CsvLog() {
@@ -83,13 +98,15 @@ std::string csv_row(const std::vector<std::string>& fields) {
   return row;
 }
 
-std::string csv_log_name(const LocalDateTime& t) {
+std::string csv_log_name(const LocalDateTime& t, int number) {
   const CalendarDate d = t.date();
   const TimeOfDay h = t.time_of_day();
   char buf[64];
-  std::snprintf(buf, sizeof buf, "kestrave-%04lld%02d%02d-%02d%02d%02d.csv",
+  std::snprintf(buf, sizeof buf, "kestrave-%04lld%02d%02d-%02d%02d%02d",
                 static_cast<long long>(d.year), d.month, d.day, h.hour, h.minute, h.second);
-  return buf;
+  std::string name = buf;
+  if (number > 1) name += "-" + std::to_string(number);
+  return name + ".csv";
 }
 
 std::string iso8601_millis(const LocalDateTime& t) {

@@ -20,6 +20,11 @@ class CsvLog {
 
   // Creates `path` (an existing file is never overwritten) and writes the header.
   static Result<std::unique_ptr<CsvLog>> create(const std::string& path);
+  // Creates the first of csv_log_name(t, 1), csv_log_name(t, 2), … that does not
+  // exist yet: a log switched on again within the same second is a new file.
+  static Result<std::unique_ptr<CsvLog>> create_next(const LocalDateTime& t);
+  // How many logs of one second there can be.
+  static constexpr int MAX_LOGS_PER_SECOND = 999;
   ~CsvLog();
   CsvLog(const CsvLog&) = delete;
   CsvLog& operator=(const CsvLog&) = delete;
@@ -47,8 +52,9 @@ std::string csv_field(std::string_view text);
 // The fields joined by commas, ended by CRLF.
 std::string csv_row(const std::vector<std::string>& fields);
 
-// "kestrave-20261216-143005.csv" for that local time.
-std::string csv_log_name(const LocalDateTime& t);
+// "kestrave-20261216-143005.csv" for that local time; the second log of that
+// second "kestrave-20261216-143005-2.csv", and so on.
+std::string csv_log_name(const LocalDateTime& t, int number = 1);
 // "2026-12-16T14:30:05.123+09:00": ISO 8601 local time with milliseconds and zone.
 std::string iso8601_millis(const LocalDateTime& t);
 

@@ -66,7 +66,7 @@ void ServerComparison::set_csv_logging(bool on, const LocalDateTime& now) {
     return;
   }
   if (csv_log_) return;
-  Result<std::unique_ptr<CsvLog>> log = CsvLog::create(csv_log_name(now));
+  Result<std::unique_ptr<CsvLog>> log = CsvLog::create_next(now);
   if (!log) {
     stop_logging_with(log.error());
     return;

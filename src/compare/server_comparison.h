@@ -74,8 +74,10 @@ class ServerComparison {
             ImFont* monospace);
 
   // Starts or ends the CSV run log. Started, it creates "kestrave-YYYYMMDD-HHMMSS.csv"
-  // (`now`, local time) in the working directory; should that fail, logging stays
-  // off and `csv_error` says why. Ended, the file is flushed and closed.
+  // (`now`, local time; "…-2.csv" and on when that exists) in the working
+  // directory; should that fail, logging stays off and `csv_error` says why. A
+  // write that fails later ends logging the same way. Ended, the file is flushed
+  // and closed.
   void set_csv_logging(bool on, const LocalDateTime& now = LocalDateTime::now());
   bool csv_logging() const { return csv_log_ != nullptr; }
   // The log's file name while logging.

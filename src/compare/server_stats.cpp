@@ -34,6 +34,7 @@ void ServerStats::add_sample(const ComparisonSample& sample) {
   ++figures_.answered;
   update_loss();
   figures_.last_stratum = sample.stratum;
+  figures_.last_authenticated = sample.authenticated;
   // A sample that is not finite counts as answered but would poison every figure.
   if (!std::isfinite(sample.offset_s) || !std::isfinite(sample.delay_s)) return;
 

@@ -22,6 +22,7 @@ struct ServerFigures {
   std::optional<double> median_delay_s;
   std::optional<double> max_delay_s;
   std::optional<std::uint8_t> last_stratum;
+  std::optional<bool> last_authenticated;  // by NTS
 };
 
 // Keeps one server's figures as results arrive, without going over the whole

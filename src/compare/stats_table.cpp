@@ -17,6 +17,10 @@ std::string ms(const std::optional<double>& seconds) {
   return seconds ? format_fixed3(*seconds * 1000) : texts::NO_FIGURE;
 }
 
+std::string yes_no(const std::optional<bool>& value) {
+  return value ? (*value ? "yes" : "no") : texts::NO_FIGURE;
+}
+
 // The value a column sorts by: a count, a figure or the label; empty when the
 // figure has none.
 std::optional<std::variant<double, std::string>> sort_key(const ServerFigures& f,
@@ -46,9 +50,12 @@ std::optional<std::variant<double, std::string>> sort_key(const ServerFigures& f
       return some(f.median_delay_s);
     case 8:
       return some(f.max_delay_s);
-    default:
+    case 9:
       if (!f.last_stratum) return std::nullopt;
       return static_cast<double>(*f.last_stratum);
+    default:
+      if (!f.last_authenticated) return std::nullopt;
+      return *f.last_authenticated ? 1.0 : 0.0;
   }
 }
 
@@ -65,7 +72,8 @@ std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
           ms(f.min_delay_s),
           ms(f.median_delay_s),
           ms(f.max_delay_s),
-          f.last_stratum ? std::to_string(*f.last_stratum) : texts::NO_FIGURE};
+          f.last_stratum ? std::to_string(*f.last_stratum) : texts::NO_FIGURE,
+          yes_no(f.last_authenticated)};
 }
 
 std::vector<std::string> stats_tooltip_lines(const ServerFigures& f) {
@@ -81,6 +89,7 @@ std::vector<std::string> stats_tooltip_lines(const ServerFigures& f) {
       "Delay min / median / max: " + with_unit(f.min_delay_s) + " / " +
           with_unit(f.median_delay_s) + " / " + with_unit(f.max_delay_s),
       "Stratum: " + (f.last_stratum ? std::to_string(*f.last_stratum) : texts::NO_FIGURE),
+      "NTS: " + yes_no(f.last_authenticated),
   };
 }
 

@@ -14,16 +14,23 @@ namespace kestrave {
 // The statistics table: one row per server in settings order, one column per
 // figure, sortable by any column.
 
-inline constexpr std::size_t STATS_COLUMNS = 10;
+inline constexpr std::size_t STATS_COLUMNS = 11;
 // Column titles, units in brackets as the charts' axes have them.
-inline constexpr std::array<const char*, STATS_COLUMNS> STATS_HEADERS = {
-    "Server",         "Answered",           "Failed",
-    "Loss (%)",       "Offset median (ms)", "Jitter (ms)",
-    "Delay min (ms)", "Delay median (ms)",  "Delay max (ms)",
-    "Stratum"};
+inline constexpr std::array<const char*, STATS_COLUMNS> STATS_HEADERS = {"Server",
+                                                                         "Answered",
+                                                                         "Failed",
+                                                                         "Loss (%)",
+                                                                         "Offset median (ms)",
+                                                                         "Jitter (ms)",
+                                                                         "Delay min (ms)",
+                                                                         "Delay median (ms)",
+                                                                         "Delay max (ms)",
+                                                                         "Stratum",
+                                                                         "NTS"};
 
 // The texts of one row: the label, then each figure in the cards' notation (three
-// decimals) without its unit, or texts::NO_FIGURE.
+// decimals) without its unit, or texts::NO_FIGURE; last whether the last sample
+// was authenticated ("yes" or "no").
 std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
                                                    const ServerFigures& f);
 

@@ -13,11 +13,14 @@ namespace kestrave {
 
 // The four wall-clock time points and the stratum of one successful exchange.
 struct NtpSample {
-  WallClock::time_point t1;  // local, just before the request was sent
+  // Local times: the system's stamps of the request leaving and the reply
+  // arriving where it gives them, else reads just before the send and just
+  // after the receive.
+  WallClock::time_point t1;
   WallClock::time_point t2;  // server receive timestamp
   WallClock::time_point t3;  // server transmit timestamp
-  WallClock::time_point t4;  // local, just after the reply passed its checks
-  std::uint8_t stratum = 0;  // never 0
+  WallClock::time_point t4;
+  std::uint8_t stratum = 0;    // never 0
   bool authenticated = false;  // by NTS: the reply's authenticator verified
 };
 

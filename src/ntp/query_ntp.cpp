@@ -2,11 +2,11 @@
 #include <optional>
 
 #include "ntp/address.h"
+#include "ntp/datagram_exchange.h"
 #include "ntp/exchange_times.h"
 #include "ntp/ntp.h"
 #include "ntp/ntp_packet.h"
 #include "ntp/query_failure.h"
-#include "ntp/socket_platform.h"
 #include "text/program_texts.h"
 
 namespace kestrave {
@@ -19,37 +19,30 @@ constexpr std::size_t RECEIVE_BUFFER_SIZE = 1024;
 Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds timeout,
                           const ExchangeClocks& clocks) {
   UdpSocket socket;  // closed on every return
-  if (Status s = socket.open_bound(server.family()); !s) return s.error();
-  if (Status s = socket.connect(server); !s) return s.error();
-  if (Status s = socket.set_timeouts(timeout); !s) return s.error();
+  if (Status s = open_exchange_socket(socket, server, timeout); !s) return s.error();
 
-  // Each wall-clock read between two monotonic ones (see ExchangeTimes).
+  // The request carries this read; t1 is the system's stamp of its departure
+  // where there is one.
   const BracketedRead send_read = read_bracketed(clocks);
-  const WallClock::time_point t1 = send_read.wall;
-  const NtpTimestamp sent = to_ntp_timestamp(t1);
+  const NtpTimestamp sent = to_ntp_timestamp(send_read.wall);
   const NtpPacket request = encode_request(sent);
-  if (Status s = socket.send(request); !s) return s.error();
-
   std::array<std::uint8_t, RECEIVE_BUFFER_SIZE> buffer;
-  Result<std::size_t> received = socket.receive(buffer);
-  // Read at once, before any check: the checks' time is not the network's.
-  const BracketedRead receive_read = read_bracketed(clocks);
-  const WallClock::time_point t4 = receive_read.wall;
+  Result<TimedReply> received = send_and_receive(socket, send_read, request, buffer, clocks);
   if (!received) return received.error();
-  const std::span<const std::uint8_t> datagram(buffer.data(), received.value());
+  const std::span<const std::uint8_t> datagram(buffer.data(), received.value().size);
   if (Status s = check_reply(datagram, sent); !s) return s.error();
-  if (Status s = check_exchange_times(exchange_times(send_read, receive_read), timeout); !s) {
-    return s.error();
-  }
+  const ExchangeTimes& times = received.value().times;
+  if (Status s = check_exchange_times(times, timeout); !s) return s.error();
 
   const NtpReply reply = decode_reply(datagram);
   if (Status s = check_stratum(reply); !s) return s.error();
+  const WallClock::time_point t1 = times.sent;
   Result<WallClock::time_point> t2 = from_ntp_timestamp(reply.receive, t1);
   if (!t2) return t2.error();
   Result<WallClock::time_point> t3 = from_ntp_timestamp(reply.transmit, t1);
   if (!t3) return t3.error();
   return NtpSample{
-      .t1 = t1, .t2 = t2.value(), .t3 = t3.value(), .t4 = t4, .stratum = reply.stratum};
+      .t1 = t1, .t2 = t2.value(), .t3 = t3.value(), .t4 = times.received, .stratum = reply.stratum};
 }
 
 }  // namespace

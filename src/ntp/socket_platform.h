@@ -8,11 +8,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "error/error.h"
+#include "time/clocks.h"
 
 namespace kestrave {
 
@@ -60,6 +62,13 @@ std::string look_up_error_text(int error);
 // The resolver's text for a name that it does not know.
 std::string unknown_name_text();
 
+// One datagram as a receive gave it: its length (see UdpSocket::receive) and,
+// when the system stamped its arrival, that wall-clock time.
+struct ReceivedDatagram {
+  std::size_t size = 0;
+  std::optional<WallClock::time_point> arrival;
+};
+
 // A UDP socket that is closed when this object goes away.
 class UdpSocket {
  public:
@@ -74,10 +83,17 @@ class UdpSocket {
   Status connect(const SocketAddress& peer);
   // The time-out of each send and each receive; must be greater than zero.
   Status set_timeouts(std::chrono::nanoseconds timeout);
+  // Asks the system to stamp, on the wall clock, each datagram as it leaves and as
+  // it arrives: the times the network saw, without the thread's own delays. Best
+  // effort: where the system has no such stamps nothing is stamped.
+  void request_time_stamps();
   Status send(std::span<const std::uint8_t> datagram);
   // One receive call. A datagram longer than `buffer` gives its first bytes and
   // the buffer's size on every platform.
-  Result<std::size_t> receive(std::span<std::uint8_t> buffer);
+  Result<ReceivedDatagram> receive(std::span<std::uint8_t> buffer);
+  // When the system stamped the datagram sent last as it left, if it has by
+  // now. Never waits.
+  std::optional<WallClock::time_point> departure_stamp();
 
  private:
   static constexpr std::intptr_t CLOSED = -1;  // also Winsock's INVALID_SOCKET

@@ -1,5 +1,9 @@
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
+// After <time.h>: the kernel's stamp records use its timespec.
+#include <linux/errqueue.h>
+#include <linux/net_tstamp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +15,41 @@
 #include "ntp/system_sockets.h"
 
 namespace kestrave {
+namespace {
+
+// Room for the control messages of one datagram: a time stamp and, on the error
+// queue, the extended error that says what was stamped.
+constexpr std::size_t CONTROL_SIZE = 256;
+
+// The software stamp of a message's SCM_TIMESTAMPING, if it carries one.
+std::optional<WallClock::time_point> software_stamp(msghdr& message) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPING) continue;
+    scm_timestamping stamps;
+    std::memcpy(&stamps, CMSG_DATA(c), sizeof(stamps));
+    const timespec& t = stamps.ts[0];  // [0] software, [2] a network card's clock
+    if (t.tv_sec == 0 && t.tv_nsec == 0) return std::nullopt;  // stamping was not on yet
+    return WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
+        std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+  }
+  return std::nullopt;
+}
+
+// Whether an error-queue message reports a datagram handed to the network card.
+bool is_departure_report(msghdr& message) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    const bool v4 = c->cmsg_level == SOL_IP && c->cmsg_type == IP_RECVERR;
+    const bool v6 = c->cmsg_level == SOL_IPV6 && c->cmsg_type == IPV6_RECVERR;
+    if (!v4 && !v6) continue;
+    sock_extended_err report;
+    std::memcpy(&report, CMSG_DATA(c), sizeof(report));
+    return report.ee_errno == ENOMSG && report.ee_origin == SO_EE_ORIGIN_TIMESTAMPING &&
+           report.ee_info == SCM_TSTAMP_SND;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool sockets_ready() {
   return true;
@@ -61,6 +100,16 @@ Status UdpSocket::set_timeouts(std::chrono::nanoseconds timeout) {
   return {};
 }
 
+void UdpSocket::request_time_stamps() {
+  // Software stamps: taken where the network stack hands the datagram to the
+  // device and where it takes it from the device, on the wall clock. Only the
+  // stamps come back on the error queue, not the datagram (OPT_TSONLY).
+  const int flags = SOF_TIMESTAMPING_TX_SOFTWARE | SOF_TIMESTAMPING_RX_SOFTWARE |
+                    SOF_TIMESTAMPING_SOFTWARE | SOF_TIMESTAMPING_OPT_TSONLY;
+  // Without them the exchange reads the clock in user space: nothing to report.
+  (void)setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof(flags));
+}
+
 Status UdpSocket::send(std::span<const std::uint8_t> datagram) {
   const ssize_t sent =
       ::send(static_cast<int>(handle_), datagram.data(), datagram.size(), MSG_NOSIGNAL);
@@ -71,9 +120,16 @@ Status UdpSocket::send(std::span<const std::uint8_t> datagram) {
   return {};
 }
 
-Result<std::size_t> UdpSocket::receive(std::span<std::uint8_t> buffer) {
+Result<ReceivedDatagram> UdpSocket::receive(std::span<std::uint8_t> buffer) {
   // Without MSG_TRUNC a longer datagram is cut to the buffer and the rest dropped.
-  const ssize_t got = ::recv(static_cast<int>(handle_), buffer.data(), buffer.size(), 0);
+  iovec data{buffer.data(), buffer.size()};
+  alignas(cmsghdr) std::array<char, CONTROL_SIZE> control;
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control.data();
+  message.msg_controllen = control.size();
+  const ssize_t got = ::recvmsg(static_cast<int>(handle_), &message, 0);
   if (got < 0) {
     // The receive time-out set by set_timeouts.
     const bool timed_out = errno == EAGAIN || errno == EWOULDBLOCK;
@@ -81,7 +137,23 @@ Result<std::size_t> UdpSocket::receive(std::span<std::uint8_t> buffer) {
     if (timed_out) return std::move(error).with_kind(QueryFailure::TimedOut);
     return error;
   }
-  return static_cast<std::size_t>(got);
+  return ReceivedDatagram{static_cast<std::size_t>(got), software_stamp(message)};
+}
+
+std::optional<WallClock::time_point> UdpSocket::departure_stamp() {
+  std::optional<WallClock::time_point> stamp;
+  // The error queue holds only what was asked for; read it empty without waiting.
+  for (;;) {
+    alignas(cmsghdr) std::array<char, CONTROL_SIZE> control;
+    msghdr message{};
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    if (::recvmsg(static_cast<int>(handle_), &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) break;
+    if (is_departure_report(message)) {
+      if (auto t = software_stamp(message)) stamp = t;
+    }
+  }
+  return stamp;
 }
 
 }  // namespace kestrave

@@ -68,6 +68,14 @@ Status UdpSocket::set_timeouts(std::chrono::nanoseconds timeout) {
   return {};
 }
 
+// Windows gives no software stamps for UDP: the exchange reads the clock itself,
+// at once after the receive.
+void UdpSocket::request_time_stamps() {}
+
+std::optional<WallClock::time_point> UdpSocket::departure_stamp() {
+  return std::nullopt;
+}
+
 Status UdpSocket::send(std::span<const std::uint8_t> datagram) {
   const int sent =
       ::send(static_cast<SOCKET>(handle_), reinterpret_cast<const char*>(datagram.data()),
@@ -79,7 +87,7 @@ Status UdpSocket::send(std::span<const std::uint8_t> datagram) {
   return {};
 }
 
-Result<std::size_t> UdpSocket::receive(std::span<std::uint8_t> buffer) {
+Result<ReceivedDatagram> UdpSocket::receive(std::span<std::uint8_t> buffer) {
   const int got = ::recv(static_cast<SOCKET>(handle_), reinterpret_cast<char*>(buffer.data()),
                          static_cast<int>(buffer.size()), 0);
   if (got == SOCKET_ERROR) {
@@ -87,11 +95,11 @@ Result<std::size_t> UdpSocket::receive(std::span<std::uint8_t> buffer) {
     // treat it like the truncated read other systems give. (WSAECONNRESET, the echo
     // of an ICMP port-unreachable, stays an error and fails the attempt.)
     const int code = WSAGetLastError();
-    if (code == WSAEMSGSIZE) return buffer.size();
+    if (code == WSAEMSGSIZE) return ReceivedDatagram{buffer.size(), std::nullopt};
     if (code == WSAETIMEDOUT) return last_socket_error().with_kind(QueryFailure::TimedOut);
     return last_socket_error();
   }
-  return static_cast<std::size_t>(got);
+  return ReceivedDatagram{static_cast<std::size_t>(got), std::nullopt};
 }
 
 }  // namespace kestrave

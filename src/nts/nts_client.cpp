@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ntp/address.h"
+#include "ntp/datagram_exchange.h"
 #include "ntp/exchange_times.h"
 #include "ntp/ntp_packet.h"
 #include "ntp/socket_platform.h"
@@ -58,12 +59,10 @@ Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::
   if (Status s = random_bytes(nonce); !s) return fail(s.error());
 
   UdpSocket socket;
-  if (Status s = socket.open_bound(server.family()); !s) return fail(s.error());
-  if (Status s = socket.connect(server); !s) return fail(s.error());
-  if (Status s = socket.set_timeouts(timeout); !s) return fail(s.error());
+  if (Status s = open_exchange_socket(socket, server, timeout); !s) return fail(s.error());
 
-  // The request is sealed before t1 is read: its time would otherwise count as
-  // network delay. t1 itself is not secret; the transmit timestamp is a random
+  // The request is sealed before the clock is read: its time would otherwise
+  // count as network delay. The transmit timestamp is not the time but a random
   // value that the reply must echo.
   NtpTimestamp sent;
   if (Status s = random_bytes({reinterpret_cast<std::uint8_t*>(&sent), sizeof(sent)}); !s)
@@ -76,16 +75,11 @@ Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::
                                                 .nonce = nonce});
   if (!request) return fail(request.error());
 
-  const BracketedRead send_read = read_bracketed(clocks);
-  const WallClock::time_point t1 = send_read.wall;
-  if (Status s = socket.send(request.value()); !s) return fail(s.error());
-
   std::vector<std::uint8_t> buffer(MAX_DATAGRAM_SIZE);
-  Result<std::size_t> received = socket.receive(buffer);
-  const BracketedRead receive_read = read_bracketed(clocks);
-  const WallClock::time_point t4 = receive_read.wall;
+  Result<TimedReply> received =
+      send_and_receive(socket, read_bracketed(clocks), request.value(), buffer, clocks);
   if (!received) return fail(received.error());
-  const std::span<const std::uint8_t> datagram(buffer.data(), received.value());
+  const std::span<const std::uint8_t> datagram(buffer.data(), received.value().size);
   if (Status s = check_reply(datagram, sent); !s) return fail(s.error());
   if (is_nts_nak(datagram, unique_id)) {
     outcome.nak = true;
@@ -96,9 +90,9 @@ Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::
   if (!cookies) return fail(cookies.error());
   outcome.fresh_cookies = std::move(cookies).value();
 
-  if (Status s = check_exchange_times(exchange_times(send_read, receive_read), timeout); !s) {
-    return fail(s.error());
-  }
+  const ExchangeTimes& times = received.value().times;
+  if (Status s = check_exchange_times(times, timeout); !s) return fail(s.error());
+  const WallClock::time_point t1 = times.sent;
   const NtpReply reply = decode_reply(datagram);
   if (Status s = check_stratum(reply); !s) return fail(s.error());
   Result<WallClock::time_point> t2 = from_ntp_timestamp(reply.receive, t1);
@@ -108,7 +102,7 @@ Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::
   outcome.sample = NtpSample{.t1 = t1,
                              .t2 = t2.value(),
                              .t3 = t3.value(),
-                             .t4 = t4,
+                             .t4 = times.received,
                              .stratum = reply.stratum,
                              .authenticated = true};
   return outcome;

@@ -6,69 +6,22 @@ own Xvfb and openbox, the program in a temporary working directory with a
 settings file naming only loopback servers, inside a sealed network namespace.
 """
 
-import argparse
 import os
-import socket
-import struct
 import subprocess
 import sys
-import threading
 import time
-import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "main"))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import program_e2e_test as e2e  # noqa: E402
+from fake_ntp import FakeNtpServer  # noqa: E402
 from x11_session import wait_until  # noqa: E402
 
 # Where the comparison page's controls sit at display scale 1 (window pixels).
 VELTRANE_TAB = (93, 25)
 INTERVAL_FIELD = (238, 71)
 MANUAL_UPDATE = (468, 71)
-
-
-class SpikyNtpServer:
-    """Answers NTP requests on 127.0.0.1; every second reply is held back for
-    `spike` seconds as if the network were slow (the server's own receive and
-    transmit times are both taken when it sends), so the delay zig-zags."""
-
-    def __init__(self, spike):
-        self.spike = spike
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.requests = 0
-        self.arrivals = []
-        self.stopping = False
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self):
-        while not self.stopping:
-            try:
-                data, peer = self.sock.recvfrom(512)
-            except socket.timeout:
-                continue
-            if len(data) < 48:
-                continue
-            self.requests += 1
-            self.arrivals.append(time.monotonic())
-            if self.requests % 2 == 0:
-                time.sleep(self.spike)
-            now = time.time()
-            reply = struct.pack("!BBbb4s4s4s", (0 << 6) | (4 << 3) | 4, 2, 6, -20,
-                                b"\0\0\0\0", b"\0\0\0\0", b"GPS\0")
-            reply += struct.pack("!Q", e2e.ntp_timestamp(now - 10))  # reference
-            reply += data[40:48]  # originate: the client's transmit time
-            reply += struct.pack("!QQ", e2e.ntp_timestamp(now), e2e.ntp_timestamp(time.time()))
-            self.sock.sendto(reply, peer)
-
-    def close(self):
-        self.stopping = True
-        self.thread.join()
-        self.sock.close()
 
 
 def components(pixels):
@@ -163,14 +116,20 @@ class ChartWindow(e2e.ProgramWindow):
         self.assertTrue(wait_until(lambda: server.requests >= count, count * interval + 30),
                         f"{server.requests} requests")
 
-    def test_steep_delay_spikes_are_drawn_as_unbroken_lines(self):
-        # Delays of about 0 and 250 ms in turn: after 36 samples each segment of
-        # the delay chart climbs some 380 pixels over about 15.
-        server = SpikyNtpServer(0.25)
+    def zigzag_run(self, samples):
+        """A run at a 1-s interval against a server that holds every second reply
+        back by 250 ms, until it has answered `samples` times."""
+        server = FakeNtpServer(hold=0.25)
         self.addCleanup(server.close)
         window = self.start_comparison(
             f"performance:LOW\n0.system:system\n1.Spiky:127.0.0.1:{server.port}\n", 1)
-        self.wait_for_requests(server, 36, 1)
+        self.wait_for_requests(server, samples, 1)
+        return server, window
+
+    def test_steep_delay_spikes_are_drawn_as_unbroken_lines(self):
+        # Delays of about 0 and 250 ms in turn: after 36 samples each segment of
+        # the delay chart climbs some 380 pixels over about 15.
+        _, window = self.zigzag_run(36)
         time.sleep(1.0)
         path = self.screenshot("chart-steep-zigzag")
         rgb, width, height = self.window_rgb(window, path)
@@ -227,11 +186,7 @@ class ChartWindow(e2e.ProgramWindow):
     def test_wheel_zooms_both_charts_and_the_view_stays_while_samples_arrive(self):
         # Offset and delay zig-zag together: the slow replies are late by 250 ms
         # and seem 125 ms behind.
-        server = SpikyNtpServer(0.25)
-        self.addCleanup(server.close)
-        window = self.start_comparison(
-            f"performance:LOW\n0.system:system\n1.Spiky:127.0.0.1:{server.port}\n", 1)
-        self.wait_for_requests(server, 24, 1)
+        server, window = self.zigzag_run(24)
         time.sleep(0.5)
         offset, delay = self.line_pixels(window, "chart-zoom-1-automatic")
         automatic = self.crossings(delay)
@@ -274,21 +229,8 @@ class ChartWindow(e2e.ProgramWindow):
         self.assertEqual(code, 0, self.stderr())
 
 
-def load_tests(loader, tests, pattern):
-    # Only this file's own cases, not those inherited from the program's tests.
-    names = sorted(n for n in vars(ChartWindow) if n.startswith("test_"))
-    return unittest.TestSuite(ChartWindow(n) for n in names)
-
+# Only this file's own cases, not those inherited from the program's tests.
+load_tests = e2e.own_tests(ChartWindow)
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args, rest = parser.parse_known_args()
-    e2e.PROGRAM = os.path.abspath(args.program)
-    e2e.SCREENSHOTS = os.path.abspath(args.screenshots)
-    if not e2e.in_sealed_network():
-        print("not in a sealed network namespace (run through make test): skipped")
-        sys.exit(e2e.SKIP)
-    program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
-    sys.exit(0 if program.result.wasSuccessful() else 1)
+    e2e.main()

@@ -11,6 +11,7 @@
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
 #include "support/soft_raster.h"
+#include "ui/opaque_fill.h"
 
 namespace kestrave {
 namespace {
@@ -127,6 +128,59 @@ TEST_F(LineChartTest, LegendSitsTopRightOnAnOpaqueFillWithLongNamesCut) {
     return b->min().x <= cut->min.x && b->max().x >= cut->max.x && b->min().y <= cut->min.y &&
            b->max().y >= cut->max.y;
   }));
+}
+
+// The dark theme's frame and plot colours are translucent. Over an opaque
+// backdrop they are painted as opaque fills of the colours they blend to; over an
+// unknown one they are blended as before.
+TEST_F(LineChartTest, TranslucentFillsOverAnOpaqueBackdropAreOpaqueFills) {
+  const ImU32 window = ImGui::GetColorU32(ImGuiCol_WindowBg);
+  const ImU32 field = ImGui::GetColorU32(ImGuiCol_FrameBg);
+  ASSERT_NE(window & IM_COL32_A_MASK, IM_COL32_A_MASK) << "the case needs translucent fills";
+  ASSERT_NE(field & IM_COL32_A_MASK, IM_COL32_A_MASK);
+  const ImU32 backdrop = IM_COL32(14, 17, 23, 255);
+  const std::vector<ChartPoint> a{{0, 0}, {1, 1}};
+  const auto fills = [&](ImU32 chart_backdrop) {
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
+    const ImDrawData& data = harness_->frame([&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(600, 400));
+      ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+      ImGui::SetCursorScreenPos(ImVec2(10, 10));
+      chart_.begin("chart", ImVec2(580, 380), "Offset (ms)", 1.0f, chart_backdrop);
+      chart_.add_line("S", a);
+      chart_.end();
+      ImGui::End();
+    });
+    shapes_ = harness::read_shapes(data);
+    std::vector<ui::OpaqueFill> found;
+    for (int l = 0; l < data.CmdListsCount; ++l) {
+      for (const ImDrawCmd& cmd : data.CmdLists[l]->CmdBuffer) {
+        if (auto fill = ui::opaque_fill_of(*data.CmdLists[l], cmd)) found.push_back(*fill);
+      }
+    }
+    return found;
+  };
+  const auto at = [](const ui::OpaqueFill& f, ImVec2 min, ImVec2 max) {
+    return f.min.x == min.x && f.min.y == min.y && f.max.x == max.x && f.max.y == max.y;
+  };
+
+  const std::vector<ui::OpaqueFill> over = fills(backdrop);
+  const ChartRect plot = chart_.plot_rect();
+  ASSERT_EQ(over.size(), 2u);
+  const ImU32 frame_out = ui::blend_over(window, backdrop);
+  EXPECT_TRUE(at(over[0], ImVec2(10, 10), ImVec2(590, 390)));
+  EXPECT_EQ(over[0].colour, frame_out);
+  EXPECT_TRUE(at(over[1], plot.min, plot.max));
+  EXPECT_EQ(over[1].colour, ui::blend_over(field, frame_out));
+  EXPECT_TRUE(harness::shapes_with_colour(shapes_, window).empty());
+  EXPECT_TRUE(harness::shapes_with_colour(shapes_, field).empty());
+
+  for (const ImU32 unknown : {ImU32{0}, IM_COL32(14, 17, 23, 128)}) {
+    EXPECT_TRUE(fills(unknown).empty());
+    EXPECT_EQ(harness::shapes_with_colour(shapes_, window).size(), 1u);
+    EXPECT_EQ(harness::shapes_with_colour(shapes_, field).size(), 1u);
+  }
 }
 
 TEST_F(LineChartTest, HoverReadsTheNearestPoint) {

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <numbers>
+#include <optional>
+#include <utility>
 
 #include "clock/palettes.h"
 #include "support/draw_reader.h"
@@ -61,7 +65,6 @@ class AnalogDialTest : public ::testing::Test {
     const ImVec2 c = area.centre();
     square_ = {{c.x - side / 2, c.y - side / 2}, {c.x + side / 2, c.y + side / 2}};
     centre_ = c;
-    r_ = 0.48f * side;
   }
 
   void draw(const LocalDateTime& instant, bool reduced = false,
@@ -110,12 +113,94 @@ class AnalogDialTest : public ::testing::Test {
     return harness::stroke_width_tolerance(width, std::max(area_.max.x, area_.max.y));
   }
 
-  float reach(const std::vector<Segment>& segs) const {
-    float r = 0;
-    for (const Segment& s : segs) {
-      r = std::max({r, harness::distance(centre_, s.from), harness::distance(centre_, s.to)});
+  // How far a point of the dial read back from the draw list may be from where
+  // it belongs, and how far a distance between two such points may be off. The
+  // dial computes a point as centre + direction × length, the direction from
+  // libm's cos and sin rounded to float: a few roundings, each under an ulp of
+  // the largest coordinate. ImGui's quad corners (point ± normal × half width)
+  // and the reader's midpoint of two corners add two more; the rsqrt estimate
+  // scales the normal of both corners alike and cancels in their midpoint. Eight
+  // ulps bound a coordinate as well as a distance (hypot of two such points).
+  float point_tolerance() const {
+    const float a = std::max(area_.max.x, area_.max.y);
+    return 8.0f * (std::nextafter(a, 2 * a) - a);
+  }
+  // The clock angle of a point `dist` from the centre, in degrees: both ends off
+  // by point_tolerance, plus atan2f and the conversion to degrees (a few ulps of
+  // 360°) and the drawing's float angle (an ulp of 2π).
+  float angle_tolerance(float dist) const {
+    return 2.0f * point_tolerance() / dist * 180.0f / std::numbers::pi_v<float> + 1e-4f;
+  }
+  // Text is placed at whole pixels: a label's centre is within half a pixel of
+  // its place on each axis.
+  static constexpr float TEXT_PLACING = 0.7072f;  // √2 / 2, rounded up
+
+  // The quads (stroked segments) of a colour, discs left out.
+  std::vector<const Shape*> segment_shapes(Rgba8 colour) const {
+    std::vector<const Shape*> out;
+    Segment unused;
+    for (const Shape* s : harness::shapes_with_colour(shapes_, col(colour))) {
+      if (harness::as_segment(*s, &unused)) out.push_back(s);
     }
-    return r;
+    return out;
+  }
+
+  // A filled disc's circle, through three of its vertices far apart (ImGui may
+  // space the last vertex unlike the others, so their mean is not the centre).
+  struct Circle {
+    ImVec2 centre;
+    float radius = 0;
+  };
+  static Circle circle_of(const Shape& disc) {
+    const std::size_t n = disc.vertices.size();
+    const ImVec2 a = disc.vertices[0].pos, b = disc.vertices[n / 3].pos,
+                 c = disc.vertices[2 * n / 3].pos;
+    const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+    const double d = 2 * (bx * cy - by * cx);
+    const double ux = (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / d;
+    const double uy = (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / d;
+    return {{static_cast<float>(a.x + ux), static_cast<float>(a.y + uy)},
+            static_cast<float>(std::hypot(ux, uy))};
+  }
+
+  // The dial's radius as drawn: the rim, a stroked circle through points R
+  // from the centre.
+  float rim_radius() const {
+    const std::vector<Segment> rim = segments(PALETTE.rim);
+    return rim.empty() ? 0.0f : harness::distance(centre_, rim.front().from);
+  }
+  // The nearest and the farthest any vertex of `shapes` comes to the centre.
+  std::pair<float, float> span_from_centre(const std::vector<const Shape*>& shapes) const {
+    float near = std::numeric_limits<float>::max(), far = 0;
+    for (const Shape* s : shapes) {
+      for (const harness::DrawnVertex& v : s->vertices) {
+        near = std::min(near, harness::distance(centre_, v.pos));
+        far = std::max(far, harness::distance(centre_, v.pos));
+      }
+    }
+    return {near, far};
+  }
+  // The ticks, inner end first, sorted clockwise from the one at 12.
+  struct Tick {
+    Segment s;
+    bool major;
+  };
+  std::vector<Tick> ticks() const {
+    std::vector<Tick> out;
+    for (bool major : {true, false}) {
+      for (Segment s : segments(major ? PALETTE.major_tick : PALETTE.minor_tick)) {
+        if (harness::distance(centre_, s.from) > harness::distance(centre_, s.to))
+          std::swap(s.from, s.to);
+        out.push_back({s, major});
+      }
+    }
+    // Half a step back, so that the tick at 12 sorts first even when it reads 359.99°.
+    const auto key = [&](const Tick& t) {
+      return std::fmod(harness::clock_angle(centre_, t.s.to) + 3.0f, 360.0f);
+    };
+    std::sort(out.begin(), out.end(),
+              [&](const Tick& a, const Tick& b) { return key(a) < key(b); });
+    return out;
   }
 
   std::vector<const TextRun*> runs_with_text(std::string_view text) const {
@@ -130,7 +215,6 @@ class AnalogDialTest : public ::testing::Test {
   std::unique_ptr<ImGuiHarness> harness_;
   Rect area_, square_;
   ImVec2 centre_;
-  float r_ = 0;
   std::vector<Shape> shapes_;
   std::vector<TextRun> runs_;
   int vertices_ = 0, indices_ = 0;
@@ -221,7 +305,7 @@ TEST_F(AnalogDialTest, EachHandIsOneTaperedShapeWithAFaintHubAndTail) {
     const float second_reach = centre_.y - second.min().y;
     EXPECT_LT(hour_reach, second_reach);
     EXPECT_LT(second_reach, minute_reach);
-    EXPECT_LT(minute_reach, r_);
+    EXPECT_LT(minute_reach, rim_radius());
     EXPECT_GT(second.max().y, centre_.y) << "the second hand starts behind the centre";
     const float second_base = second.max().x - second.min().x;
     EXPECT_LT(second_base, width_at(hub, false)) << "the second hand is the thinnest";
@@ -240,19 +324,12 @@ TEST_F(AnalogDialTest, SweepArcFollowsTheSecondsFromTwelve) {
   struct Case {
     LocalDateTime instant;
     bool reduced;
-    int segments;
   };
   const Case cases[] = {
-      {at(7, 8, 0), false, 0},
-      {at(7, 8, 0), true, 0},
-      {at(7, 8, 0, ms(1)), false, 1},
-      {at(7, 8, 0, ms(1)), true, 1},
-      {at(7, 8, 59, ms(999)), false, 180},
-      {at(7, 8, 59, ms(999)), true, 90},
-      {at(7, 8, 30), false, 90},
-      {at(7, 8, 30), true, 45},
-      {at(7, 8, 20), false, 60},
-      {at(7, 8, 20, ms(1)), false, 61},
+      {at(7, 8, 0), false},          {at(7, 8, 0), true},  // a whole minute: nothing
+      {at(7, 8, 0, ms(1)), false},   {at(7, 8, 0, ms(1)), true}, {at(7, 8, 20), false},
+      {at(7, 8, 20, ms(1)), false},  {at(7, 8, 30), true},       {at(7, 8, 59, ms(999)), false},
+      {at(7, 8, 59, ms(999)), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.instant.format_hms() + (c.reduced ? " reduced" : " full") + " " +
@@ -260,78 +337,171 @@ TEST_F(AnalogDialTest, SweepArcFollowsTheSecondsFromTwelve) {
     draw(c.instant, c.reduced);
     const std::vector<Segment> arc = segments(PALETTE.sweep);
     const std::vector<const Shape*> dot = discs(PALETTE.sweep);
-    EXPECT_EQ(static_cast<int>(arc.size()), c.segments);
-    if (c.segments == 0) {
+    const float se = static_cast<float>(c.instant.seconds_of_day() % 60) +
+                     static_cast<float>(c.instant.nanosecond() / 1'000'000) / 1000.0f;
+    if (se == 0) {
+      EXPECT_TRUE(arc.empty());
       EXPECT_TRUE(dot.empty());
       continue;
     }
+    ASSERT_FALSE(arc.empty());
     ASSERT_EQ(dot.size(), 1u);
-    // From 12 o'clock, on a circle of 0.9 R, to the second hand's direction.
-    EXPECT_NEAR(arc.front().from.x, centre_.x, 1e-3);
-    EXPECT_NEAR(arc.front().from.y, centre_.y - 0.9f * r_, 1e-3);
-    EXPECT_NEAR(arc.front().width, 0.018f * r_, width_tolerance(0.018f * r_));
+    const float tol = point_tolerance();
+    // One unbroken line from straight above the centre, clockwise along a circle
+    // that runs through the ring of ticks.
+    const float radius = harness::distance(centre_, arc.front().from);
+    EXPECT_NEAR(arc.front().from.x, centre_.x, tol);
+    EXPECT_LT(arc.front().from.y, centre_.y);
+    const std::vector<Tick> marks = ticks();
+    EXPECT_GT(radius, harness::distance(centre_, marks.front().s.from));
+    EXPECT_LT(radius, harness::distance(centre_, marks.front().s.to));
+    const float step = angle_gap(harness::clock_angle(centre_, arc.front().to), 0.0f);
+    for (std::size_t i = 0; i < arc.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (i > 0) {
+        EXPECT_NEAR(arc[i].from.x, arc[i - 1].to.x, tol);
+        EXPECT_NEAR(arc[i].from.y, arc[i - 1].to.y, tol);
+      }
+      EXPECT_NEAR(harness::distance(centre_, arc[i].to), radius, tol);
+      // Even steps, clockwise.
+      const float from = harness::clock_angle(centre_, arc[i].from);
+      const float to = harness::clock_angle(centre_, arc[i].to);
+      EXPECT_NEAR(std::fmod(to - from + 360.0f, 360.0f), step, 2 * angle_tolerance(radius));
+    }
+    // It ends where the second hand points.
     const ImVec2 end = arc.back().to;
-    EXPECT_NEAR(harness::distance(centre_, end), 0.9f * r_, 1e-2);
-    const float se = static_cast<float>(c.instant.seconds_of_day() % 60) +
-                     static_cast<float>(c.instant.nanosecond() / 1'000'000) / 1000.0f;
-    EXPECT_LT(angle_gap(harness::clock_angle(centre_, end), se * 6.0f), 0.01f);
-    EXPECT_NEAR(harness::distance(dot[0]->centre(), end), 0.0f, 0.05f);
-    EXPECT_NEAR(dot[0]->reach_from(end), 0.5f * 0.018f * r_, 0.05f);
+    EXPECT_LT(angle_gap(harness::clock_angle(centre_, end), se * 6.0f), angle_tolerance(radius));
+    // Round, yet no more segments than that takes: a whole turn would be 180
+    // segments, 90 with reduced detail.
+    const float most = c.reduced ? 4.0f : 2.0f;
+    const float sweep = se * 6.0f;
+    EXPECT_LE(step, most + angle_tolerance(radius));
+    if (arc.size() > 1) {
+      EXPECT_GT(sweep / static_cast<float>(arc.size() - 1), most);
+    }
+    // As wide as the palette says, a fraction of the dial's radius, and rounded
+    // off at its end by a dot as wide as the line.
+    const float width = PALETTE.sweep_width * rim_radius();
+    EXPECT_NEAR(arc.front().width, width, width_tolerance(width));
+    const Circle d = circle_of(*dot[0]);
+    EXPECT_NEAR(harness::distance(d.centre, end), 0.0f, 2 * tol);
+    EXPECT_NEAR(2 * d.radius, width, width_tolerance(width) + 4 * tol);
   }
 }
 
-TEST_F(AnalogDialTest, TipDotPulsesInTheFirstTenthOfASecond) {
+TEST_F(AnalogDialTest, TipDotRidesTheSweepCircleAndPulsesInTheFirstTenthOfASecond) {
   struct Case {
     LocalDateTime instant;
-    float pulse;
+    float pulse;  // times its size for the rest of the second
   };
   const Case cases[] = {
-      {at(4, 0, 0), 3.0f},           {at(4, 0, 5, ms(50)), 3.0f},  {at(4, 0, 10, ms(100)), 3.0f},
-      {at(4, 0, 10, ms(101)), 1.0f}, {at(4, 0, 7), 1.35f},         {at(4, 0, 59, ms(99)), 1.35f},
-      {at(4, 0, 59, ms(999)), 1.0f}, {at(4, 0, 3, ms(500)), 1.0f},
+      {at(4, 0, 0), 3.0f},           {at(4, 0, 5, ms(50)), 3.0f}, {at(4, 0, 10, ms(100)), 3.0f},
+      {at(4, 0, 10, ms(101)), 1.0f}, {at(4, 0, 7), 1.35f},        {at(4, 0, 59, ms(99)), 1.35f},
+      {at(4, 0, 59, ms(999)), 1.0f},
   };
+  const float tol = point_tolerance();
   for (bool reduced : {false, true}) {
-    const float sw = (reduced ? 0.022f : 0.02f) * r_;
+    SCOPED_TRACE(reduced ? "reduced" : "full");
+    // At rest, half-way through a second: the dot sits at the end of the sweep arc.
+    draw(at(4, 0, 3, ms(500)), reduced);
+    std::vector<const Shape*> dot = discs(PALETTE.second_hand);
+    const std::vector<Segment> arc = segments(PALETTE.sweep);
+    ASSERT_EQ(dot.size(), 1u);
+    ASSERT_FALSE(arc.empty());
+    const float sweep_radius = harness::distance(centre_, arc.front().from);
+    EXPECT_NEAR(harness::distance(circle_of(*dot[0]).centre, arc.back().to), 0.0f, 2 * tol);
+    const float rest = circle_of(*dot[0]).radius;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.instant.format_hms() + " +" + std::to_string(c.instant.nanosecond()));
       draw(c.instant, reduced);
-      const std::vector<const Shape*> dot = discs(PALETTE.second_hand);
+      dot = discs(PALETTE.second_hand);
       ASSERT_EQ(dot.size(), 1u);
-      const ImVec2 centre = dot[0]->centre();
-      EXPECT_NEAR(dot[0]->reach_from(centre) / (0.8f * sw), c.pulse, 0.01f);
-      EXPECT_NEAR(harness::distance(centre_, centre), 0.9f * r_, 0.05f);
+      const Circle d = circle_of(*dot[0]);
+      // Both radii are off by up to 2 tol.
+      EXPECT_NEAR(d.radius / rest, c.pulse, 2 * tol / rest * (1 + c.pulse));
+      EXPECT_NEAR(harness::distance(centre_, d.centre), sweep_radius, 3 * tol);
     }
   }
 }
 
-TEST_F(AnalogDialTest, TicksCapRimAndFace) {
+TEST_F(AnalogDialTest, SixtyTicksInEvenStepsOnARingInsideTheRim) {
   draw(at(5, 5, 5));
-  const std::vector<Segment> major = segments(PALETTE.major_tick);
-  const std::vector<Segment> minor = segments(PALETTE.minor_tick);
-  ASSERT_EQ(major.size(), 12u);
-  ASSERT_EQ(minor.size(), 48u);
-  for (std::size_t i = 0; i < major.size(); ++i) {
-    EXPECT_NEAR(major[i].length(), 0.1f * r_, 1e-2);
-    EXPECT_NEAR(major[i].width, 0.02f * r_, width_tolerance(0.02f * r_));
-    EXPECT_NEAR(harness::distance(centre_, major[i].from), 0.88f * r_, 1e-2);
-    EXPECT_LT(angle_gap(harness::clock_angle(centre_, major[i].to), 30.0f * static_cast<float>(i)),
-              0.01f);
+  const float tol = point_tolerance();
+  const std::vector<Tick> marks = ticks();
+  ASSERT_EQ(marks.size(), 60u);
+  const float outer = harness::distance(centre_, marks.front().s.to);
+  const auto inner_of = [&](bool major) {
+    for (const Tick& t : marks) {
+      if (t.major == major) return harness::distance(centre_, t.s.from);
+    }
+    return 0.0f;
+  };
+  const float major_inner = inner_of(true), minor_inner = inner_of(false);
+  const auto width_of = [&](bool major) {
+    for (const Tick& t : marks) {
+      if (t.major == major) return t.s.width;
+    }
+    return 0.0f;
+  };
+  for (std::size_t k = 0; k < marks.size(); ++k) {
+    SCOPED_TRACE(k);
+    const Tick& t = marks[k];
+    // Every six degrees, pointing at the centre; every fifth tick (the hours) is
+    // a long one.
+    const float angle = 6.0f * static_cast<float>(k);
+    EXPECT_LT(angle_gap(harness::clock_angle(centre_, t.s.to), angle), angle_tolerance(outer));
+    EXPECT_LT(angle_gap(harness::clock_angle(centre_, t.s.from), angle),
+              angle_tolerance(harness::distance(centre_, t.s.from)));
+    EXPECT_EQ(t.major, k % 5 == 0);
+    // All end on one ring; the long ones all start on another, the short ones on
+    // a third; the width is that of their kind.
+    EXPECT_NEAR(harness::distance(centre_, t.s.to), outer, 2 * tol);
+    EXPECT_NEAR(harness::distance(centre_, t.s.from), t.major ? major_inner : minor_inner, 2 * tol);
+    EXPECT_NEAR(t.s.width, width_of(t.major), 2 * width_tolerance(t.s.width));
   }
-  for (const Segment& s : minor) {
-    EXPECT_NEAR(s.length(), 0.04f * r_, 1e-2);
-    EXPECT_NEAR(s.width, 0.01f * r_, width_tolerance(0.01f * r_));
-    EXPECT_NEAR(harness::distance(centre_, s.to), 0.98f * r_, 1e-2);
-  }
-  // The rim: a stroked circle of radius R; the cap: a disc of 0.038 R, both in `rim`.
+  // The hour ticks are longer and thicker.
+  EXPECT_LT(major_inner, minor_inner);
+  EXPECT_GT(width_of(true), width_of(false) + 2 * width_tolerance(width_of(true)));
+  // The one at 12 stands straight up.
+  const Segment twelve = marks.front().s;
+  EXPECT_NEAR(twelve.from.x, centre_.x, tol);
+  EXPECT_NEAR(twelve.to.x, centre_.x, tol);
+  EXPECT_LT(twelve.to.y, twelve.from.y);
+  EXPECT_LT(twelve.from.y, centre_.y);
+
+  // The rim: a circle around the centre, within the dial's square; the ticks,
+  // corners and all, stay inside its stroke and well outside the hands' faint hubs.
   const std::vector<Segment> rim = segments(PALETTE.rim);
   ASSERT_FALSE(rim.empty());
-  for (const Segment& s : rim) {
-    EXPECT_NEAR(harness::distance(centre_, s.middle()), r_, 0.5f);
-    EXPECT_NEAR(s.width, 0.015f * r_, width_tolerance(0.015f * r_));
-  }
+  const float radius = rim_radius();
+  for (const Segment& s : rim) EXPECT_NEAR(harness::distance(centre_, s.to), radius, 2 * tol);
+  const auto [rim_inside, rim_outside] = span_from_centre(segment_shapes(PALETTE.rim));
+  EXPECT_LE(rim_outside, 0.5f * square_.width());
+  std::vector<const Shape*> tick_shapes = segment_shapes(PALETTE.major_tick);
+  for (const Shape* s : segment_shapes(PALETTE.minor_tick)) tick_shapes.push_back(s);
+  const auto [ticks_inside, ticks_outside] = span_from_centre(tick_shapes);
+  EXPECT_LT(ticks_outside, rim_inside);
+  const std::vector<const Shape*> hubs =
+      harness::shapes_with_colour(shapes_, col(hub_colour(PALETTE)));
+  ASSERT_EQ(hubs.size(), 2u);
+  const auto [hub_inside, hub_outside] = span_from_centre(hubs);
+  EXPECT_LT(hub_outside, ticks_inside);
+
+  // The centre cap, a disc in the rim's colour, hides where the hands meet: the
+  // hubs' back corners, behind the centre.
   const std::vector<const Shape*> cap = discs(PALETTE.rim);
   ASSERT_EQ(cap.size(), 1u);
-  EXPECT_NEAR(cap[0]->reach_from(centre_), 0.038f * r_, 0.01f);
+  EXPECT_NEAR(harness::distance(circle_of(*cap[0]).centre, centre_), 0.0f, 2 * tol);
+  const float cap_radius = circle_of(*cap[0]).radius;
+  for (const Shape* hub : hubs) {
+    std::vector<float> d;
+    for (const harness::DrawnVertex& v : hub->vertices)
+      d.push_back(harness::distance(centre_, v.pos));
+    std::sort(d.begin(), d.end());
+    EXPECT_LT(d[1], cap_radius);
+  }
+  EXPECT_LT(cap_radius, hub_outside);
+
   // The face fills the whole area, drawn first.
   const auto face = harness::shapes_with_colour(shapes_, col(PALETTE.face));
   ASSERT_EQ(face.size(), 1u);
@@ -340,7 +510,13 @@ TEST_F(AnalogDialTest, TicksCapRimAndFace) {
   EXPECT_FLOAT_EQ(face[0]->max().x, area_.max.x);
 }
 
-TEST_F(AnalogDialTest, TheRingOfTheCurrentHalfOfTheDayIsEmphasised) {
+// The numerals as a person reads them: the labels in the test's own words.
+constexpr std::array<std::string_view, 12> TWELVE_HOURS = {"12", "1", "2", "3", "4",  "5",
+                                                           "6",  "7", "8", "9", "10", "11"};
+constexpr std::array<std::string_view, 12> TWENTY_FOUR_HOURS = {"00", "13", "14", "15", "16", "17",
+                                                                "18", "19", "20", "21", "22", "23"};
+
+TEST_F(AnalogDialTest, NumeralsRunClockwiseFromTwelveInsideTheTicksAndOutsideTheRim) {
   struct Case {
     LocalDateTime instant;
     bool afternoon;
@@ -353,34 +529,52 @@ TEST_F(AnalogDialTest, TheRingOfTheCurrentHalfOfTheDayIsEmphasised) {
     SCOPED_TRACE(c.instant.format_hms());
     draw(c.instant, true);
     ASSERT_EQ(runs_.size(), 24u);
+    const std::vector<Tick> marks = ticks();
+    ASSERT_FALSE(marks.empty());
+    const float ticks_inside = harness::distance(centre_, marks.front().s.from);
+    const float rim_outside = span_from_centre(segment_shapes(PALETTE.rim)).second;
+    // The ring of the current half of the day stands out.
     const ImU32 current = col(PALETTE.numerals_current);
     const ImU32 other = col(PALETTE.numerals_other);
+    std::optional<float> inner_ring, outer_ring;
     for (std::size_t i = 0; i < 12; ++i) {
-      const auto inner = runs_with_text(INNER_NUMERALS[i]);
-      const auto outer = runs_with_text(OUTER_NUMERALS[i]);
-      ASSERT_EQ(inner.size(), 1u) << INNER_NUMERALS[i];
-      ASSERT_EQ(outer.size(), 1u) << OUTER_NUMERALS[i];
+      SCOPED_TRACE(TWELVE_HOURS[i]);
+      const auto inner = runs_with_text(TWELVE_HOURS[i]);
+      const auto outer = runs_with_text(TWENTY_FOUR_HOURS[i]);
+      ASSERT_EQ(inner.size(), 1u);
+      ASSERT_EQ(outer.size(), 1u);
       EXPECT_EQ(inner[0]->colour, c.afternoon ? other : current);
       EXPECT_EQ(outer[0]->colour, c.afternoon ? current : other);
-      // Label i at i / 12 of a turn from 12 o'clock.
+      // Label i at i / 12 of a turn from 12 o'clock, each ring on a circle.
       const float angle = 30.0f * static_cast<float>(i);
-      EXPECT_LT(angle_gap(harness::clock_angle(centre_, inner[0]->centre()), angle), 0.2f);
-      EXPECT_LT(angle_gap(harness::clock_angle(centre_, outer[0]->centre()), angle), 0.2f);
-      EXPECT_NEAR(harness::distance(centre_, inner[0]->centre()), 0.75f * r_, 0.75f);
-      EXPECT_NEAR(harness::distance(centre_, outer[0]->centre()), 1.08f * r_, 0.75f);
+      for (const TextRun* run : {inner[0], outer[0]}) {
+        const float d = harness::distance(centre_, run->centre());
+        const float placing = TEXT_PLACING / d * 180.0f / std::numbers::pi_v<float>;
+        EXPECT_LT(angle_gap(harness::clock_angle(centre_, run->centre()), angle),
+                  placing + angle_tolerance(d));
+        std::optional<float>& ring = run == inner[0] ? inner_ring : outer_ring;
+        if (!ring) ring = d;
+        EXPECT_NEAR(d, *ring, 2 * TEXT_PLACING + 2 * point_tolerance());
+      }
+      // The 12-hour labels stay clear of the ticks; the 24-hour ones stand
+      // outside the rim.
+      for (const ImVec2 corner :
+           {inner[0]->min, inner[0]->max, ImVec2(inner[0]->min.x, inner[0]->max.y),
+            ImVec2(inner[0]->max.x, inner[0]->min.y)}) {
+        EXPECT_LT(harness::distance(centre_, corner), ticks_inside);
+      }
+      EXPECT_GT(harness::distance(centre_, outer[0]->centre()), rim_outside);
     }
   }
 }
 
 TEST_F(AnalogDialTest, OuterRingReachesPastTheSquareIntoTheArea) {
-  // 1200 × 700: square 595, R = 285.6, numerals 34.272 points, outer ring at 308.448.
+  // 1200 × 700: the 24-hour ring stands outside the dial's square.
   draw(at(8, 0, 0), true);
-  EXPECT_FLOAT_EQ(r_, 285.6f);
   const auto fifteen = runs_with_text("15");
   ASSERT_EQ(fifteen.size(), 1u);
-  EXPECT_NEAR(fifteen[0]->size, 34.272f, 1e-3);
-  EXPECT_NEAR(fifteen[0]->centre().x - centre_.x, 308.448f, 0.75f);
-  EXPECT_GT(fifteen[0]->max.x, square_.max.x);
+  EXPECT_GT(fifteen[0]->centre().x, square_.max.x);
+  EXPECT_LT(fifteen[0]->max.x, area_.max.x);
   // Outer labels are clipped to the area, inner ones to the square.
   const auto three = runs_with_text("3");
   ASSERT_EQ(three.size(), 1u);
@@ -389,18 +583,23 @@ TEST_F(AnalogDialTest, OuterRingReachesPastTheSquareIntoTheArea) {
   EXPECT_EQ(three[0]->clip_rect.y, square_.min.y);
 }
 
-TEST_F(AnalogDialTest, BoldNumeralsAreFiveDisplacedCopies) {
+TEST_F(AnalogDialTest, BoldNumeralsAreFiveDisplacedCopiesThatGrowWithTheDial) {
   struct Case {
     Rect area;
-    float size;  // numeral font size, points
-    float g;     // bold offset, points
+    bool tiny;
   };
   const Case cases[] = {
-      {{{0, 100}, {1200, 800}}, 34.272f, 0.5712f},
-      {{{100, 100}, {150, 150}}, 10.0f, 0.4f},  // R = 20.4: both at their minimum
-      {{{0, 0}, {1200, 800}}, 39.168f, 0.6528f},
-      {{{0, 0}, {1200, 800 * 2}}, 58.752f, 0.9792f},
+      {{{0, 100}, {1200, 800}}, false},
+      {{{0, 0}, {1200, 800}}, false},
+      {{{0, 0}, {1200, 800 * 2}}, false},
+      {{{100, 100}, {150, 150}}, true},
   };
+  // Sizes are read from glyph heights (at least 5 pixels) whose ends are a few
+  // ulps of the coordinates off.
+  struct Seen {
+    float radius, size, g;
+  };
+  std::optional<Seen> large;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.area.height());
     use_area(c.area);
@@ -408,14 +607,34 @@ TEST_F(AnalogDialTest, BoldNumeralsAreFiveDisplacedCopies) {
     EXPECT_EQ(runs_.size(), 120u);
     const auto twelve = runs_with_text("12");
     ASSERT_EQ(twelve.size(), 5u);
-    const ImVec2 base = twelve[0]->min;
-    const ImVec2 offsets[5] = {{0, 0}, {c.g, 0}, {-c.g, 0}, {0, c.g}, {0, -c.g}};
+    const float tol = point_tolerance();
+    // One in place, then the same small step right, left, down and up.
+    const float g = twelve[1]->min.x - twelve[0]->min.x;
+    EXPECT_GE(g, 0.4f - tol);
+    EXPECT_LE(g, 1.2f + tol);
+    const ImVec2 steps[5] = {{0, 0}, {g, 0}, {-g, 0}, {0, g}, {0, -g}};
+    const float size = twelve[0]->size;
+    const float size_tol = size * 2 * tol / 5;
     for (int i = 0; i < 5; ++i) {
-      EXPECT_NEAR(twelve[i]->size, c.size, 1e-3);
-      EXPECT_NEAR(twelve[i]->min.x - base.x, offsets[i].x, 1e-3) << i;
-      EXPECT_NEAR(twelve[i]->min.y - base.y, offsets[i].y, 1e-3) << i;
+      EXPECT_NEAR(twelve[i]->size, size, size_tol);
+      EXPECT_NEAR(twelve[i]->min.x - twelve[0]->min.x, steps[i].x, 2 * tol) << i;
+      EXPECT_NEAR(twelve[i]->min.y - twelve[0]->min.y, steps[i].y, 2 * tol) << i;
       EXPECT_EQ(twelve[i]->colour, col(PALETTE.numerals_other));
     }
+    const float radius = rim_radius();
+    if (c.tiny) {
+      // A small dial keeps its numerals readable and their bold step visible.
+      EXPECT_NEAR(size, 10.0f, size_tol);
+      EXPECT_NEAR(g, 0.4f, 2 * tol);
+      EXPECT_GT(size / radius, large->size / large->radius);
+      continue;
+    }
+    // A larger dial: larger numerals and bolder, in proportion.
+    if (!large) large = Seen{radius, size, g};
+    EXPECT_NEAR(size / radius, large->size / large->radius,
+                (size_tol / size + 2 * size_tol / large->size) * size / radius);
+    EXPECT_NEAR(g / radius, large->g / large->radius,
+                (2 * tol / g + 2 * tol / large->g) * g / radius);
   }
 }
 

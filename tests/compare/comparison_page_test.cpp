@@ -199,8 +199,9 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.click("Stats");
   page.settle();
   for (const char* header : STATS_HEADERS) EXPECT_TRUE(page.shows(header)) << header;
-  // 1.Good: one answer, offset 5 ms, delay 2 ms, no jitter from one sample.
-  for (const char* cell : {"0.000", "5.000", "2.000", "\u2013"}) {
+  // 1.Good: one answer, offset 5 ms, delay 2 ms, no jitter from one sample, not
+  // authenticated.
+  for (const char* cell : {"0.000", "5.000", "2.000", "\u2013", "no"}) {
     EXPECT_NE(page.find(cell, "1.Good"), nullptr) << cell;
   }
   EXPECT_NE(page.find("100.000", "2.Deny"), nullptr);
@@ -216,6 +217,7 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.settle();
   EXPECT_FALSE(page.shows("refused service"));
   EXPECT_TRUE(page.shows("Answered: 1"));
+  EXPECT_TRUE(page.shows("NTS: no"));
 }
 
 TEST(ComparisonCardTest, LinesFollowTheHistory) {

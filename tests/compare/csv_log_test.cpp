@@ -3,8 +3,12 @@
 #include "compare/csv_log.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,8 +16,12 @@
 
 #include "compare/server_comparison.h"
 #include "ntp/query_failure.h"
+#include "support/fake_frame.h"
+#include "support/gui_driver.h"
 #include "support/time_zone.h"
 #include "text/utf8.h"
+#include "ui/panels.h"
+#include "ui/theme.h"
 
 namespace kestrave {
 namespace {
@@ -176,13 +184,164 @@ TEST_F(CsvLogFolder, AFolderWithoutRoomForTheFileLeavesLoggingOffAndSaysWhy) {
   EXPECT_TRUE(c->histories().at("1.A").last);
 }
 
-// Switched on twice within a second, the log keeps the first file whole.
+// CsvLog::create never replaces a file that is there.
 TEST_F(CsvLogFolder, AnExistingFileIsNeverOverwritten) {
   { std::ofstream("kestrave-20261216-140403.csv") << "kept"; }
   auto log = CsvLog::create("kestrave-20261216-140403.csv");
   ASSERT_FALSE(log.ok());
   EXPECT_EQ(log.error().message(), "cannot create kestrave-20261216-140403.csv");
   EXPECT_EQ(read_file(dir_ / "kestrave-20261216-140403.csv"), "kept");
+}
+
+// Switched on again within the same second, the log starts the next free name;
+// every earlier file, whoever made it, stays as it was.
+TEST_F(CsvLogFolder, SwitchedOnAgainWithinASecondItStartsTheNextFreeName) {
+  testing::ScopedTimeZone zone("JST-9");
+  const auto now = LocalDateTime::from_unix_ns(1'797'397'443'007'900'000);
+  { std::ofstream("kestrave-20261216-140403-2.csv") << "kept"; }
+  auto c = ServerComparison::create(*runtime_, {{"1.A", "a"}});
+  const char* const expected[] = {"kestrave-20261216-140403.csv", "kestrave-20261216-140403-3.csv",
+                                  "kestrave-20261216-140403-4.csv"};
+  for (const char* name : expected) {
+    c->set_csv_logging(true, now);
+    ASSERT_TRUE(c->csv_logging()) << c->csv_error();
+    EXPECT_EQ(c->csv_path(), name);
+    c->results_sender().send({"1.A", "a", ComparisonSample{0.001, 0.002, 1}});
+    c->apply_pending_results();
+    c->set_csv_logging(false);
+  }
+  EXPECT_EQ(read_file(dir_ / "kestrave-20261216-140403-2.csv"), "kept");
+  for (const char* name : expected) {
+    const Rows rows = parse_csv(read_file(dir_ / name));
+    ASSERT_EQ(rows.size(), 2u) << name << ": the header and its own row";
+    EXPECT_EQ(rows[1][1], "1.A") << name;
+  }
+}
+
+// Folders the log cannot be written to, made by mounting over a temporary folder:
+// read-only, or a disk of one page. The mounts happen in a mount namespace of
+// this process's own, so nobody else sees them, and they stop root too, whom
+// permission bits would not.
+class CsvLogMountedFolder : public ::testing::Test {
+ protected:
+  enum class Kind { ReadOnly, FullDisk, OnePageDisk };
+
+  void SetUp() override {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+    }
+    previous_ = std::filesystem::current_path();
+    harness_ = testing::make_harness();
+    ASSERT_NE(harness_, nullptr);
+    auto r = Runtime::create();
+    ASSERT_TRUE(r.ok());
+    runtime_ = std::move(r).value();
+  }
+  void TearDown() override { leave(); }
+
+  // A fresh folder of `kind`, the working directory until the next one.
+  void enter(Kind kind) {
+    leave();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrave-csv-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    const char* where = dir_.c_str();
+    if (kind == Kind::ReadOnly) {
+      ASSERT_EQ(::mount(where, where, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      mounted_ = true;
+      ASSERT_EQ(::mount(nullptr, where, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0)
+          << std::strerror(errno);
+    } else {
+      ASSERT_EQ(::mount("tmpfs", where, "tmpfs", 0, "size=4k"), 0) << std::strerror(errno);
+      mounted_ = true;
+    }
+    // Entered after mounting: a directory entered before shows what lies under the mount.
+    std::filesystem::current_path(dir_);
+    if (kind == Kind::FullDisk) {
+      std::ofstream("filler") << std::string(8192, 'x');
+      ASSERT_EQ(std::filesystem::file_size("filler"), 4096u);
+    }
+  }
+  void leave() {
+    if (dir_.empty()) return;
+    std::filesystem::current_path(previous_);
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    mounted_ = false;
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    dir_.clear();
+  }
+
+  std::filesystem::path previous_, dir_;
+  bool mounted_ = false;
+  std::unique_ptr<harness::ImGuiHarness> harness_;
+  std::unique_ptr<Runtime> runtime_;
+  testing::FakeFrame frame_;
+  DisplayFlags flags_;
+};
+
+// A log that cannot be created, or whose disk fills while it runs: the checkbox
+// turns off, a red line under the control row says why, and the page goes on
+// applying results.
+TEST_F(CsvLogMountedFolder, AFolderThatTakesNoLogTurnsTheCheckboxOffWithTheReason) {
+  struct Case {
+    const char* what;
+    Kind folder;
+    bool starts;  // the header fits, a later write fails
+    const char* reason;
+    int error;
+  };
+  const Case cases[] = {
+      {"read-only folder", Kind::ReadOnly, false, "Log CSV: cannot create kestrave-", EROFS},
+      {"full disk", Kind::FullDisk, false, "Log CSV: cannot write kestrave-", ENOSPC},
+      {"disk fills while logging", Kind::OnePageDisk, true, "Log CSV: cannot write kestrave-",
+       ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(enter(c.folder));
+    auto comparison = ServerComparison::create(*runtime_, {{"1.A", "a"}});
+    testing::GuiDriver page(*harness_, [&] {
+      ui::PanelLayout layout;
+      comparison->show(frame_, layout, flags_, harness_->fonts().monospace());
+    });
+    page.settle();
+    page.click("Log CSV");
+    page.settle();
+    EXPECT_EQ(comparison->csv_logging(), c.starts) << comparison->csv_error();
+    if (c.starts) {
+      EXPECT_TRUE(page.shows(comparison->csv_path()));
+      // More rows than the disk holds, in one batch.
+      for (int n = 0; n < 200; ++n) {
+        comparison->results_sender().send({"1.A", "a", ComparisonSample{0.001 * n, 0.002, 1}});
+      }
+      page.settle();
+      EXPECT_FALSE(comparison->csv_logging());
+    }
+    const std::string reason = comparison->csv_error();
+    EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
+    EXPECT_TRUE(reason.ends_with(std::strerror(c.error))) << reason;
+    const harness::TextRun* line = page.run_containing(reason);
+    ASSERT_NE(line, nullptr) << reason;
+    EXPECT_EQ(line->colour, COMPARE_LOST);
+    const harness::TextRun* checkbox = page.find("Log CSV");
+    ASSERT_NE(checkbox, nullptr);
+    EXPECT_GE(line->min.y, checkbox->max.y) << "under the control row";
+    for (const harness::TextRun& run : page.runs) {
+      if (run.text.find(".csv") != std::string::npos) {
+        EXPECT_EQ(run.text, reason) << "no path beside the checkbox";
+      }
+    }
+    // The page still applies and shows results.
+    comparison->results_sender().send({"1.A", "a", ComparisonSample{0.0421, 0.002, 1}});
+    page.settle();
+    EXPECT_TRUE(page.shows("Offset: 42.100 ms"));
+    // No file is left that holds not even its header.
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_GT(entry.file_size(), CsvLog::HEADER.size()) << entry.path();
+    }
+  }
 }
 
 }  // namespace

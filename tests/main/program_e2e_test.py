@@ -13,20 +13,17 @@ import argparse
 import csv
 import glob
 import os
-import random
 import re
 import shutil
-import socket
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from fake_ntp import FakeNtpServer  # noqa: E402
 from x11_session import X11Session, wait_until  # noqa: E402
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
@@ -46,60 +43,6 @@ def in_sealed_network():
     except OSError:
         return False
     return names == ["lo"]
-
-
-NTP_UNIX_OFFSET = 2208988800
-
-
-def ntp_timestamp(t):
-    seconds = int(t)
-    return ((seconds + NTP_UNIX_OFFSET) << 32) | int((t - seconds) * 2**32)
-
-
-class FakeNtpServer:
-    """Answers every NTP request on 127.0.0.1 with a well-formed stratum 2 reply
-    and notes when each request arrived (monotonic seconds)."""
-
-    def __init__(self, offset=0.0, answer=True, kiss=None, noise=0.0):
-        self.offset = offset  # seconds the server's clock is ahead
-        self.answer = answer
-        self.kiss = kiss  # a four-byte Kiss-o'-Death code to answer with (stratum 0)
-        self.noise = noise  # seconds of uniform noise either way on the offset
-        self.random = random.Random(5)
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.settimeout(0.2)
-        self.port = self.sock.getsockname()[1]
-        self.arrivals = []
-        self.stopping = False
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self):
-        while not self.stopping:
-            try:
-                data, peer = self.sock.recvfrom(512)
-            except socket.timeout:
-                continue
-            offset = self.offset + self.random.uniform(-self.noise, self.noise)
-            now = time.time() + offset
-            self.arrivals.append(time.monotonic())
-            if len(data) < 48 or not self.answer:
-                continue
-            transmit = data[40:48]
-            reply = struct.pack("!BBbb4s4s4s", (0 << 6) | (4 << 3) | 4,
-                                0 if self.kiss else 2, 6, -20,
-                                b"\0\0\0\0", b"\0\0\0\0", self.kiss or b"GPS\0")
-            reply += struct.pack("!Q", ntp_timestamp(now - 10))  # reference
-            reply += transmit  # originate: the client's transmit time
-            reply += struct.pack("!QQ", ntp_timestamp(now),
-                                 ntp_timestamp(time.time() + offset))
-            self.sock.sendto(reply, peer)
-
-    def close(self):
-        self.stopping = True
-        self.thread.join()
-        self.sock.close()
 
 
 class ProgramWindow(unittest.TestCase):
@@ -755,7 +698,19 @@ class ProgramWindow(unittest.TestCase):
                 self.assertEqual(os.listdir(self.workdir), [])
 
 
-if __name__ == "__main__":
+def own_tests(test_class):
+    """A load_tests for a file whose class derives from ProgramWindow: only that
+    class's own cases, not those it inherits."""
+    def load_tests(loader, tests, pattern):
+        names = sorted(n for n in vars(test_class) if n.startswith("test_"))
+        return unittest.TestSuite(test_class(n) for n in names)
+    return load_tests
+
+
+def main():
+    """Runs the cases of the file started as the program (all, or those the
+    command line names) and exits with 0, 1, or SKIP outside a sealed network."""
+    global PROGRAM, PRESENT_COUNTER, SCREENSHOTS
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--screenshots", required=True)
@@ -769,3 +724,7 @@ if __name__ == "__main__":
         sys.exit(SKIP)
     program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
     sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

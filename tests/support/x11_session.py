@@ -85,6 +85,12 @@ class X11Session:
         height = int(re.search(r"Height: (\d+)", out).group(1))
         return width, height
 
+    def position(self, window):
+        """Where the window's own area (inside the frame) is on the screen."""
+        out = self.run("xwininfo", "-id", window).stdout
+        return (int(re.search(r"Absolute upper-left X: +(-?\d+)", out).group(1)),
+                int(re.search(r"Absolute upper-left Y: +(-?\d+)", out).group(1)))
+
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         self.run("import", "-window", "root", path)

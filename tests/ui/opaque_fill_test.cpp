@@ -110,13 +110,15 @@ const ScreenCase SCREEN_CASES[] = {
 };
 
 // Translucent colours over opaque ones, drawn blended and filled with blend_over:
-// the theme's field colours over its window colours, and the extremes.
+// the theme's field colours over its window colours, the dark window colour over
+// the comparison page's fill (a chart's frame), and the extremes.
 struct BlendCase {
   ImU32 top, below;
 };
 const BlendCase BLEND_CASES[] = {
     {IM_COL32(41, 74, 122, 138), IM_COL32(15, 15, 15, 255)},
     {IM_COL32(41, 74, 122, 138), IM_COL32(14, 17, 23, 255)},
+    {IM_COL32(15, 15, 15, 240), IM_COL32(14, 17, 23, 255)},
     {IM_COL32(66, 150, 250, 102), IM_COL32(240, 240, 240, 255)},
     {IM_COL32(255, 255, 255, 1), IM_COL32(0, 0, 0, 255)},
     {IM_COL32(255, 255, 255, 254), IM_COL32(0, 0, 0, 255)},
@@ -125,7 +127,7 @@ const BlendCase BLEND_CASES[] = {
     {IM_COL32(255, 255, 255, 200), IM_COL32(255, 255, 255, 255)},
 };
 constexpr float BLEND_TOP = 220.0f;
-constexpr float BLEND_STEP = 10.0f;
+constexpr float BLEND_STEP = 8.0f;
 
 struct Capture {
   int width = 0, height = 0;
