@@ -1,6 +1,9 @@
 // How close query_ntp gets to the truth on loopback, where the true offset is zero:
 // |offset| is the client's error and delay its own overhead. The same server is
 // measured by chronyd's own client and by a naive Python client in the same run.
+// The NTS client is measured against a chronyd serving NTS (one key exchange,
+// then queries), beside chronyd as an NTS client of the same server, and the key
+// exchange on its own.
 //
 // ntp_accuracy [COUNT]   (default 500 exchanges per client, one every 1/64 s)
 
@@ -16,6 +19,10 @@
 #include <vector>
 
 #include "ntp/ntp.h"
+#include "nts/key_exchange.h"
+#include "nts/nts_client.h"
+#include "nts/nts_host.h"
+#include "nts/nts_peers.h"
 #include "support/chronyd.h"
 #include "support/sealed_network.h"
 
@@ -27,6 +34,8 @@ using kestrave::testing::ChronydServer;
 
 // chronyd's shortest polling interval, 2^-6 s; every client keeps the same pace.
 constexpr auto INTERVAL = 15625us;
+// Key exchanges timed on their own, each a fresh TLS connection.
+constexpr int KEY_EXCHANGES = 20;
 
 struct Samples {
   std::vector<double> offset_us;  // absolute
@@ -43,19 +52,85 @@ double percentile(std::vector<double> v, double p) {
   return v[low] + (v[high] - v[low]) * (rank - static_cast<double>(low));
 }
 
+void add(Samples& s, const kestrave::Result<kestrave::NtpSample>& r) {
+  if (r) {
+    const kestrave::OffsetAndDelay od = kestrave::offset_and_delay(r.value());
+    s.offset_us.push_back(std::abs(static_cast<double>(od.offset_ns)) / 1e3);
+    s.delay_us.push_back(static_cast<double>(od.delay_ns) / 1e3);
+  } else {
+    ++s.failures;
+  }
+}
+
 Samples measure_query_ntp(std::uint16_t port, int count) {
   Samples s;
   const std::string host = "127.0.0.1:" + std::to_string(port);
   auto next = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
-    kestrave::Result<kestrave::NtpSample> r = kestrave::query_ntp(host, 1s);
-    if (r) {
-      const kestrave::OffsetAndDelay od = kestrave::offset_and_delay(r.value());
-      s.offset_us.push_back(std::abs(static_cast<double>(od.offset_ns)) / 1e3);
-      s.delay_us.push_back(static_cast<double>(od.delay_ns) / 1e3);
-    } else {
-      ++s.failures;
+    add(s, kestrave::query_ntp(host, 1s));
+    next += INTERVAL;
+    std::this_thread::sleep_until(next);
+  }
+  return s;
+}
+
+// What NTS takes: a chronyd serving it, its certificate trusted the way the
+// tests trust it (a bundle bind-mounted over the system's in a mount namespace
+// of this process's own). Made before any thread starts.
+struct NtsPeer {
+  kestrave::testing::TempFolder folder;
+  std::unique_ptr<kestrave::testing::ChronydNtsServer> server;
+  std::filesystem::path certificate;
+  std::string problem;
+
+  NtsPeer() {
+    using namespace kestrave::testing;
+    kestrave::Result<Certificate> made = make_certificate(folder.path(), "localhost", "localhost");
+    kestrave::Status trusted = made ? enter_private_mount_namespace() : made.error();
+    if (trusted) trusted = trust_only({made.value().certificate}, folder.path());
+    if (trusted) trusted = localhost_on_both_families(folder.path());
+    if (!trusted) {
+      problem = "no NTS peer: " + trusted.error().chain();
+      return;
     }
+    auto started = ChronydNtsServer::start(made.value());
+    if (!started) {
+      problem = "no NTS peer: " + started.error().chain();
+      return;
+    }
+    server = std::move(started).value();
+    certificate = made.value().certificate;
+  }
+};
+
+// Key exchanges alone, in milliseconds.
+std::vector<double> time_key_exchanges(const std::string& host, std::string& problem) {
+  std::vector<double> ms;
+  const kestrave::Result<kestrave::NtsServerName> name = kestrave::parse_nts_host(host);
+  for (int i = 0; i < KEY_EXCHANGES && name; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    auto exchange = kestrave::run_key_exchange(name.value(), start + 2s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (!exchange) {
+      problem = "key exchange failed: " + exchange.error().chain();
+      break;
+    }
+    ms.push_back(std::chrono::duration<double, std::milli>(took).count());
+  }
+  return ms;
+}
+
+// NTS queries through one client: its key exchange first, then `count` queries.
+Samples measure_nts(const std::string& host, int count, std::string& problem) {
+  Samples s;
+  kestrave::NtsClient client;
+  if (auto first = client.query(host, 2s); !first) {
+    problem = "NTS query failed: " + first.error().chain();
+    return s;
+  }
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    add(s, client.query(host, 1s));
     next += INTERVAL;
     std::this_thread::sleep_until(next);
   }
@@ -64,17 +139,21 @@ Samples measure_query_ntp(std::uint16_t port, int count) {
 
 // chronyd's client polling the same server at 1/64 s, read back from its
 // measurements log (offset and peer delay in seconds).
-Samples measure_chronyd_client(std::uint16_t port, int count, std::string& problem) {
+// `server` is the rest of chronyd's "server" line, `extra` more configuration.
+Samples measure_chronyd_client(const std::string& server, const std::vector<std::string>& extra,
+                               int count, std::string& problem) {
   Samples s;
-  auto client = ChronydProcess::launch({
-      "server 127.0.0.1 port " + std::to_string(port) + " minpoll -6 maxpoll -6 noselect",
+  std::vector<std::string> config = {
+      "server " + server + " minpoll -6 maxpoll -6 noselect",
       "port 0",  // a client only: serves nothing
       "cmdport 0",
       "bindcmdaddress /",
       "pidfile {dir}/chronyd.pid",
       "logdir {dir}",
       "log measurements",
-  });
+  };
+  config.insert(config.end(), extra.begin(), extra.end());
+  auto client = ChronydProcess::launch(config);
   if (!client) {
     problem = client.error().chain();
     return s;
@@ -145,6 +224,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ntp_accuracy: run it inside a sealed network (scripts/sealed)\n");
     return 1;
   }
+  // First, while this process has one thread: the mount namespace needs it.
+  const NtsPeer nts_peer;
   auto server = ChronydServer::start({.stratum = 8, .environment = {}});
   if (!server) {
     std::fprintf(stderr, "ntp_accuracy: %s\n", server.error().chain().c_str());
@@ -156,17 +237,39 @@ int main(int argc, char** argv) {
 
   const Samples ours = measure_query_ntp(port, count);
   std::string chronyd_problem;
-  const Samples chronyd = measure_chronyd_client(port, count, chronyd_problem);
+  const Samples chronyd =
+      measure_chronyd_client("127.0.0.1 port " + std::to_string(port), {}, count, chronyd_problem);
   std::string naive_problem;
   const Samples naive = measure_naive(port, count, naive_problem);
+  std::string nts_problem = nts_peer.problem;
+  Samples nts;
+  Samples chronyd_nts;
+  std::string chronyd_nts_problem;
+  std::vector<double> key_exchange_ms;
+  if (nts_peer.server) {
+    nts = measure_nts(nts_peer.server->host(), count, nts_problem);
+    key_exchange_ms = time_key_exchanges(nts_peer.server->host(), nts_problem);
+    // chronyd as an NTS client of the same server: what the server's own NTS
+    // work adds to every client's delay and offset.
+    chronyd_nts = measure_chronyd_client(
+        "localhost nts ntsport " + std::to_string(nts_peer.server->ke_port()),
+        {"ntstrustedcerts " + nts_peer.certificate.string(), "ntsdumpdir {dir}"}, count,
+        chronyd_nts_problem);
+  }
 
   std::printf("%-16s %5s %5s %12s %9s %12s %9s   (microseconds)\n", "client", "n", "fail",
               "|off| median", "|off| p90", "delay median", "delay p90");
   print_row("query_ntp", ours);
   print_row("chronyd client", chronyd);
   print_row("naive python", naive);
+  print_row("NTS client", nts);
+  print_row("chronyd NTS", chronyd_nts);
+  std::printf("NTS key exchange: %zu timed, median %.2f ms, p90 %.2f ms\n", key_exchange_ms.size(),
+              percentile(key_exchange_ms, 0.5), percentile(key_exchange_ms, 0.9));
   if (!chronyd_problem.empty()) std::printf("note: %s\n", chronyd_problem.c_str());
   if (!naive_problem.empty()) std::printf("note: %s\n", naive_problem.c_str());
+  if (!nts_problem.empty()) std::printf("note: %s\n", nts_problem.c_str());
+  if (!chronyd_nts_problem.empty()) std::printf("note: %s\n", chronyd_nts_problem.c_str());
 
   const double ours_offset = percentile(ours.offset_us, 0.5);
   const double ours_delay = percentile(ours.delay_us, 0.5);
@@ -174,13 +277,22 @@ int main(int argc, char** argv) {
   const double chrony_delay = percentile(chronyd.delay_us, 0.5);
   const double naive_offset = percentile(naive.offset_us, 0.5);
   const double naive_delay = percentile(naive.delay_us, 0.5);
+  const double nts_offset = percentile(nts.offset_us, 0.5);
+  const double nts_delay = percentile(nts.delay_us, 0.5);
+  const double chrony_nts_offset = percentile(chronyd_nts.offset_us, 0.5);
+  const double chrony_nts_delay = percentile(chronyd_nts.delay_us, 0.5);
   std::printf(
-      "ntp_accuracy: n=%d median |offset| us: ours %.1f chronyd %.1f naive %.1f; median delay us: "
-      "ours %.1f chronyd %.1f naive %.1f; ours/chronyd offset %.2f delay %.2f; ours/naive offset "
-      "%.2f delay %.2f\n",
-      count, ours_offset, chrony_offset, naive_offset, ours_delay, chrony_delay, naive_delay,
-      ours_offset / chrony_offset, ours_delay / chrony_delay, ours_offset / naive_offset,
-      ours_delay / naive_delay);
-  const bool complete = ours.failures == 0 && chronyd_problem.empty() && naive_problem.empty();
+      "ntp_accuracy: n=%d median |offset| us: ours %.1f chronyd %.1f naive %.1f nts %.1f "
+      "chronyd-nts %.1f; median delay us: ours %.1f chronyd %.1f naive %.1f nts %.1f chronyd-nts "
+      "%.1f; ours/chronyd offset %.2f delay %.2f; ours/naive offset %.2f delay %.2f; nts/ours "
+      "offset %.2f delay %.2f (chronyd's nts/plain offset %.2f delay %.2f); nts key exchange "
+      "median ms %.2f\n",
+      count, ours_offset, chrony_offset, naive_offset, nts_offset, chrony_nts_offset, ours_delay,
+      chrony_delay, naive_delay, nts_delay, chrony_nts_delay, ours_offset / chrony_offset,
+      ours_delay / chrony_delay, ours_offset / naive_offset, ours_delay / naive_delay,
+      nts_offset / ours_offset, nts_delay / ours_delay, chrony_nts_offset / chrony_offset,
+      chrony_nts_delay / chrony_delay, percentile(key_exchange_ms, 0.5));
+  const bool complete = ours.failures == 0 && chronyd_problem.empty() && naive_problem.empty() &&
+                        nts.failures == 0 && nts_problem.empty() && chronyd_nts_problem.empty();
   return complete ? 0 : 1;
 }

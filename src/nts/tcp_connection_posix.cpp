@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,11 +11,15 @@
 namespace kestrave {
 namespace {
 
-Error timed_out() { return Error("timed out", Error::from_errno(ETIMEDOUT)); }
+Error timed_out() {
+  return Error("timed out", Error::from_errno(ETIMEDOUT));
+}
 
 }  // namespace
 
-TcpConnection::~TcpConnection() { close(); }
+TcpConnection::~TcpConnection() {
+  close();
+}
 
 void TcpConnection::close() {
   if (handle_ != CLOSED) ::close(static_cast<int>(handle_));
@@ -23,8 +28,8 @@ void TcpConnection::close() {
 
 Status TcpConnection::wait(bool write, Deadline deadline) {
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return timed_out();
     pollfd p{static_cast<int>(handle_), static_cast<short>(write ? POLLOUT : POLLIN), 0};
     const int n = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
@@ -39,6 +44,10 @@ Status TcpConnection::connect(const SocketAddress& server, Deadline deadline) {
   const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return Error::from_errno(errno);
   handle_ = fd;
+  // The key exchange is a few small writes, each waiting for the other side:
+  // Nagle's algorithm would hold one back until the peer's delayed ACK (40 ms).
+  const int no_delay = 1;
+  (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof(no_delay));
   if (::connect(fd, static_cast<const sockaddr*>(server.data()),
                 static_cast<socklen_t>(server.length())) == 0) {
     return {};

@@ -10,11 +10,15 @@ Error timed_out() {
   return Error("timed out", Error::from_os(std::error_code(WSAETIMEDOUT, std::system_category())));
 }
 
-SOCKET native(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
+SOCKET native(std::intptr_t handle) {
+  return static_cast<SOCKET>(handle);
+}
 
 }  // namespace
 
-TcpConnection::~TcpConnection() { close(); }
+TcpConnection::~TcpConnection() {
+  close();
+}
 
 void TcpConnection::close() {
   if (handle_ != CLOSED) closesocket(native(handle_));
@@ -23,8 +27,8 @@ void TcpConnection::close() {
 
 Status TcpConnection::wait(bool write, Deadline deadline) {
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return timed_out();
     WSAPOLLFD p{native(handle_), static_cast<SHORT>(write ? POLLWRNORM : POLLRDNORM), 0};
     const int n = WSAPoll(&p, 1, static_cast<INT>(std::min<std::int64_t>(left.count(), 60'000)));
@@ -40,6 +44,11 @@ Status TcpConnection::connect(const SocketAddress& server, Deadline deadline) {
                             SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return last_socket_error();
   handle_ = static_cast<std::intptr_t>(s);
+  // The key exchange is a few small writes, each waiting for the other side:
+  // Nagle's algorithm would hold one back until the peer's delayed ACK.
+  const BOOL no_delay = TRUE;
+  (void)setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+                   sizeof(no_delay));
   u_long non_blocking = 1;
   if (ioctlsocket(s, FIONBIO, &non_blocking) != 0) return last_socket_error();
   if (::connect(s, static_cast<const sockaddr*>(server.data()),
