@@ -12,6 +12,5 @@ inline constexpr const char* NTS_KEY_EXCHANGE_REFUSED = "NTS: key exchange refus
 inline constexpr const char* NTS_NO_COMMON_ALGORITHM = "NTS: no common algorithm";
 inline constexpr const char* NTS_NOT_AUTHENTICATED = "NTS: reply not authenticated";
 inline constexpr const char* NTS_NAK = "NTS: server refused the cookie (NAK)";
-inline constexpr const char* NTS_UNAVAILABLE = "NTS: not available in this build";
 
 }  // namespace kestrave
