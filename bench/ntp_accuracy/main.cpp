@@ -38,7 +38,8 @@ constexpr auto INTERVAL = 15625us;
 constexpr int KEY_EXCHANGES = 20;
 
 struct Samples {
-  std::vector<double> offset_us;  // absolute
+  std::vector<double> offset_us;         // absolute
+  std::vector<double> signed_offset_us;  // where the client tells the sign the same way
   std::vector<double> delay_us;
   int failures = 0;
 };
@@ -56,6 +57,7 @@ void add(Samples& s, const kestrave::Result<kestrave::NtpSample>& r) {
   if (r) {
     const kestrave::OffsetAndDelay od = kestrave::offset_and_delay(r.value());
     s.offset_us.push_back(std::abs(static_cast<double>(od.offset_ns)) / 1e3);
+    s.signed_offset_us.push_back(static_cast<double>(od.offset_ns) / 1e3);
     s.delay_us.push_back(static_cast<double>(od.delay_ns) / 1e3);
   } else {
     ++s.failures;
@@ -207,9 +209,10 @@ Samples measure_naive(std::uint16_t port, int count, std::string& problem) {
 }
 
 void print_row(const char* name, const Samples& s) {
-  std::printf("%-16s %5zu %5d %12.1f %9.1f %12.1f %9.1f\n", name, s.offset_us.size(), s.failures,
-              percentile(s.offset_us, 0.5), percentile(s.offset_us, 0.9),
-              percentile(s.delay_us, 0.5), percentile(s.delay_us, 0.9));
+  std::printf("%-16s %5zu %5d %12.1f %9.1f %11.1f %12.1f %9.1f\n", name, s.offset_us.size(),
+              s.failures, percentile(s.offset_us, 0.5), percentile(s.offset_us, 0.9),
+              percentile(s.signed_offset_us, 0.5), percentile(s.delay_us, 0.5),
+              percentile(s.delay_us, 0.9));
 }
 
 }  // namespace
@@ -257,8 +260,8 @@ int main(int argc, char** argv) {
         chronyd_nts_problem);
   }
 
-  std::printf("%-16s %5s %5s %12s %9s %12s %9s   (microseconds)\n", "client", "n", "fail",
-              "|off| median", "|off| p90", "delay median", "delay p90");
+  std::printf("%-16s %5s %5s %12s %9s %11s %12s %9s   (microseconds)\n", "client", "n", "fail",
+              "|off| median", "|off| p90", "off median", "delay median", "delay p90");
   print_row("query_ntp", ours);
   print_row("chronyd client", chronyd);
   print_row("naive python", naive);
