@@ -64,13 +64,7 @@ class NtsWindow(e2e.ProgramWindow):
         self.start_program(trusting_only([trusted[0]], certificates, [e2e.PROGRAM]))
         window = self.find_window()
         self.x.run("xdotool", "windowactivate", "--sync", window)
-        time.sleep(1.0)
-        self.click(window, 93 * scale, 25 * scale)  # "Veltrane"
-        time.sleep(1.0)
-        self.click(window, 724 * scale, 71 * scale)  # "Stats"
-        self.click(window, 786 * scale, 71 * scale)  # "Log CSV"
-        self.assertTrue(wait_until(lambda: glob.glob(os.path.join(self.workdir, "*.csv")), 10),
-                        "\"Log CSV\" creates its file in the working directory")
+        self.open_comparison_with_stats_and_log(window, scale)
 
         # Results show in the log: clicked again only when no run was seen to start.
         def both_answered():

@@ -286,6 +286,31 @@ class ProgramWindow(unittest.TestCase):
         self.x.run("xdotool", "mouseup", "1")
         time.sleep(0.4)
 
+    def open_comparison_with_stats_and_log(self, window, scale, controls_screenshot=None):
+        """Opens the comparison page and switches "Stats" and "Log CSV" on. A busy
+        machine (sanitizer builds) may take a while to draw its first frames: each
+        is clicked again only while what it brings is not there yet."""
+        def page_shown():  # the offset chart's dark blue plot where the dial is white
+            r, _, b = self.window_pixel(window, 100 * scale, 400 * scale)
+            return b >= 50 and b - r >= 30
+
+        def table_shown():  # the Stats table's grey header over the page's dark fill
+            r, g, b = self.window_pixel(window, 200 * scale, 289 * scale)
+            return min(r, g, b) >= 35 and max(r, g, b) - min(r, g, b) <= 10
+
+        def logging():
+            return glob.glob(os.path.join(self.workdir, "kestrave-*.csv"))
+
+        self.assertTrue(wait_until(lambda: page_shown() or self.click(
+            window, 93 * scale, 25 * scale), 30), "the comparison page shows")  # "Veltrane"
+        if controls_screenshot:
+            self.screenshot(controls_screenshot)
+        self.assertTrue(wait_until(lambda: table_shown() or self.click(
+            window, 724 * scale, 71 * scale), 30), "\"Stats\" shows the table")
+        self.assertTrue(wait_until(lambda: logging() or self.click(
+            window, 786 * scale, 71 * scale), 30),
+            "\"Log CSV\" creates its file in the working directory")
+
     def start_run(self, window, scale, servers):
         """Clicks "Manual NTP Update" until the first request of the run arrives."""
         def started():
@@ -355,9 +380,7 @@ class ProgramWindow(unittest.TestCase):
         """The (r, g, b) of one pixel of the window's inner area, as on the screen."""
         # In the test's own folder: tests running side by side each probe their own.
         path = self.x.screenshot(os.path.join(self.tmp, "pixel-probe.png"))
-        geometry = self.x.run("xdotool", "getwindowgeometry", "--shell", window).stdout
-        left = int(re.search(r"X=(-?\d+)", geometry).group(1))
-        top = int(re.search(r"Y=(-?\d+)", geometry).group(1))
+        left, top = self.x.position(window)
         out = self.x.run("convert", path, "-format",
                          f"%[fx:int(255*p{{{left + x},{top + y}}}.r)],"
                          f"%[fx:int(255*p{{{left + x},{top + y}}}.g)],"
@@ -452,14 +475,7 @@ class ProgramWindow(unittest.TestCase):
         self.start_program()
         window = self.find_window()
         self.x.run("xdotool", "windowactivate", "--sync", window)
-        time.sleep(1.0)
-        self.click(window, 93 * scale, 25 * scale)  # "Veltrane"
-        time.sleep(1.0)
-        self.screenshot(f"comparison-controls-{dpi}")
-        self.click(window, 724 * scale, 71 * scale)  # "Stats"
-        self.click(window, 786 * scale, 71 * scale)  # "Log CSV"
-        self.assertTrue(wait_until(lambda: glob.glob(os.path.join(self.workdir, "*.csv")), 10),
-                        "\"Log CSV\" creates its file in the working directory")
+        self.open_comparison_with_stats_and_log(window, scale, f"comparison-controls-{dpi}")
         self.start_run(window, scale, servers)
         # Cycles 3 s apart: eight of them for the noisy server.
         self.assertTrue(wait_until(lambda: len(ahead.arrivals) >= 8, 60),

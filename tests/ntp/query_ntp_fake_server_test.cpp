@@ -1,11 +1,6 @@
 // query_ntp against a fake server on loopback: every fault a real server never makes.
 
 #include <gtest/gtest.h>
-#include <linux/errqueue.h>
-#include <linux/net_tstamp.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,6 +11,7 @@
 #include "ntp/ntp.h"
 #include "ntp/query_failure.h"
 #include "support/fake_ntp_server.h"
+#include "support/kernel_time_stamps.h"
 #include "support/sealed_network.h"
 
 namespace kestrave {
@@ -266,80 +262,25 @@ TEST_F(QueryNtpFakeServer, ReceiveTimeLiesWithinTheExchange) {
   EXPECT_LE(r.value().t4, after);
 }
 
-// While alive, keeps the system stamping arriving datagrams: it switches that on
-// for everyone a moment after the first socket asks, so a test that needs the
-// stamp of its first reply waits until a datagram of its own comes stamped.
-class ArrivalStamping {
- public:
-  ArrivalStamping() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int flags = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
-    sockaddr_in self{};
-    self.sin_family = AF_INET;
-    self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(self);
-    if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof(flags)) != 0 ||
-        bind(fd_, reinterpret_cast<sockaddr*>(&self), length) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&self), &length) != 0 ||
-        connect(fd_, reinterpret_cast<sockaddr*>(&self), length) != 0) {
-      return;
-    }
-    const auto give_up = std::chrono::steady_clock::now() + 10s;
-    while (!on_ && std::chrono::steady_clock::now() < give_up) {
-      char byte = 0;
-      alignas(cmsghdr) char control[256];
-      iovec data{&byte, 1};
-      msghdr message{};
-      message.msg_iov = &data;
-      message.msg_iovlen = 1;
-      message.msg_control = control;
-      message.msg_controllen = sizeof(control);
-      if (send(fd_, &byte, 1, 0) != 1 || recvmsg(fd_, &message, 0) != 1) return;
-      for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-        scm_timestamping stamps;
-        std::memcpy(&stamps, CMSG_DATA(c), sizeof(stamps));
-        if (c->cmsg_type == SCM_TIMESTAMPING && stamps.ts[0].tv_sec != 0) on_ = true;
-      }
-      if (!on_) std::this_thread::sleep_for(1ms);
-    }
-  }
-  ~ArrivalStamping() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool on() const { return on_; }
-
- private:
-  int fd_ = -1;
-  bool on_ = false;
-};
-
 // t1 and t4 are the system's stamps of the datagrams, not the thread's clock
 // reads around the send and the receive: here the injected clocks (wall and
 // monotonic alike, so that no step shows) read a second early before the send
 // and a second late after the receive, as a thread held up that long would. A
 // sample made of the reads would have t1 and t4 exactly on them.
 TEST_F(QueryNtpFakeServer, TimesAreTheSystemsStampsOfTheDatagrams) {
-  const ArrivalStamping stamping;
+  const testing::ArrivalStamping stamping;
   ASSERT_TRUE(stamping.on()) << "the system does not stamp arriving datagrams";
   constexpr auto HELD_UP = 1s;
   for (int family : {AF_INET, AF_INET6}) {
     auto server = serve(family, testing::answer_correctly);
     ASSERT_TRUE(server);
-    std::vector<WallClock::time_point> wall_reads;
-    int monotonic_reads = 0;
-    ExchangeClocks clocks;
-    clocks.wall = [&] {
-      return wall_reads.emplace_back(WallClock::now() + (wall_reads.empty() ? -HELD_UP : HELD_UP));
-    };
-    clocks.monotonic = [&] {
-      return MonoClock::now() + (monotonic_reads++ < 2 ? -HELD_UP : HELD_UP);
-    };
-    Result<NtpSample> r = query_ntp_with_clocks(server->host(), 10s, clocks);
+    testing::HeldUpClocks clocks(HELD_UP);
+    Result<NtpSample> r = query_ntp_with_clocks(server->host(), 10s, clocks.clocks);
     ASSERT_TRUE(r.ok()) << server->host() << ": " << r.error().chain();
-    ASSERT_EQ(wall_reads.size(), 2u);
-    EXPECT_LT(wall_reads[0], r.value().t1) << server->host();
+    ASSERT_EQ(clocks.wall_reads.size(), 2u);
+    EXPECT_LT(clocks.wall_reads[0], r.value().t1) << server->host();
     EXPECT_LT(r.value().t1, r.value().t4) << server->host();
-    EXPECT_LT(r.value().t4, wall_reads[1]) << server->host();
+    EXPECT_LT(r.value().t4, clocks.wall_reads[1]) << server->host();
   }
 }
 

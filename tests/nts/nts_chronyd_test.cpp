@@ -1,9 +1,8 @@
 // The NTS client against real peers: chronyd serving NTS on loopback ports with
 // certificates made here, trusted through a bundle bind-mounted over the system's.
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include "nts/nts_failures.h"
 #include "nts_peers.h"
 #include "support/fake_ntp_server.h"
+#include "support/kernel_time_stamps.h"
 #include "support/sealed_network.h"
 
 namespace kestrave {
@@ -27,7 +27,9 @@ using namespace std::chrono_literals;
 using testing::Certificate;
 using testing::ChronydNtsServer;
 
-double as_ms(int128_t ns) { return static_cast<double>(ns) / 1e6; }
+double as_ms(int128_t ns) {
+  return static_cast<double>(ns) / 1e6;
+}
 
 // Three certificates: one for localhost and one for another name, both trusted,
 // and one for localhost that nothing vouches for; "localhost" on both families.
@@ -99,6 +101,26 @@ TEST_F(NtsChronyd, AuthenticatedSamplesOfAServerFiveSecondsAhead) {
   }
   EXPECT_NEAR(offset, 5000.0, 5.0);
   EXPECT_EQ(client.holding(server.value()->host()).key_exchanges, 1);
+}
+
+// The NTS exchange takes t1 and t4 as the plain one does: the system's stamps
+// of the datagrams, not the reads of a thread held up around them (see the plain
+// exchange's test of the same name).
+TEST_F(NtsChronyd, TimesAreTheSystemsStampsOfTheDatagrams) {
+  const testing::ArrivalStamping stamping;
+  ASSERT_TRUE(stamping.on()) << "the system does not stamp arriving datagrams";
+  auto server = ChronydNtsServer::start(trusted_);
+  ASSERT_TRUE(server.ok()) << server.error().chain();
+  NtsClient client;
+  ASSERT_TRUE(client.query(server.value()->host(), 2s).ok());  // the key exchange
+  testing::HeldUpClocks clocks(1s);
+  Result<NtpSample> r = client.query(server.value()->host(), 10s, clocks.clocks);
+  ASSERT_TRUE(r.ok()) << r.error().chain();
+  EXPECT_TRUE(r.value().authenticated);
+  ASSERT_EQ(clocks.wall_reads.size(), 2u);
+  EXPECT_LT(clocks.wall_reads[0], r.value().t1);
+  EXPECT_LT(r.value().t1, r.value().t4);
+  EXPECT_LT(r.value().t4, clocks.wall_reads[1]);
 }
 
 // Each reply brings a fresh cookie for the one spent, so far more queries than
@@ -334,8 +356,7 @@ TEST_F(NtsChronyd, AStalledOrBabblingKeyExchangePeerIsCutOff) {
     BadTlsPeer peer(garbage);
     ASSERT_NE(peer.port(), 0);
     NtsClient client;
-    Result<NtpSample> r =
-        client.query("nts://127.0.0.1:" + std::to_string(peer.port()), 300ms);
+    Result<NtpSample> r = client.query("nts://127.0.0.1:" + std::to_string(peer.port()), 300ms);
     ASSERT_FALSE(r.ok()) << garbage;
     EXPECT_EQ(r.error().message(), NTS_KEY_EXCHANGE_FAILED) << r.error().chain();
   }
