@@ -397,14 +397,20 @@ class ProgramWindow(unittest.TestCase):
         # machine (sanitizer builds) may take a while to lay out its first frames:
         # wait for what a person would see, clicking "License" again until About
         # shows (a second click keeps it open).
+        # A window not yet painted is dark there too: About counts as open only while
+        # the white page shows beside it.
         body = (1100 * scale, 300 * scale)
+        beside = (100 * scale, 600 * scale)
+
+        def page_painted():
+            return min(self.window_pixel(window, *beside)) > 200
 
         def about_open():
-            return max(self.window_pixel(window, *body)) < 40
+            return page_painted() and max(self.window_pixel(window, *body)) < 40
 
         self.assertTrue(wait_until(
-            lambda: about_open() or self.click(window, 1055 * scale, 25 * scale), 30),
-            "About opens from \"License\"")
+            lambda: about_open() or (page_painted() and self.click(window, 1055 * scale, 25 * scale)),
+            30), "About opens from \"License\"")
         self.x.run("xdotool", "key", "--clearmodifiers", "ctrl+h")
         self.assertTrue(wait_until(
             lambda: "= 0, 0, 0, 0" in self.x.xprop(window, "_NET_FRAME_EXTENTS"), 10))
