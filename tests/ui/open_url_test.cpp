@@ -67,8 +67,10 @@ TEST_F(OpenUrlTest, ReturnsWithoutWaitingForTheBrowser) {
   {
     std::ofstream script(dir_ / "xdg-open");
     // Its own output away from the test's, or ctest would wait for it.
+    // The record appears whole (written aside, then renamed), as recorded() expects.
     script << "#!/bin/sh\nexec >/dev/null 2>&1 </dev/null\necho started > \""
-           << record_.string() << "\"\nsleep 20\n";
+           << (dir_ / "args.tmp").string() << "\"\nmv \"" << (dir_ / "args.tmp").string()
+           << "\" \"" << record_.string() << "\"\nsleep 20\n";
   }
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(open_url("https://example.invalid/"));
