@@ -37,7 +37,7 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
     if (!state.failure_reason.empty() && state.failure_reason != *state.error) {
       text += " (" + state.failure_reason + ")";
     }
-    return {std::move(text), StatusLine::Kind::Error, state.failure_reason};
+    return {std::move(text), StatusLine::Kind::Error, state.failure_detail};
   }
   if (!state.last_sync) return {"Waiting for sync...", StatusLine::Kind::Normal, {}};
 

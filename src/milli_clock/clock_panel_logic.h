@@ -47,7 +47,7 @@ struct StatusLine {
   std::string hover;  // shown when the line is hovered, when not empty
 };
 // The status line for the worker's state at monotonic time `now`: the error and
-// the failure's short reason (also its hover text) if there is one, else
+// the failure's short reason, with the whole error to hover, if there is one, else
 // "Waiting for sync..." until a first synchronisation, else its time, the round
 // trip and the wait until the next one.
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);

@@ -311,13 +311,13 @@ class ProgramWindow(unittest.TestCase):
         def status_read():
             lines = self.text_in(window, self.screenshot(f"clock-800x600-{dpi}"), scale,
                                  controls)
-            return lines if any("(time-out)" in line for line in lines) else None
+            return lines if any("(no reply)" in line for line in lines) else None
 
         # The time-out takes three seconds; the first frames may take a while.
         lines = wait_until(status_read, 30, step=0.5)
         self.assertIsNotNone(lines, self.text_in(
             window, self.screenshot(f"clock-800x600-{dpi}"), scale, controls))
-        self.assertTrue(any("Error: query failed (time-out)" in line for line in lines), lines)
+        self.assertTrue(any("Error: query failed (no reply)" in line for line in lines), lines)
         self.assertTrue(any("Interval(s)" in line for line in lines), lines)
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())

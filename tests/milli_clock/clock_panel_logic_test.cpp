@@ -91,7 +91,7 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
   ClockSyncState failed_before_any;
   failed_before_any.error = "query failed";
   failed_before_any.next_sync = now_ + 2s;
-  failed_before_any.failure_reason = "time-out";
+  failed_before_any.failure_reason = "no reply";
   ClockSyncState kissed = failed_after_success;
   kissed.failure_reason = "Kiss-o'-Death RATE";
 
@@ -104,7 +104,7 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
          return s;
        }(),
        "Waiting for sync...", Kind::Normal},
-      {"failure", failed_before_any, "Error: query failed (time-out)", Kind::Error},
+      {"failure", failed_before_any, "Error: query failed (no reply)", Kind::Error},
       {"told to slow down", kissed, "Error: query failed (Kiss-o'-Death RATE)", Kind::Error},
       {"failure after success", failed_after_success, "Error: query failed", Kind::Error},
       {"success", ok(12, 598s + 900ms), "OK 14:03:27 (RTT 12 ms, next 9 min 58 s)", Kind::Success},
@@ -128,6 +128,20 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
     const StatusLine line = status_line(c.state, now_);
     EXPECT_EQ(line.text, c.text) << c.what;
     EXPECT_EQ(line.kind, c.kind) << c.what;
+  }
+}
+
+TEST(ClockPanelLogic, PlusRestsAtTheLargestSizeAndWhileTheWindowHoldsTheReadoutSmaller) {
+  const struct {
+    float size, drawn;
+    bool can_grow;
+  } cases[] = {
+      {1.0f, 1.0f, true},  {2.9f, 2.9f, true},
+      {3.0f, 3.0f, false}, {2.0f, 1.63f, false},  // the window's width holds it at 163 %
+      {0.8f, 0.8f, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readout_can_grow(c.size, c.drawn), c.can_grow) << c.size << " drawn " << c.drawn;
   }
 }
 

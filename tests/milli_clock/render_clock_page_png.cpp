@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   }
   if (status == "error") {
     state.error = "query failed";
-    state.failure_reason = "time-out";
+    state.failure_reason = "no reply";
+    state.failure_detail = "query failed: time-out";
   }
 
   testing::FakeFrame frame;
