@@ -219,6 +219,12 @@ void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label
   lines_.clear();
   band_points_.clear();
   bands_.clear();
+  markers_.clear();
+}
+
+void LineChart::add_x_marker(double x, std::string_view label) {
+  markers_.push_back({x, names_.size(), label.size()});
+  names_.append(label);
 }
 
 void LineChart::set_x_axis(std::string_view caption, bool whole_numbers) {
@@ -358,6 +364,7 @@ void LineChart::end() {
                   frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour);
   draw_axes(dl, fs);
   draw_bands(dl);
+  draw_markers(dl);
   draw_lines(dl);
   draw_legend(dl);
   dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
@@ -498,6 +505,25 @@ void LineChart::draw_lines(ImDrawList* dl) {
           return ChartPoint{p.x, p.mid};
         },
         band.colour, true);
+  }
+  dl->PopClipRect();
+}
+
+void LineChart::draw_markers(ImDrawList* dl) const {
+  if (markers_.empty()) return;
+  const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+  const ImU32 rule = with_alpha(text, 0.45f);
+  const float pad = PAD * scale_;
+  dl->PushClipRect(plot_.min, plot_.max, true);
+  for (const Marker& m : markers_) {
+    if (!std::isfinite(m.x) || m.x < x_range_.min || m.x > x_range_.max) continue;
+    const float x = std::round(to_screen({m.x, y_range_.min}).x);
+    dl->AddLine(ImVec2(x, plot_.min.y), ImVec2(x, plot_.max.y), rule, hairline());
+    // Along the bottom, where the legend (top right) never is.
+    const std::string_view label = std::string_view(names_).substr(m.name_begin, m.name_size);
+    const float h = ImGui::GetFontSize();
+    dl->AddText(ImVec2(x + pad * 0.5f, plot_.max.y - pad * 0.5f - h), rule, label.data(),
+                label.data() + label.size());
   }
   dl->PopClipRect();
 }

@@ -86,6 +86,10 @@ class LineChart {
     for (std::size_t i = 0; i < count; ++i) band_points_.push_back(point_at(i));
   }
 
+  // A thin vertical rule across the plot at `x`, `label` written at its top (where
+  // something began, say). Kept for this frame only, like the lines.
+  void add_x_marker(double x, std::string_view label);
+
   // The x axis: `caption` under its numbers (none when empty), and, with
   // `whole_numbers`, ticks only at whole numbers (samples counted one by one).
   // Kept until changed.
@@ -125,6 +129,10 @@ class LineChart {
     std::size_t first, count;  // into band_points_
     ImU32 colour;
   };
+  struct Marker {
+    double x;
+    std::size_t name_begin, name_size;
+  };
   struct Hit {
     std::size_t line, point;
     bool band;  // `line` indexes bands_
@@ -147,6 +155,7 @@ class LineChart {
   void draw_bands(ImDrawList* dl);
   void draw_lines(ImDrawList* dl);
   void draw_legend(ImDrawList* dl) const;
+  void draw_markers(ImDrawList* dl) const;
   void draw_hover(ImDrawList* dl, ImVec2 mouse);
   ImVec2 to_screen(const ChartPoint& p) const;
   // Grid, ticks and borders: whole pixels, as thick as the window's frame borders.
@@ -167,6 +176,7 @@ class LineChart {
   std::vector<Line> lines_;
   std::vector<ChartBandPoint> band_points_;
   std::vector<Band> bands_;
+  std::vector<Marker> markers_;
   std::vector<ImVec2> screen_;
   AxisTicks x_ticks_, y_ticks_;
   AxisRange x_range_, y_range_;

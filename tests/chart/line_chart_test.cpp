@@ -224,6 +224,26 @@ TEST_F(LineChartTest, WholeNumberTicksAndACaptionOnTheXAxis) {
   EXPECT_GT(caption->min.y, chart_.plot_rect().max.y);
 }
 
+// Where a run began: a rule across the plot at its first sample, its label at the
+// bottom; none where the x axis does not reach.
+TEST_F(LineChartTest, MarkersRuleThePlotWhereTheyAre) {
+  const std::vector<ChartPoint> a{{0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 0}};
+  const auto runs = draw([&](LineChart& c) {
+    c.add_line("S", a);
+    c.add_x_marker(2, "Run 2 21:14:05");
+    c.add_x_marker(40, "Run 9 22:00:00");
+  });
+  const auto label = std::find_if(runs.begin(), runs.end(),
+                                  [](const TextRun& r) { return r.text == "Run 2 21:14:05"; });
+  ASSERT_NE(label, runs.end());
+  const ChartRect plot = chart_.plot_rect();
+  const float x = screen_of(2, 0).x;
+  EXPECT_NEAR(label->min.x, x, 8.0f);
+  EXPECT_GT(label->min.y, plot.centre().y);
+  EXPECT_LE(label->max.y, plot.max.y);
+  EXPECT_FALSE(shows(runs, "Run 9"));
+}
+
 // A line given a colour keeps it, wherever it comes among the lines; the colour
 // chosen by name does not depend on the other names.
 TEST_F(LineChartTest, ALineKeepsTheColourItsNameGivesIt) {
