@@ -18,6 +18,15 @@ struct ChartPoint {
   double y = 0;
 };
 
+// One step of a band: at `x`, a range from `low` to `high` around `mid`. A step
+// with any value not finite leaves a gap.
+struct ChartBandPoint {
+  double x = 0;
+  double low = 0;
+  double mid = 0;
+  double high = 0;
+};
+
 // A rectangle on the screen, in pixels.
 struct ChartRect {
   ImVec2 min;
@@ -32,6 +41,8 @@ struct ChartRect {
 
 // The colour of the line drawn `index`-th in a chart (a fixed, repeating sequence).
 ImU32 chart_line_colour(std::size_t index);
+// The light shade a band of `colour` lays behind the lines.
+ImU32 chart_band_shade(ImU32 colour);
 
 // An immediate-mode line chart: automatic bounds, ticks and grid, a legend of the
 // line names, a y-axis label and a readout of the point nearest the mouse. The
@@ -58,6 +69,17 @@ class LineChart {
     add_line(name, points.size(), [&](std::size_t i) { return points[i]; });
   }
 
+  // A band of `count` steps (`point_at(i)` gives step i as a ChartBandPoint): the
+  // range from low to high as a light shade behind every line, and mid as a line
+  // of its own, both in `colour`; named in the legend before the lines. Bands
+  // count in the automatic bounds; the readout reads their mid like a line's.
+  template <class PointAt>
+  void add_band(std::string_view name, ImU32 colour, std::size_t count, PointAt&& point_at) {
+    bands_.push_back({names_.size(), name.size(), band_points_.size(), count, colour});
+    names_.append(name);
+    for (std::size_t i = 0; i < count; ++i) band_points_.push_back(point_at(i));
+  }
+
   // Applies this frame's mouse input to the view, then lays out and draws the
   // chart as one item of the current window.
   void end();
@@ -73,14 +95,22 @@ class LineChart {
   const ChartRect& plot_rect() const { return plot_; }
   std::size_t line_count() const { return lines_.size(); }
   std::string_view line_name(std::size_t i) const;
+  std::size_t band_count() const { return bands_.size(); }
+  std::string_view band_name(std::size_t i) const;
 
  private:
   struct Line {
     std::size_t name_begin, name_size;
     std::size_t first, count;  // into points_
   };
+  struct Band {
+    std::size_t name_begin, name_size;
+    std::size_t first, count;  // into band_points_
+    ImU32 colour;
+  };
   struct Hit {
     std::size_t line, point;
+    bool band;  // `line` indexes bands_
   };
 
   void start_line(std::string_view name);
@@ -88,6 +118,16 @@ class LineChart {
   void apply_input(bool hovered);
   void fit_bounds();
   void draw_axes(ImDrawList* dl, float font_size) const;
+  // The view widened by a few pixels, where segments are cut.
+  AxisRange cut_x() const;
+  AxisRange cut_y() const;
+  // One stroke through `count` points; `point_at(k)` gives point k, or nothing for
+  // a value that cannot be drawn, which is skipped or, with `break_at_gaps`,
+  // ends the stroke there. A lone point is a dot.
+  template <class PointAt>
+  void draw_polyline(ImDrawList* dl, std::size_t count, PointAt&& point_at, ImU32 col,
+                     bool break_at_gaps);
+  void draw_bands(ImDrawList* dl);
   void draw_lines(ImDrawList* dl);
   void draw_legend(ImDrawList* dl) const;
   void draw_hover(ImDrawList* dl, ImVec2 mouse);
@@ -104,6 +144,8 @@ class LineChart {
   std::string names_;
   std::vector<ChartPoint> points_;
   std::vector<Line> lines_;
+  std::vector<ChartBandPoint> band_points_;
+  std::vector<Band> bands_;
   std::vector<ImVec2> screen_;
   AxisTicks x_ticks_, y_ticks_;
   AxisRange x_range_, y_range_;
