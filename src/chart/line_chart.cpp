@@ -188,11 +188,42 @@ ImU32 chart_line_colour(std::size_t index) {
   return COLOURS[index % std::size(COLOURS)];
 }
 
-ImU32 chart_name_colour(std::string_view name) {
-  // FNV-1a: the same name gives the same colour on every machine and run.
+namespace {
+
+constexpr std::size_t LINE_COLOURS = 10;  // chart_line_colour's sequence
+
+// FNV-1a: the same name gives the same number on every machine and run.
+std::uint32_t name_hash(std::string_view name) {
   std::uint32_t hash = 2166136261u;
   for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return chart_line_colour(hash);
+  return hash;
+}
+
+}  // namespace
+
+ImU32 chart_name_colour(std::string_view name) {
+  return chart_line_colour(name_hash(name) % LINE_COLOURS);
+}
+
+std::vector<ImU32> chart_name_colours(const std::vector<std::string_view>& names) {
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(name_hash(names[a]), names[a]) < std::pair(name_hash(names[b]), names[b]);
+  });
+  std::vector<ImU32> colours(names.size());
+  std::vector<bool> taken(LINE_COLOURS, false);
+  std::size_t free_left = LINE_COLOURS;
+  for (const std::size_t i : order) {
+    std::size_t slot = name_hash(names[i]) % LINE_COLOURS;
+    if (free_left > 0) {
+      while (taken[slot]) slot = (slot + 1) % LINE_COLOURS;
+      taken[slot] = true;
+      --free_left;
+    }
+    colours[i] = chart_line_colour(slot);
+  }
+  return colours;
 }
 
 ImU32 chart_band_shade(ImU32 colour) {

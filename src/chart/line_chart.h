@@ -45,6 +45,12 @@ ImU32 chart_line_colour(std::size_t index);
 // A colour of that sequence chosen by `name` alone: a line keeps it whatever other
 // lines a chart shows, and whatever else shows the line's name (a swatch) can use it.
 ImU32 chart_name_colour(std::string_view name);
+// Colours for the lines named `names` (each name once), in their order: each the
+// colour its name gives it, unless another name takes it first (names taking
+// theirs in the order of their hashes), then the next one of the sequence not
+// taken. A name keeps its colour whatever other names there are, except the few
+// that would share it, and while the sequence lasts no two lines share one.
+std::vector<ImU32> chart_name_colours(const std::vector<std::string_view>& names);
 // The light shade a band of `colour` lays behind the lines.
 ImU32 chart_band_shade(ImU32 colour);
 

@@ -1,6 +1,7 @@
 #include "compare_page/card_texts.h"
 
 #include "compare/time_of_day.h"
+#include "text/program_texts.h"
 #include "ui/elided_label.h"
 
 namespace kestrave {
@@ -19,7 +20,7 @@ std::string card_title(std::string_view label, std::string_view host, float max_
 std::optional<std::string> median_jitter_text(const ServerFigures& figures) {
   if (!figures.median_offset_s) return std::nullopt;
   std::string text = "median " + format_fixed3(*figures.median_offset_s * 1000);
-  if (figures.jitter_s) text += " \u00b1 " + format_fixed3(*figures.jitter_s * 1000);
+  if (figures.jitter_s) text += texts::PLUS_MINUS + format_fixed3(*figures.jitter_s * 1000);
   return text + " ms";
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "compare/server_comparison.h"
@@ -39,6 +40,17 @@ void count_field(const char* id, std::uint32_t& value, float width) {
 }
 
 }  // namespace
+
+std::map<std::string, ImU32> line_colours(const std::vector<ServerEntry>& servers) {
+  std::vector<std::string_view> labels;
+  for (const ServerEntry& s : servers) {
+    if (std::find(labels.begin(), labels.end(), s.label) == labels.end()) labels.push_back(s.label);
+  }
+  const std::vector<ImU32> colours = chart_name_colours(labels);
+  std::map<std::string, ImU32> by_label;
+  for (std::size_t i = 0; i < labels.size(); ++i) by_label.emplace(labels[i], colours[i]);
+  return by_label;
+}
 
 std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
                                         const LocalDateTime& local_now) {
@@ -133,6 +145,7 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   ImGui::StyleColorsDark(&style);
 
   bool x_changed = false;
+  const std::map<std::string, ImU32> colours = line_colours(servers);
   const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
                               double ComparisonSample::*field) {
     ImGui::BeginChild(id, cell, false, ImGuiWindowFlags_NoScrollbar);
@@ -145,7 +158,6 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     chart.set_x_axis("Sample", true);
     // Lines in the cards' order, each in the colour its label gives it: the cards'
     // swatches and the legend agree, whatever other servers there are.
-    std::vector<const ComparisonSample*> shown;  // the first sample of each line
     std::vector<const ServerHistory*> lines;
     for (const ServerEntry& server : servers) {
       const auto it = histories.find(server.label);
@@ -216,8 +228,9 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   ImGui::BeginChild("##cards", ImVec2(avail.x, std::max(avail.y * 0.25f, 80 * s)), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   const LocalDateTime now = LocalDateTime::now();
+  const std::map<std::string, ImU32> colours = line_colours(comparison_.servers());
   for (const ServerEntry& entry : comparison_.servers()) {
-    draw_server_card(entry, s, now);
+    draw_server_card(entry, s, now, colours.at(entry.label));
     ImGui::SameLine(0, CARD_SPACING * s);
   }
   ImGui::NewLine();
@@ -292,7 +305,7 @@ void ComparisonPage::draw_controls(float scale, bool light_bar) {
 }
 
 void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
-                                      const LocalDateTime& local_now) {
+                                      const LocalDateTime& local_now, ImU32 colour) {
   ImGui::BeginGroup();
   // A swatch in the colour of the server's chart lines, then the title. The page's
   // fill is dark in every style. A long label ends in "…" (whole on hover) and
@@ -301,7 +314,7 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float top = at.y + (ImGui::GetTextLineHeight() - swatch) * 0.5f;
   ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, top), ImVec2(at.x + swatch, top + swatch),
-                                            chart_name_colour(entry.label));
+                                            colour);
   ImGui::Dummy(ImVec2(swatch, ImGui::GetTextLineHeight()));
   ImGui::SameLine();
   const float title_room = CARD_MIN_WIDTH * scale - swatch - ImGui::GetStyle().ItemSpacing.x;

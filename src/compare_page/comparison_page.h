@@ -1,6 +1,9 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "chart/line_chart.h"
 #include "compare/comparison_types.h"
@@ -35,6 +38,9 @@ inline constexpr ImU32 COMPARE_ACCENT_ON_LIGHT = IM_COL32(0, 85, 170, 255);
 constexpr ImU32 system_clock_colour(bool light_bar) {
   return light_bar ? COMPARE_ACCENT_ON_LIGHT : COMPARE_ACCENT;
 }
+
+// The colour of each label's chart lines and card swatch (chart_name_colours).
+std::map<std::string, ImU32> line_colours(const std::vector<ServerEntry>& servers);
 
 // The texts of one server card below its title, with their colours.
 struct CardLine {
@@ -78,7 +84,9 @@ class ComparisonPage {
 
  private:
   void draw_controls(float scale, bool light_bar);
-  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
+  // `colour` is that of the server's chart lines.
+  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now,
+                        ImU32 colour);
 
   ServerComparison& comparison_;
   ComparisonCharts charts_;

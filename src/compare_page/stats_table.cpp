@@ -150,6 +150,7 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
   // Every figure column as wide as its header and figures need, never merged with
   // the next; the table scrolls sideways when they do not fit, the servers'
   // column staying in place.
+  const float table_width = ImGui::GetContentRegionAvail().x;
   constexpr ImGuiTableFlags FLAGS = ImGuiTableFlags_Sortable | ImGuiTableFlags_SortTristate |
                                     ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                     ImGuiTableFlags_BordersOuter | ImGuiTableFlags_ScrollY |
@@ -162,8 +163,7 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
   // The servers' column: the longest label, within a quarter of the table and at
   // least 12 characters; longer labels end in "…", whole on hover.
   const float em = ImGui::GetFontSize();
-  const float label_width =
-      std::min(widest, std::max(ImGui::GetContentRegionAvail().x * 0.25f, 12 * em * 0.6f));
+  const float label_width = std::min(widest, std::max(table_width * 0.25f, 12 * em * 0.6f));
   for (std::size_t c = 0; c < STATS_COLUMNS; ++c) {
     // Settings order until a header is clicked.
     ImGui::TableSetupColumn(STATS_HEADERS[c],

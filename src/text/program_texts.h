@@ -21,6 +21,8 @@
   TEXT(ELLIPSIS, "\u2026")                                                   \
   /* A statistic without a value yet. */                                     \
   TEXT(NO_FIGURE, "\u2013")                                                  \
+  /* Between a median and its jitter on a card. */                           \
+  TEXT(PLUS_MINUS, " \u00b1 ")                                               \
   /* What ImGui draws for a character without a glyph, and utf8_lossy for */ \
   /* bytes that are not UTF-8. */                                            \
   TEXT(REPLACEMENT_MARK, "\uFFFD")                                           \

@@ -172,7 +172,9 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
       std::count_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "1.Ahead"; });
   EXPECT_EQ(legend, 2);
   // 2 dots, 2 legend swatches and the card's, all in the colour of its label.
-  EXPECT_EQ(harness::shapes_with_colour(page.shapes, chart_name_colour("1.Ahead")).size(), 5u);
+  EXPECT_EQ(
+      harness::shapes_with_colour(page.shapes, line_colours(fed->servers()).at("1.Ahead")).size(),
+      5u);
   // The card tells the run's median and jitter (none yet from one sample).
   EXPECT_TRUE(page.shows("median 5000.000 ms"));
   (void)c;
