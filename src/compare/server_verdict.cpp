@@ -128,7 +128,10 @@ ComparisonVerdict decide_verdict(const HistoryMap& histories, std::uint64_t run)
   std::vector<ServerVerdict*> candidates;
   std::vector<CorrectnessInterval> intervals;
   for (const auto& [label, history] : histories) {
-    ServerVerdict& v = verdict.servers.emplace(label, assess_server(history, run)).first->second;
+    // In label order, as the histories: each goes in at the end.
+    ServerVerdict& v =
+        verdict.servers.emplace_hint(verdict.servers.end(), label, assess_server(history, run))
+            ->second;
     if (v.state != VerdictState::Waiting && v.state != VerdictState::Lost) {
       ++verdict.consensus.answering;
     }

@@ -18,10 +18,27 @@ std::string fixed(double value, int decimals) {
   return std::string(buf, r.ptr);
 }
 
+void append_interval(std::string& text, const CorrectnessInterval& interval) {
+  text += format_signed_ms(interval.low_s);
+  text += ' ';
+  text += texts::ELLIPSIS;
+  text += ' ';
+  text += format_signed_ms(interval.high_s);
+  text += " ms";
+}
+
+// Built in one string: a verdict writes one such sentence for every server.
 std::string own_and_agreed(const CorrectnessInterval& own, std::string_view verb,
                            const CorrectnessInterval& agreed) {
-  return "interval " + format_interval_ms(own) + " " + std::string(verb) + " the agreed " +
-         format_interval_ms(agreed);
+  std::string text;
+  text.reserve(96);
+  text += "interval ";
+  append_interval(text, own);
+  text += ' ';
+  text += verb;
+  text += " the agreed ";
+  append_interval(text, agreed);
+  return text;
 }
 
 }  // namespace
@@ -81,8 +98,9 @@ std::string no_majority_reason(std::size_t most_overlapping, std::size_t candida
 }
 
 std::string format_interval_ms(const CorrectnessInterval& interval) {
-  return format_signed_ms(interval.low_s) + " " + texts::ELLIPSIS + " " +
-         format_signed_ms(interval.high_s) + " ms";
+  std::string text;
+  append_interval(text, interval);
+  return text;
 }
 
 std::string computer_offset_text(double offset_s) {
