@@ -13,7 +13,7 @@ inline constexpr std::size_t CLOCK_FILTER_SAMPLES = 8;
 
 // The sample the clock filter picks and the spread of the samples it looked at.
 struct FilteredClock {
-  ComparisonSample picked;
+  ComparisonSample picked{};
   double jitter_s = 0;  // standard deviation of the offsets; 0 for a single sample
 };
 

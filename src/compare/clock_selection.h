@@ -16,7 +16,7 @@ struct CorrectnessInterval {
 struct ClockSelection {
   bool majority = false;             // false when no f < n/2 leaves an agreed interval
   std::size_t falsetickers = 0;      // f: how many intervals the agreed one may miss
-  CorrectnessInterval agreed;        // lies in at least n − f of the intervals
+  CorrectnessInterval agreed{};      // lies in at least n − f of the intervals
   std::size_t most_overlapping = 0;  // the most intervals that share a point
 };
 

@@ -39,14 +39,14 @@ std::string_view verdict_word_lower(VerdictState state);
 struct ServerVerdict {
   VerdictState state = VerdictState::Waiting;
   // Why, in one sentence for the card's hover: "root distance 2.1 s is over 1.5 s".
-  std::string reason;
+  std::string reason{};
   // Set when the server answered in this run (every state but Waiting and LOST):
-  std::optional<ComparisonSample> picked;  // the clock filter's sample (RFC 5905 §10)
-  std::optional<double> jitter_s;          // of the samples the filter looked at
-  std::optional<double> root_distance_s;   // λ of the picked sample
+  std::optional<ComparisonSample> picked{};  // the clock filter's sample (RFC 5905 §10)
+  std::optional<double> jitter_s{};          // of the samples the filter looked at
+  std::optional<double> root_distance_s{};   // λ of the picked sample
   // The picked offset ± λ: set for the servers the selection looked at
   // (Trusted, Falseticker, Undecided).
-  std::optional<CorrectnessInterval> interval;
+  std::optional<CorrectnessInterval> interval{};
 };
 
 // How far off this computer's clock is, by the servers that agree.
@@ -61,9 +61,9 @@ struct Consensus {
   // RFC 5905 §11.2.3: the Trusted servers' offsets averaged with weights 1/λ;
   // positive when the servers are ahead, that is this computer is behind.
   double offset_s = 0;
-  double error_s = 0;          // the farther end of the agreed interval from offset_s
-  CorrectnessInterval agreed;  // the interval the Trusted servers share
-  std::size_t trusted = 0;     // servers that agree ("k of n servers agree": k)
+  double error_s = 0;            // the farther end of the agreed interval from offset_s
+  CorrectnessInterval agreed{};  // the interval the Trusted servers share
+  std::size_t trusted = 0;       // servers that agree ("k of n servers agree": k)
   // Servers that answered in this run and whose last query did not fail ("n"):
   // every state but Waiting and LOST.
   std::size_t answering = 0;
@@ -71,8 +71,8 @@ struct Consensus {
 
 // Every server's verdict (by label, as the histories) and the consensus.
 struct ComparisonVerdict {
-  std::map<std::string, ServerVerdict, std::less<>> servers;
-  Consensus consensus;
+  std::map<std::string, ServerVerdict, std::less<>> servers{};
+  Consensus consensus{};
 
   // The verdict of `label`; Waiting for a label it does not know.
   const ServerVerdict& of(std::string_view label) const;
