@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -30,6 +31,8 @@ constexpr float HOVER_MARK_THICKNESS = 2.0f;
 // Segments are cut this many pixels outside the plot, beyond where its clipping
 // hides their ends.
 constexpr float CUT_MARGIN_PIXELS = 4.0f;
+// How much of a band's colour its shade shows: light, so the lines stand out on it.
+constexpr float BAND_SHADE_ALPHA = 0.22f;
 
 ImU32 with_alpha(ImU32 col, float alpha) {
   ImVec4 c = ImGui::ColorConvertU32ToFloat4(col);
@@ -79,6 +82,37 @@ bool clip_segment(ChartPoint& a, ChartPoint& b, const AxisRange& xs, const AxisR
   if (t1 < 1) b = {from.x + t1 * dx, from.y + t1 * dy};
   if (t0 > 0) a = {from.x + t0 * dx, from.y + t0 * dy};
   return true;
+}
+
+// The part of the convex polygon `in` inside the box `xs` by `ys`, into `out`
+// (Sutherland and Hodgman's clipping, one edge of the box at a time).
+void clip_polygon(std::vector<ChartPoint>& in, std::vector<ChartPoint>& out, const AxisRange& xs,
+                  const AxisRange& ys) {
+  // Each edge keeps the points where `inside` is at least 0.
+  const auto edge = [&](auto inside) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const ChartPoint& a = in[i];
+      const ChartPoint& b = in[(i + 1) % in.size()];
+      const double da = inside(a), db = inside(b);
+      if (da >= 0) out.push_back(a);
+      if ((da >= 0) != (db >= 0)) {
+        const double t = da / (da - db);
+        out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+      }
+    }
+    in.swap(out);
+  };
+  edge([&](const ChartPoint& p) { return p.x - xs.min; });
+  edge([&](const ChartPoint& p) { return xs.max - p.x; });
+  edge([&](const ChartPoint& p) { return p.y - ys.min; });
+  edge([&](const ChartPoint& p) { return ys.max - p.y; });
+  in.swap(out);
+}
+
+bool finite(const ChartBandPoint& p) {
+  return std::isfinite(p.x) && std::isfinite(p.low) && std::isfinite(p.mid) &&
+         std::isfinite(p.high);
 }
 
 AxisRange widened(const AxisRange& r, double by) {
@@ -154,8 +188,23 @@ ImU32 chart_line_colour(std::size_t index) {
   return COLOURS[index % std::size(COLOURS)];
 }
 
+ImU32 chart_name_colour(std::string_view name) {
+  // FNV-1a: the same name gives the same colour on every machine and run.
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return chart_line_colour(hash);
+}
+
+ImU32 chart_band_shade(ImU32 colour) {
+  return with_alpha(colour, BAND_SHADE_ALPHA);
+}
+
 std::string_view LineChart::line_name(std::size_t i) const {
   return std::string_view(names_).substr(lines_[i].name_begin, lines_[i].name_size);
+}
+
+std::string_view LineChart::band_name(std::size_t i) const {
+  return std::string_view(names_).substr(bands_[i].name_begin, bands_[i].name_size);
 }
 
 void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale,
@@ -168,10 +217,23 @@ void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label
   names_.clear();
   points_.clear();
   lines_.clear();
+  band_points_.clear();
+  bands_.clear();
 }
 
-void LineChart::start_line(std::string_view name) {
-  lines_.push_back({names_.size(), name.size(), points_.size(), 0});
+void LineChart::set_x_axis(std::string_view caption, bool whole_numbers) {
+  x_caption_.assign(caption);
+  x_whole_numbers_ = whole_numbers;
+}
+
+void LineChart::set_readout(std::string_view y_unit, PointNote point_note) {
+  y_unit_.assign(y_unit);
+  point_note_ = std::move(point_note);
+}
+
+void LineChart::start_line(std::string_view name, ImU32 colour) {
+  lines_.push_back({names_.size(), name.size(), points_.size(), 0,
+                    colour != 0 ? colour : chart_line_colour(lines_.size())});
   names_.append(name);
 }
 
@@ -202,12 +264,22 @@ void LineChart::apply_input(bool hovered) {
 
 void LineChart::fit_bounds() {
   const double inf = std::numeric_limits<double>::infinity();
+  // Every finite value that must be in sight: the lines' points and the bands' ends.
+  const auto each_value = [&](auto use) {
+    for (const ChartPoint& p : points_) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) use(p.x, p.y);
+    }
+    for (const ChartBandPoint& p : band_points_) {
+      if (!finite(p)) continue;
+      use(p.x, p.low);
+      use(p.x, p.high);
+    }
+  };
   double x0 = inf, x1 = -inf;
-  for (const ChartPoint& p : points_) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-  }
+  each_value([&](double x, double) {
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+  });
   // Samples are counted from 0: the x axis hugs them, the y axis gets headroom.
   x_range_ = view_.x.value_or(padded_range(x0, x1, false));
   if (view_.y) {
@@ -217,12 +289,11 @@ void LineChart::fit_bounds() {
   // Zoomed into x, the y axis fits the points in sight; when none is, all of them.
   const auto fit_y = [&](bool in_sight_only) {
     double y0 = inf, y1 = -inf;
-    for (const ChartPoint& p : points_) {
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      if (in_sight_only && (p.x < x_range_.min || p.x > x_range_.max)) continue;
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
+    each_value([&](double x, double y) {
+      if (in_sight_only && (x < x_range_.min || x > x_range_.max)) return;
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    });
     return y0 <= y1 ? std::optional(padded_range(y0, y1, true)) : std::nullopt;
   };
   y_range_ = (view_.x ? fit_y(true) : std::nullopt).value_or(fit_y(false).value_or(AxisRange{}));
@@ -259,15 +330,17 @@ void LineChart::end() {
   for (const double v : y_ticks_.values) {
     label_w = std::max(label_w, ImGui::CalcTextSize(format_tick(v, y_ticks_.decimals).c_str()).x);
   }
+  const float caption_h = x_caption_.empty() ? 0 : fs + pad * 0.5f;
   plot_ = {ImVec2(frame_.min.x + pad + (y_label_.empty() ? 0 : fs + pad) + label_w + tick +
                       LABEL_GAP * scale_,
                   frame_.min.y + pad),
-           ImVec2(frame_.max.x - pad, frame_.max.y - 2 * pad - fs)};
+           ImVec2(frame_.max.x - pad, frame_.max.y - 2 * pad - fs - caption_h)};
   if (plot_.width() < 4 || plot_.height() < 4) {
     ImGui::PopID();
     return;
   }
   nice_ticks(x_range_, std::max(2, static_cast<int>(plot_.width() / (fs * 5))), x_ticks_);
+  if (x_whole_numbers_) keep_whole_ticks(x_ticks_);
 
   // Both as clears (see fill_opaque) once the frame's colour as it comes out is
   // known: opaque itself, or translucent (as in the dark theme) over an opaque
@@ -284,6 +357,7 @@ void LineChart::end() {
   ui::fill_opaque(*dl, plot_.min, plot_.max,
                   frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour);
   draw_axes(dl, fs);
+  draw_bands(dl);
   draw_lines(dl);
   draw_legend(dl);
   dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
@@ -311,50 +385,129 @@ void LineChart::draw_axes(ImDrawList* dl, float font_size) const {
     const ImVec2 size = ImGui::CalcTextSize(label.c_str());
     dl->AddText(ImVec2(x - size.x * 0.5f, plot_.max.y + tick + gap * 0.5f), text, label.c_str());
   }
+  if (!x_caption_.empty()) {
+    const ImVec2 size = ImGui::CalcTextSize(x_caption_.c_str());
+    dl->AddText(ImVec2(plot_.centre().x - size.x * 0.5f, frame_.max.y - PAD * scale_ - size.y),
+                text, x_caption_.c_str());
+  }
   if (!y_label_.empty()) {
     add_vertical_text(dl, ImVec2(frame_.min.x + PAD * scale_ + font_size * 0.5f, plot_.centre().y),
                       text, y_label_.c_str());
   }
 }
 
-void LineChart::draw_lines(ImDrawList* dl) {
-  dl->PushClipRect(plot_.min, plot_.max, true);
+AxisRange LineChart::cut_x() const {
+  return widened(x_range_, (x_range_.max - x_range_.min) * CUT_MARGIN_PIXELS / plot_.width());
+}
+
+AxisRange LineChart::cut_y() const {
+  return widened(y_range_, (y_range_.max - y_range_.min) * CUT_MARGIN_PIXELS / plot_.height());
+}
+
+template <class PointAt>
+void LineChart::draw_polyline(ImDrawList* dl, std::size_t count, PointAt&& point_at, ImU32 col,
+                              bool break_at_gaps) {
   // Cut to the view in the data's own precision: zoomed far in, the ends of a
   // segment may lie millions of pixels away.
-  const AxisRange xs =
-      widened(x_range_, (x_range_.max - x_range_.min) * CUT_MARGIN_PIXELS / plot_.width());
-  const AxisRange ys =
-      widened(y_range_, (y_range_.max - y_range_.min) * CUT_MARGIN_PIXELS / plot_.height());
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const Line& line = lines_[i];
-    const ImU32 col = chart_line_colour(i);
-    screen_.clear();
-    std::optional<ChartPoint> previous;
-    std::size_t finite = 0;
-    for (std::size_t k = 0; k < line.count; ++k) {
-      const ChartPoint& p = points_[line.first + k];
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      ++finite;
-      if (previous) {
-        ChartPoint a = *previous, b = p;
-        if (clip_segment(a, b, xs, ys)) {
-          screen_.push_back(to_screen(a));
-          screen_.push_back(to_screen(b));
-        }
-      }
-      previous = p;
+  const AxisRange xs = cut_x(), ys = cut_y();
+  screen_.clear();
+  std::optional<ChartPoint> previous;
+  std::size_t run = 0;  // points since the stroke last started
+  // A run of one point has no segment: it shows as a dot.
+  const auto end_run = [&] {
+    if (run == 1) dl->AddCircleFilled(to_screen(*previous), LONE_POINT_RADIUS * scale_, col);
+    previous.reset();
+    run = 0;
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::optional<ChartPoint> p = point_at(k);
+    if (!p) {
+      // A line skips a value it cannot draw; a band's line starts again after it.
+      if (break_at_gaps) end_run();
+      continue;
     }
-    if (finite == 1) {
-      dl->AddCircleFilled(to_screen(*previous), LONE_POINT_RADIUS * scale_, col);
-    } else if (!screen_.empty()) {
-      add_segments(dl, screen_, col, LINE_THICKNESS * scale_);
+    ++run;
+    if (previous) {
+      ChartPoint a = *previous, b = *p;
+      if (clip_segment(a, b, xs, ys)) {
+        screen_.push_back(to_screen(a));
+        screen_.push_back(to_screen(b));
+      }
+    }
+    previous = p;
+  }
+  end_run();
+  if (!screen_.empty()) add_segments(dl, screen_, col, LINE_THICKNESS * scale_);
+}
+
+void LineChart::draw_bands(ImDrawList* dl) {
+  if (bands_.empty()) return;
+  dl->PushClipRect(plot_.min, plot_.max, true);
+  const AxisRange xs = cut_x(), ys = cut_y();
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  // Each step to the next is a quad cut to the view, as a fan of triangles
+  // without anti-aliased fringes: neighbouring quads share their edge exactly, and
+  // fringes would show there as seams.
+  std::vector<ChartPoint> polygon, scratch;
+  for (const Band& band : bands_) {
+    const ImU32 shade = chart_band_shade(band.colour);
+    for (std::size_t k = 1; k < band.count; ++k) {
+      const ChartBandPoint& a = band_points_[band.first + k - 1];
+      const ChartBandPoint& b = band_points_[band.first + k];
+      if (!finite(a) || !finite(b)) continue;
+      polygon = {{a.x, std::min(a.low, a.high)},
+                 {b.x, std::min(b.low, b.high)},
+                 {b.x, std::max(b.low, b.high)},
+                 {a.x, std::max(a.low, a.high)}};
+      clip_polygon(polygon, scratch, xs, ys);
+      if (polygon.size() < 3) continue;
+      const auto n = static_cast<int>(polygon.size());
+      dl->PrimReserve((n - 2) * 3, n);
+      const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
+      for (int i = 1; i + 1 < n; ++i) {
+        dl->PrimWriteIdx(base);
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+        dl->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+      }
+      for (const ChartPoint& p : polygon) dl->PrimWriteVtx(to_screen(p), uv, shade);
     }
   }
   dl->PopClipRect();
 }
 
+void LineChart::draw_lines(ImDrawList* dl) {
+  dl->PushClipRect(plot_.min, plot_.max, true);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const Line& line = lines_[i];
+    draw_polyline(
+        dl, line.count,
+        [&](std::size_t k) -> std::optional<ChartPoint> {
+          const ChartPoint& p = points_[line.first + k];
+          if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+          return p;
+        },
+        line.colour, false);
+  }
+  // A band's own line over the lines it sums up.
+  for (const Band& band : bands_) {
+    draw_polyline(
+        dl, band.count,
+        [&](std::size_t k) -> std::optional<ChartPoint> {
+          const ChartBandPoint& p = band_points_[band.first + k];
+          if (!finite(p)) return std::nullopt;
+          return ChartPoint{p.x, p.mid};
+        },
+        band.colour, true);
+  }
+  dl->PopClipRect();
+}
+
 void LineChart::draw_legend(ImDrawList* dl) const {
-  if (lines_.empty()) return;
+  const std::size_t entries = bands_.size() + lines_.size();  // bands first
+  if (entries == 0) return;
+  const auto entry_name = [&](std::size_t i) {
+    return i < bands_.size() ? band_name(i) : line_name(i - bands_.size());
+  };
   const float fs = ImGui::GetFontSize();
   const float swatch = fs * 0.6f;
   // Long names end in "…": the legend takes at most about a third of the plot.
@@ -366,23 +519,31 @@ void LineChart::draw_legend(ImDrawList* dl) const {
   };
   std::vector<std::string> names;
   float width = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    names.push_back(ui::elide_to_width(line_name(i), max_name, measure));
+  for (std::size_t i = 0; i < entries; ++i) {
+    names.push_back(ui::elide_to_width(entry_name(i), max_name, measure));
     width = std::max(width, measure(names.back()));
   }
   // Top right, where callers keep clear (the comparison page floats its table at
   // the top left), on an opaque fill so that no line crosses the names.
-  const ImVec2 box(width + swatch + 3 * pad, static_cast<float>(lines_.size()) * row + pad);
+  const ImVec2 box(width + swatch + 3 * pad, static_cast<float>(entries) * row + pad);
   const ImVec2 origin(std::max(plot_.min.x + pad, plot_.max.x - pad - box.x), plot_.min.y + pad);
   dl->PushClipRect(plot_.min, plot_.max, true);
   dl->AddRectFilled(origin, ImVec2(origin.x + box.x, origin.y + box.y),
                     ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK);
   dl->AddRect(origin, ImVec2(origin.x + box.x, origin.y + box.y),
               ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
+  for (std::size_t i = 0; i < entries; ++i) {
     const float y = origin.y + pad * 0.5f + static_cast<float>(i) * row;
     const ImVec2 sw(origin.x + pad, y + (fs - swatch) * 0.5f);
-    dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), chart_line_colour(i));
+    if (i < bands_.size()) {
+      // The band's shade with its line across, as the plot shows them.
+      const ImU32 col = bands_[i].colour;
+      dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), chart_band_shade(col));
+      const float mid = sw.y + swatch * 0.5f;
+      dl->AddLine(ImVec2(sw.x, mid), ImVec2(sw.x + swatch, mid), col, LINE_THICKNESS * scale_);
+    } else {
+      dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), lines_[i - bands_.size()].colour);
+    }
     const std::string& name = names[i];
     dl->AddText(ImVec2(sw.x + swatch + pad, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
                 name.data() + name.size());
@@ -395,27 +556,58 @@ void LineChart::draw_hover(ImDrawList* dl, ImVec2 mouse) {
   const float radius = HOVER_RADIUS * scale_;
   float best = radius * radius;
   std::optional<Hit> hit;
+  const auto consider = [&](const ChartPoint& p, Hit at) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    const ImVec2 s = to_screen(p);
+    if (!plot_.contains(s)) return;  // zoomed away
+    const float d = (s.x - mouse.x) * (s.x - mouse.x) + (s.y - mouse.y) * (s.y - mouse.y);
+    if (d < best) {
+      best = d;
+      hit = at;
+    }
+  };
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     for (std::size_t k = 0; k < lines_[i].count; ++k) {
-      const ChartPoint& p = points_[lines_[i].first + k];
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      const ImVec2 s = to_screen(p);
-      if (!plot_.contains(s)) continue;  // zoomed away
-      const float d = (s.x - mouse.x) * (s.x - mouse.x) + (s.y - mouse.y) * (s.y - mouse.y);
-      if (d < best) {
-        best = d;
-        hit = Hit{i, k};
-      }
+      consider(points_[lines_[i].first + k], Hit{i, k, false});
+    }
+  }
+  for (std::size_t i = 0; i < bands_.size(); ++i) {
+    for (std::size_t k = 0; k < bands_[i].count; ++k) {
+      const ChartBandPoint& b = band_points_[bands_[i].first + k];
+      if (finite(b)) consider({b.x, b.mid}, Hit{i, k, true});
     }
   }
   if (!hit) return;
-  const ChartPoint& p = points_[lines_[hit->line].first + hit->point];
-  dl->AddCircle(to_screen(p), HOVER_MARK_RADIUS * scale_, chart_line_colour(hit->line), 0,
-                HOVER_MARK_THICKNESS * scale_);
-  const std::string_view name = line_name(hit->line);
+  ChartPoint p;
+  ImU32 colour;
+  std::string_view name;
+  if (hit->band) {
+    const ChartBandPoint& b = band_points_[bands_[hit->line].first + hit->point];
+    p = {b.x, b.mid};
+    colour = bands_[hit->line].colour;
+    name = band_name(hit->line);
+  } else {
+    p = points_[lines_[hit->line].first + hit->point];
+    colour = lines_[hit->line].colour;
+    name = line_name(hit->line);
+  }
+  dl->AddCircle(to_screen(p), HOVER_MARK_RADIUS * scale_, colour, 0, HOVER_MARK_THICKNESS * scale_);
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(name.data(), name.data() + name.size());
-  ImGui::Text("#%g  %s", p.x, format_tick(p.y, 3).c_str());
+  std::string reading = "#" + format_tick(p.x, 0) + ": " + format_tick(p.y, 3);
+  if (!y_unit_.empty()) reading += " " + y_unit_;
+  if (!hit->band && point_note_) {
+    const std::string note = point_note_(hit->line, hit->point);
+    if (!note.empty()) reading += ", " + note;
+  }
+  ImGui::TextUnformatted(reading.c_str());
+  if (hit->band) {
+    const ChartBandPoint& b = band_points_[bands_[hit->line].first + hit->point];
+    const std::string range = format_tick(std::min(b.low, b.high), 3) + " to " +
+                              format_tick(std::max(b.low, b.high), 3) +
+                              (y_unit_.empty() ? "" : " " + y_unit_);
+    ImGui::TextUnformatted(range.c_str());
+  }
   ImGui::EndTooltip();
 }
 

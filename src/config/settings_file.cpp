@@ -20,8 +20,8 @@ constexpr std::string_view FILE_NAME = "settings.txt";
 // A hand-written server list is a few kilobytes; the bounds keep a wrong file
 // (a disk image, a log) from filling memory or stalling start-up.
 constexpr LineReader::Limits LIMITS{.file_bytes = 1024 * 1024, .line_bytes = 64 * 1024};
-constexpr std::string_view TOO_LARGE = "settings.txt is too large";
-constexpr std::string_view NOT_REGULAR = "settings.txt is not a regular file";
+constexpr std::string_view TOO_LARGE = " is too large";
+constexpr std::string_view NOT_REGULAR = " is not a regular file";
 
 constexpr std::string_view DEFAULT_SETTINGS =
     "performance:LOW\n"
@@ -105,14 +105,21 @@ PerformanceLevel load_performance_level() {
 Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
   const std::optional<std::filesystem::path> path = settings_file_path();
   if (!path) return Error(texts::NO_SETTINGS_FILE);
-  Result<LineReader> reader = LineReader::open(*path, LineReader::DEFAULT_BUFFER_SIZE, LIMITS);
+  return load_server_list_from(*path, include_system);
+}
+
+Result<std::vector<ServerEntry>> load_server_list_from(const std::filesystem::path& path,
+                                                       bool include_system) {
+  // The refusals of our own name the file as the person named it.
+  const std::string name = path_display_text(path.filename());
+  Result<LineReader> reader = LineReader::open(path, LineReader::DEFAULT_BUFFER_SIZE, LIMITS);
   if (!reader) {
     // The reader's own refusals carry no system error.
     const std::string& why = reader.error().message();
     const bool own = !reader.error().os_code();
-    if (own && why == LineReader::TOO_LARGE_MESSAGE) return Error(std::string(TOO_LARGE));
-    if (own && why == NOT_REGULAR_FILE_MESSAGE) return Error(std::string(NOT_REGULAR));
-    return Error(path_display_text(*path) + texts::CANNOT_OPEN, reader.error());
+    if (own && why == LineReader::TOO_LARGE_MESSAGE) return Error(name + std::string(TOO_LARGE));
+    if (own && why == NOT_REGULAR_FILE_MESSAGE) return Error(name + std::string(NOT_REGULAR));
+    return Error(path_display_text(path) + texts::CANNOT_OPEN, reader.error());
   }
 
   ServerListBuilder list(include_system);
@@ -126,7 +133,7 @@ Result<std::vector<ServerEntry>> load_server_list(bool include_system) {
       case LineReader::Outcome::Failed:
         return reader.value().error();
       case LineReader::Outcome::TooLarge:
-        return Error(std::string(TOO_LARGE));
+        return Error(name + std::string(TOO_LARGE));
       case LineReader::Outcome::End:
         if (list.entries().empty()) return Error(texts::SETTINGS_FILE_EMPTY);
         return list.take();

@@ -35,6 +35,10 @@ PerformanceLevel load_performance_level();
 // whose host is "system" are left out, labels and all, unless
 // `include_system`. Any line that cannot be read fails the whole list.
 Result<std::vector<ServerEntry>> load_server_list(bool include_system);
+// The same from the file at `path`, by the same rules, with the same errors
+// (naming that file where they name settings.txt).
+Result<std::vector<ServerEntry>> load_server_list_from(const std::filesystem::path& path,
+                                                       bool include_system);
 
 // True for "system" in any ASCII case: the computer's own clock, never queried.
 bool is_system_host(std::string_view host);

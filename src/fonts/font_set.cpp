@@ -84,6 +84,12 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   add(proportional, files.proportional.index, text_px, text_ranges, true);
   add(japanese, files.japanese.index, text_px, text_ranges, true);
   add_fallbacks();
+  const float heading_px = std::min(options.heading_points * scale, MAX_BAKE_PIXELS);
+  set->heading_ = add(proportional, files.proportional.index, heading_px, text_ranges, false);
+  add(japanese, files.japanese.index, heading_px, text_ranges, true);
+  for (std::size_t i = 0; i < files.fallbacks.size(); ++i) {
+    add(set->file_data_[3 + i], files.fallbacks[i].index, heading_px, text_ranges, true);
+  }
 
   // The readout's small digits go down to 22 points at size factor 0.8 and its big
   // ones up to 152 points at size factor 3; 152 and 72 (Split view) and 44 and 22
@@ -104,7 +110,7 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
     }
   }
 
-  if (set->text_ == nullptr || set->monospace_ == nullptr) {
+  if (set->text_ == nullptr || set->monospace_ == nullptr || set->heading_ == nullptr) {
     return Error("cannot load the fonts");
   }
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
@@ -129,6 +135,7 @@ Result<std::unique_ptr<FontSet>> FontSet::build_builtin(ImFontAtlas& atlas, floa
   ImFont* font = atlas.AddFontDefault(&config);
   set->text_ = font;
   set->monospace_ = font;
+  set->heading_ = font;  // drawn larger, blocky like the rest
   if (options.ladders) {
     set->readout_.add(config.SizePixels, font);
     set->numerals_.add(config.SizePixels, font);

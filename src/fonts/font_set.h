@@ -18,6 +18,8 @@ struct FontOptions {
   // Size of ordinary text, in logical points (ImGui's design size, which its
   // default style metrics suit).
   float text_points = 13.0f;
+  // Size of the one line of a page meant to be read from across a desk.
+  float heading_points = 24.0f;
   // The largest bake in pixels; text drawn larger scales the top rung up. ImGui
   // 1.86's FreeType builder overruns its scratch buffer on a glyph bitmap over
   // 256 KiB (64 Ki pixels), which a digit passes at about 490 pixels: build()
@@ -53,6 +55,9 @@ class FontSet {
   ImFont* text() const { return text_; }
   // Monospace text, with the proportional, Japanese and fallback faces merged in.
   ImFont* monospace() const { return monospace_; }
+  // Proportional text at the heading size, with the text font's glyphs (ImGui's
+  // built-in font at its one size without font files: draw it scaled).
+  ImFont* heading() const { return heading_; }
   // Monospace digits, ":" and "." for the digital readout.
   const FontLadder& readout() const { return readout_; }
   // Proportional digits for the dial's numerals.
@@ -68,6 +73,7 @@ class FontSet {
   float scale_ = 1.0f;
   ImFont* text_ = nullptr;
   ImFont* monospace_ = nullptr;
+  ImFont* heading_ = nullptr;
   FontLadder readout_;
   FontLadder numerals_;
   // ImGui reads these while building; the file data goes once the atlas is built.

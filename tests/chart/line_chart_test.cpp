@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
@@ -193,9 +196,48 @@ TEST_F(LineChartTest, HoverReadsTheNearestPoint) {
                                                    (20 - chart_.y_range().min) /
                                                    (chart_.y_range().max - chart_.y_range().min)));
   const auto runs = draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(p1.x + 3, p1.y + 2));
-  EXPECT_TRUE(shows(runs, "#1  20.000"));
+  EXPECT_TRUE(shows(runs, "#1: 20.000"));
   const auto away = draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(5, 5));
   EXPECT_FALSE(shows(away, "#1"));
+
+  // With a unit and a note of the caller's for the point: the sample's time, say.
+  chart_.set_readout("ms", [](std::size_t line, std::size_t point) {
+    return "line " + std::to_string(line) + " at 21:14:0" + std::to_string(point);
+  });
+  const auto noted = draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(p1.x + 3, p1.y + 2));
+  EXPECT_TRUE(shows(noted, "#1: 20.000 ms, line 0 at 21:14:01"));
+}
+
+// The x axis of samples: ticks only at whole samples however far it is zoomed in,
+// and a caption under them.
+TEST_F(LineChartTest, WholeNumberTicksAndACaptionOnTheXAxis) {
+  const std::vector<ChartPoint> a{{0, 1}, {1, 2}, {2, 1}, {3, 2}};
+  chart_.set_x_axis("Sample", true);
+  const auto runs = draw([&](LineChart& c) { c.add_line("S", a); });
+  EXPECT_TRUE(shows(runs, "Sample"));
+  for (const char* tick : {"0", "1", "2", "3"}) EXPECT_TRUE(shows(runs, tick)) << tick;
+  for (const char* half : {"0.5", "1.5", "2.5"}) EXPECT_FALSE(shows(runs, half)) << half;
+  // The caption sits under the plot.
+  const auto caption =
+      std::find_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "Sample"; });
+  ASSERT_NE(caption, runs.end());
+  EXPECT_GT(caption->min.y, chart_.plot_rect().max.y);
+}
+
+// A line given a colour keeps it, wherever it comes among the lines; the colour
+// chosen by name does not depend on the other names.
+TEST_F(LineChartTest, ALineKeepsTheColourItsNameGivesIt) {
+  const std::vector<ChartPoint> a{{0, 0}, {1, 1}};
+  const ImU32 noisy = chart_name_colour("Noisy D");
+  EXPECT_EQ(noisy, chart_name_colour("Noisy D"));
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"Noisy D"}, {"1.Google", "Noisy D"}, {"Z", "Y", "Noisy D"}}) {
+    draw([&](LineChart& c) {
+      for (const std::string& n : names) c.add_line(n, a, chart_name_colour(n));
+    });
+    // Its stroke and its legend swatch.
+    EXPECT_GE(harness::shapes_with_colour(shapes_, noisy).size(), 2u) << names.size();
+  }
 }
 
 // Spikes one sample wide: each segment climbs hundreds of pixels over a few.
@@ -348,7 +390,7 @@ TEST_F(LineChartTest, DragPansAndNewSamplesLeaveTheViewWhereItIs) {
   const double sample = std::round((panned.min + panned.max) / 2);
   const auto runs = draw(more, screen_of(sample, sample * 0.1));
   char readout[32];
-  std::snprintf(readout, sizeof readout, "#%g  %.3f", sample, sample * 0.1);
+  std::snprintf(readout, sizeof readout, "#%g: %.3f", sample, sample * 0.1);
   EXPECT_TRUE(shows(runs, readout)) << readout;
 }
 
@@ -394,6 +436,91 @@ TEST_F(LineChartTest, MetricsFollowTheDisplayScale) {
   EXPECT_NEAR(one.top_pad, 6.0f, 1e-3);
   EXPECT_NEAR(one.right_pad, 6.0f, 1e-3);
   EXPECT_FALSE(one.reads_at_40px);
+}
+
+// A consensus over servers' lines: the band from -0.5 to +0.5 with a gap where
+// there was none (steps 40 to 49), its own line at 0, and a server's line at 2.
+constexpr ImU32 BAND_COLOUR = IM_COL32(235, 235, 235, 255);
+void band_and_line(LineChart& c) {
+  c.add_band("Consensus", BAND_COLOUR, 100, [](std::size_t i) {
+    const double v = i >= 40 && i < 50 ? NAN : 0.0;
+    return ChartBandPoint{static_cast<double>(i), v - 0.5, v, v + 0.5};
+  });
+  c.add_line("S", 100, [](std::size_t i) { return ChartPoint{static_cast<double>(i), 2.0}; });
+}
+
+// Rasterised as the GPU would: the band shades the plot between its ends, behind
+// the lines and without seams between its steps, leaves its gap unshaded, counts
+// in the bounds and is named in the legend before the lines.
+TEST_F(LineChartTest, BandShadesItsRangeBehindTheLines) {
+  const auto runs = draw(band_and_line);
+  EXPECT_LT(chart_.y_range().min, -0.5) << "the band's low end is in sight";
+  ASSERT_EQ(chart_.band_count(), 1u);
+  EXPECT_EQ(chart_.band_name(0), "Consensus");
+  const auto named = [&](std::string_view name) {
+    return std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == name; });
+  };
+  ASSERT_NE(named("Consensus"), runs.end());
+  ASSERT_NE(named("S"), runs.end());
+  EXPECT_LT(named("Consensus")->min.y, named("S")->min.y) << "the band heads the legend";
+
+  int tw = 0, th = 0;
+  const unsigned char* atlas = harness_->atlas_rgba(&tw, &th);
+  const harness::Image img = harness::rasterise(*data_, atlas, tw, th, IM_COL32(0, 0, 0, 255));
+  const auto red_at = [&](ImVec2 p) {
+    const auto x = static_cast<std::size_t>(p.x), y = static_cast<std::size_t>(p.y);
+    return static_cast<int>(img.rgba[(y * img.width + x) * 4]);
+  };
+  const int fill = red_at(screen_of(25, 1.2));
+  const int shaded = red_at(screen_of(25, -0.25));
+  EXPECT_GT(shaded, fill + 20) << "a light shade over the plot's fill";
+  EXPECT_EQ(red_at(screen_of(45, -0.25)), fill) << "no shade in the gap";
+  EXPECT_EQ(red_at(screen_of(25, 0.75)), fill) << "none above the band";
+  // Along a row inside the band, every pixel shows the same shade, but where a
+  // grid line runs under it (seen above the band): no seam where one step meets
+  // the next.
+  const float y = screen_of(0, -0.25).y, above = screen_of(0, 1.2).y;
+  int compared = 0;
+  for (float x = screen_of(1, 0).x; x < screen_of(39, 0).x; x += 1.0f) {
+    if (red_at(ImVec2(x, above)) != fill) continue;
+    ++compared;
+    ASSERT_EQ(red_at(ImVec2(x, y)), shaded) << "at x " << x;
+  }
+  EXPECT_GT(compared, 150);
+  // The server's line is drawn after the shade, the band's own line after both.
+  const auto first_of = [&](ImU32 colour) {
+    for (std::size_t i = 0; i < shapes_.size(); ++i) {
+      if (!shapes_[i].glyph && shapes_[i].colour == colour) return i;
+    }
+    return shapes_.size();
+  };
+  EXPECT_LT(first_of(chart_band_shade(BAND_COLOUR)), first_of(chart_line_colour(0)));
+  EXPECT_LT(first_of(chart_line_colour(0)), first_of(BAND_COLOUR));
+}
+
+// Zoomed far into the band, the whole plot lies inside it: the quads cut to the
+// view still cover it all, whatever size they had.
+TEST_F(LineChartTest, BandZoomedIntoCoversThePlot) {
+  chart_.set_view({AxisRange{10, 12}, AxisRange{-1e-6, 1e-6}});
+  draw(band_and_line);
+  int tw = 0, th = 0;
+  const unsigned char* atlas = harness_->atlas_rgba(&tw, &th);
+  const harness::Image img = harness::rasterise(*data_, atlas, tw, th, IM_COL32(0, 0, 0, 255));
+  const ChartRect plot = chart_.plot_rect();
+  const auto pixel = [&](float fx, float fy) {
+    const auto x = static_cast<std::size_t>(plot.min.x + plot.width() * fx);
+    const auto y = static_cast<std::size_t>(plot.min.y + plot.height() * fy);
+    return std::array<int, 3>{img.rgba[(y * img.width + x) * 4],
+                              img.rgba[(y * img.width + x) * 4 + 1],
+                              img.rgba[(y * img.width + x) * 4 + 2]};
+  };
+  // The lower left quarter: away from the legend and from the lines at 0 and 0.5.
+  const auto reference = pixel(0.1f, 0.9f);
+  for (const float fx : {0.05f, 0.3f, 0.45f}) {
+    for (const float fy : {0.7f, 0.8f, 0.95f})
+      EXPECT_EQ(pixel(fx, fy), reference) << fx << ", " << fy;
+  }
+  EXPECT_FALSE(harness::shapes_with_colour(shapes_, chart_band_shade(BAND_COLOUR)).empty());
 }
 
 TEST_F(LineChartTest, EmptyAndFlatChartsStillDrawAxes) {

@@ -143,5 +143,28 @@ TEST_F(SettingsFilePosix, ReadErrorIsReportedAndDoesNotLoop) {
   EXPECT_EQ(list.error().message(), std::error_code(EIO, std::system_category()).message());
 }
 
+// A file named on a command line: the same rules and errors, naming that file.
+TEST_F(SettingsFilePosix, ListFromANamedFile) {
+  write_file("watch.txt", "1.One:127.0.0.1:1230\nsystem:system\n");
+  const auto list = load_server_list_from("watch.txt", false);
+  ASSERT_TRUE(list.ok()) << list.error().chain();
+  EXPECT_EQ(list.value(), (std::vector<ServerEntry>{{"1.One", "127.0.0.1:1230"}}));
+
+  const auto missing = load_server_list_from("absent.txt", false);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message(), "absent.txt を開けません");
+  EXPECT_EQ(os_cause(missing.error()), ENOENT);
+
+  ASSERT_EQ(mkfifo("fifo.txt", 0600), 0);
+  const auto fifo = load_server_list_from("fifo.txt", false);
+  ASSERT_FALSE(fifo.ok());
+  EXPECT_EQ(fifo.error().message(), "fifo.txt is not a regular file");
+
+  write_file("empty.txt", "");
+  const auto empty = load_server_list_from("empty.txt", false);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().message(), "設定ファイルが空です");
+}
+
 }  // namespace
 }  // namespace kestrave

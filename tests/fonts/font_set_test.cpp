@@ -61,15 +61,17 @@ TEST(FontFiles, ThreeDistinctFacesThatExist) {
   return ::testing::AssertionSuccess();
 }
 
-TEST(FontSet, EveryProgramStringHasRealGlyphsInBothTextFonts) {
+TEST(FontSet, EveryProgramStringHasRealGlyphsInEveryTextFont) {
   auto b = build(1.0f);
   ASSERT_TRUE(b);
-  for (const ImFont* font : {b->fonts->text(), b->fonts->monospace()}) {
+  for (const ImFont* font : {b->fonts->text(), b->fonts->monospace(), b->fonts->heading()}) {
     for (std::string_view s : texts::ALL) {
       for (char32_t c : decode_utf8(s)) {
         EXPECT_TRUE(has_real_glyph(*font, c))
             << "U+" << std::hex << static_cast<int>(c) << " of \"" << s << "\" in "
-            << (font == b->fonts->text() ? "text" : "monospace");
+            << (font == b->fonts->text()        ? "text"
+                : font == b->fonts->monospace() ? "monospace"
+                                                : "heading");
       }
     }
     for (char32_t c = 0x20; c < 0x7F; ++c) EXPECT_TRUE(has_real_glyph(*font, c)) << char(c);
@@ -143,6 +145,7 @@ TEST(FontSet, LaddersCoverTheirSizesAtEachScale) {
     const FontSet& f = *b->fonts;
     EXPECT_FLOAT_EQ(f.scale(), scale);
     EXPECT_FLOAT_EQ(f.text()->FontSize, 13.0f * scale);
+    EXPECT_FLOAT_EQ(f.heading()->FontSize, 24.0f * scale);
 
     const auto check = [&](const FontLadder& ladder, float lowest, float highest,
                            std::string_view glyphs, std::initializer_list<float> exact) {

@@ -16,6 +16,11 @@ def ntp_timestamp(t):
     return ((seconds + NTP_UNIX_OFFSET) << 32) | int((t - seconds) * 2**32)
 
 
+def short_format(seconds):
+    """Seconds as NTP's unsigned 16.16 short format (root delay and dispersion)."""
+    return min(max(round(seconds * 2**16), 0), 2**32 - 1)
+
+
 class FakeNtpServer:
     """Answers NTP requests on its own loopback port (`port`) and notes when each
     request arrived (`arrivals`, monotonic seconds).
@@ -25,14 +30,28 @@ class FakeNtpServer:
     kiss: a four-byte Kiss-o'-Death code to answer with (stratum 0); hold: every
     second reply is held back that many seconds as if the network were slow (the
     server's receive and transmit times are both taken when it sends, so the
-    delay zig-zags and the offset seems half of it behind)."""
+    delay zig-zags and the offset seems half of it behind).
 
-    def __init__(self, offset=0.0, noise=0.0, answer=True, kiss=None, hold=0.0):
+    What the replies say of the server's own clock: leap (indicator 0-3),
+    stratum, root_delay and root_dispersion (seconds), reference_id (four
+    bytes) and reference_age (seconds the reference time lies before the
+    receive time; negative puts it after the transmit time; None sends a
+    reference timestamp of 0)."""
+
+    def __init__(self, offset=0.0, noise=0.0, answer=True, kiss=None, hold=0.0,
+                 leap=0, stratum=2, root_delay=0.0, root_dispersion=0.0,
+                 reference_id=b"GPS\0", reference_age=10.0):
         self.offset = offset
         self.noise = noise
         self.answer = answer
         self.kiss = kiss
         self.hold = hold
+        self.leap = leap
+        self.stratum = stratum
+        self.root_delay = root_delay
+        self.root_dispersion = root_dispersion
+        self.reference_id = reference_id
+        self.reference_age = reference_age
         self.random = random.Random(5)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("127.0.0.1", 0))
@@ -60,10 +79,14 @@ class FakeNtpServer:
             received = time.time() + offset
             if len(data) < 48 or not self.answer:
                 continue
-            reply = struct.pack("!BBbb4s4s4s", (0 << 6) | (4 << 3) | 4,
-                                0 if self.kiss else 2, 6, -20,
-                                b"\0\0\0\0", b"\0\0\0\0", self.kiss or b"GPS\0")
-            reply += struct.pack("!Q", ntp_timestamp(received - 10))  # reference
+            reply = struct.pack("!BBbbII4s", (self.leap << 6) | (4 << 3) | 4,
+                                0 if self.kiss else self.stratum, 6, -20,
+                                short_format(self.root_delay),
+                                short_format(self.root_dispersion),
+                                self.kiss or self.reference_id)
+            reference = (0 if self.reference_age is None
+                         else ntp_timestamp(received - self.reference_age))
+            reply += struct.pack("!Q", reference)
             reply += data[40:48]  # originate: the client's transmit time
             reply += struct.pack("!QQ", ntp_timestamp(received),
                                  ntp_timestamp(time.time() + offset))
