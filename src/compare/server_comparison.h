@@ -11,6 +11,8 @@
 #include "compare/comparison_types.h"
 #include "compare/csv_log.h"
 #include "compare/outstanding_queries.h"
+#include "compare/run_servers.h"
+#include "compare/server_verdict.h"
 #include "config/settings_file.h"
 #include "ntp/ntp.h"
 #include "runtime/async_mutex.h"
@@ -41,9 +43,10 @@ class ServerComparison {
  public:
   // Reads the server list (without "system" entries) from settings.txt.
   static Result<std::unique_ptr<ServerComparison>> create(Runtime& runtime);
+  // `resolve` looks pool names up (the system's resolver when empty).
   static std::unique_ptr<ServerComparison> create(Runtime& runtime,
                                                   std::vector<ServerEntry> servers,
-                                                  NtpQueryFn query = {});
+                                                  NtpQueryFn query = {}, PoolResolver resolve = {});
 
   ServerComparison(const ServerComparison&) = delete;
   ServerComparison& operator=(const ServerComparison&) = delete;
@@ -56,8 +59,20 @@ class ServerComparison {
   std::size_t outstanding_queries() const { return outstanding_->count(); }
   // Applies every queued result; never waits. The application calls it every
   // frame, whichever page is shown, and while the window rests, so results never
-  // pile up: the histories hold them within their limit.
+  // pile up: the histories hold them within their limit. When it applied any, it
+  // decides the verdict again (once per call), then logs them.
   void apply_pending_results();
+
+  // Every server's verdict and the consensus in the current run (the run of the
+  // newest result applied), as of the last results applied.
+  const ComparisonVerdict& verdict() const { return verdict_; }
+  // The consensus over the current run, oldest first: entry k as it stood when the
+  // servers' k+1-th samples of the run had come in (most samples of any server),
+  // the newest entry as it stands now; at most HISTORY_LIMIT, like the samples.
+  // Emptied by the first result of a newer run.
+  const std::deque<Consensus>& consensus_history() const { return consensus_history_; }
+  // The run of the newest result applied; 0 before any.
+  std::uint64_t current_run() const { return current_run_; }
   // Records every server's estimated time once 10 whole seconds have passed.
   void maybe_take_snapshot(MonoClock::time_point now = MonoClock::now());
 
@@ -73,7 +88,10 @@ class ServerComparison {
   // Why the log could not be created or written, until logging starts again.
   const std::string& csv_error() const { return csv_error_; }
 
+  // The servers of the newest run started, each pool line as its addresses; the
+  // settings' servers as they stand before the first run.
   const std::vector<ServerEntry>& servers() const { return servers_; }
+  const std::vector<ServerEntry>& configured_servers() const { return configured_; }
   const HistoryMap& histories() const { return histories_; }
   const std::deque<TimeSnapshot>& snapshots() const { return snapshots_; }
   // Another sending end of the result channel: what is sent on it is applied like
@@ -85,11 +103,23 @@ class ServerComparison {
 
  private:
   using ResultChannel = std::pair<Sender<ServerResult>, Receiver<ServerResult>>;
-  ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query);
+  // The servers a run asks, sent as it starts, before any of its results.
+  struct RunRoster {
+    std::uint64_t run = 0;
+    std::vector<ServerEntry> servers;
+  };
+  using RosterChannel = std::pair<Sender<RunRoster>, Receiver<RunRoster>>;
   ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query,
-                   ResultChannel channel);
+                   PoolResolver resolve);
+  ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query,
+                   PoolResolver resolve, ResultChannel channel, RosterChannel rosters);
+  // Takes the roster of every run started so far that has not been applied.
+  void apply_pending_rosters();
 
-  // Writes one applied result to the log; a failure ends logging.
+  // Decides the verdict again from the histories and notes the consensus.
+  void update_verdict();
+  // Writes one applied result to the log with its server's verdict; a failure
+  // ends logging.
   void log_result(const ServerResult& result, const std::string& time);
   void stop_logging_with(const Error& error);
 
@@ -102,25 +132,33 @@ class ServerComparison {
   // Kiss-o'-Death reply, to be asked less often or not at all.
   static Task<void> run_comparison(std::shared_ptr<Run> run, std::shared_ptr<AsyncMutex> run_lock,
                                    RunSettings settings);
-  // One query of server `index` in `cycle`, holding a permit of the run's
+  // One query of the run's server `index` in `cycle`, holding a permit of the run's
   // semaphore throughout and the server's claim until its result is sent.
   static Task<void> query_server(std::shared_ptr<Run> run, std::size_t index, std::uint32_t cycle,
                                  OutstandingQueries::Claim claim);
 
   Runtime& runtime_;
+  std::vector<ServerEntry> configured_;
   std::vector<ServerEntry> servers_;
   NtpQueryFn query_;
+  PoolResolver resolve_;
   HistoryMap histories_;
   std::deque<TimeSnapshot> snapshots_;
   MonoClock::time_point last_snapshot_at_;
   Sender<ServerResult> results_tx_;
   Receiver<ServerResult> results_rx_;
+  Sender<RunRoster> rosters_tx_;
+  Receiver<RunRoster> rosters_rx_;
+  std::uint64_t roster_run_ = 0;  // of the newest roster applied
   std::shared_ptr<AsyncMutex> run_lock_ = std::make_shared<AsyncMutex>();
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;
   std::uint64_t runs_started_ = 0;
-  std::uint64_t current_run_ = 0;    // of the newest result applied
-  std::unique_ptr<CsvLog> csv_log_;  // flushed and closed with the comparison
+  std::uint64_t current_run_ = 0;  // of the newest result applied
+  ComparisonVerdict verdict_;
+  std::deque<Consensus> consensus_history_;
+  std::vector<ServerResult> to_log_;  // the results of one apply, logged after the verdict
+  std::unique_ptr<CsvLog> csv_log_;   // flushed and closed with the comparison
   std::string csv_error_;
 };
 

@@ -220,6 +220,53 @@ TEST(ServerComparisonTest, HistoriesFollowSuccessFailureSuccess) {
   ASSERT_TRUE(apply_until(*c, [&] { return a.samples.size() == 6; }));
 }
 
+// A reply of a synchronised server `offset` ahead, 1 ms from the truth at most.
+ServerResult reply(const std::string& label, double offset, std::uint64_t run) {
+  ComparisonSample s{.offset_s = offset, .delay_s = 0, .stratum = 2};
+  s.server.root_dispersion_s = 0.001;
+  s.server_transmit = WallClock::now();
+  s.server.reference_time = s.server_transmit - 30s;
+  return {label, "host", s, run};
+}
+
+TEST(ServerComparisonTest, TheVerdictFollowsTheResultsOfTheCurrentRun) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  auto c = ServerComparison::create(*runtime.value(), servers(4));
+  EXPECT_EQ(c->verdict().consensus.kind, Consensus::Kind::NoResults);
+  EXPECT_EQ(c->verdict().of("S0").state, VerdictState::Waiting);
+  const Sender<ServerResult> results = c->results_sender();
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    results.send(reply("S0", 0.0001, 1));
+    results.send(reply("S1", -0.0001, 1));
+    results.send(reply("S2", 0, 1));
+    results.send(reply("S3", 0.3, 1));
+    c->apply_pending_results();
+  }
+  EXPECT_EQ(c->current_run(), 1u);
+  EXPECT_EQ(c->verdict().of("S2").state, VerdictState::Trusted);
+  EXPECT_EQ(c->verdict().of("S3").state, VerdictState::Falseticker);
+  EXPECT_EQ(c->verdict().consensus.trusted, 3u);
+  EXPECT_EQ(c->verdict().consensus.answering, 4u);
+  // One consensus per sample of the run.
+  EXPECT_EQ(c->consensus_history().size(), 2u);
+  results.send({"S3", "host", Error("no reply"), 1});
+  c->apply_pending_results();
+  EXPECT_EQ(c->verdict().of("S3").state, VerdictState::Lost);
+  EXPECT_EQ(c->consensus_history().size(), 2u) << "a failure adds no sample";
+
+  // A new run: only S0 has answered in it yet; the others wait.
+  results.send(reply("S0", 0.002, 2));
+  c->apply_pending_results();
+  EXPECT_EQ(c->current_run(), 2u);
+  EXPECT_EQ(c->verdict().of("S0").state, VerdictState::Trusted);
+  EXPECT_EQ(c->verdict().of("S1").state, VerdictState::Waiting);
+  EXPECT_EQ(c->verdict().of("S3").state, VerdictState::Waiting);
+  EXPECT_EQ(c->verdict().consensus.offset_s, 0.002) << "S0's old samples are not of this run";
+  ASSERT_EQ(c->consensus_history().size(), 1u);
+  EXPECT_EQ(c->consensus_history().back().trusted, 1u);
+}
+
 TEST(ServerComparisonTest, SnapshotsEveryTenWholeSecondsKeepTheLastTen) {
   auto runtime = Runtime::create();
   ASSERT_TRUE(runtime.ok());
@@ -249,6 +296,61 @@ TEST(ServerComparisonTest, SnapshotsEveryTenWholeSecondsKeepTheLastTen) {
   const std::int64_t ahead = last.server_times.at("S0").unix_ns() - last.taken_at.unix_ns();
   EXPECT_NEAR(static_cast<double>(ahead), 2e9, 500e6);        // server time = local + offset
   EXPECT_FALSE(c->snapshots().front().server_times.empty());  // the empty first one left
+}
+
+}  // namespace
+}  // namespace kestrave
+
+namespace kestrave {
+namespace {
+
+TEST(ServerComparisonTest, PoolsAreLookedUpAtTheStartOfEachRun) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  std::atomic<int> look_ups{0};
+  // The first look-up gives two addresses, the next one three others; "gone"
+  // resolves to nothing.
+  PoolResolver resolve = [&](std::string_view target,
+                             std::size_t) -> Result<std::vector<std::string>> {
+    if (target == "gone.test") return Error("name not found");
+    if (++look_ups == 1) return std::vector<std::string>{"192.0.2.1:123", "[2001:db8::1]:123"};
+    return std::vector<std::string>{"192.0.2.7:123", "192.0.2.8:123", "192.0.2.9:123"};
+  };
+  auto c = ServerComparison::create(*runtime.value(),
+                                    {{"A", "a"}, {"P", "pool://p.test"}, {"G", "pool://gone.test"}},
+                                    log.fn(0ms), resolve);
+  EXPECT_EQ(c->servers(), c->configured_servers());  // nothing looked up before a run
+  c->cycle_interval_secs = 1;
+  c->cycle_count = 1;
+
+  c->start_run();
+  const std::vector<ServerEntry> first = {{"A", "a"},
+                                          {"P 1", "192.0.2.1:123"},
+                                          {"P 2", "[2001:db8::1]:123"},
+                                          {"G", "pool://gone.test"}};
+  ASSERT_TRUE(apply_until(*c, [&] {
+    return c->servers() == first && c->histories().at("P 2").last.has_value() &&
+           !c->histories().at("G").failure.empty();
+  }));
+  EXPECT_EQ(c->histories().at("G").failure, "name not found");
+  EXPECT_FALSE(c->histories().at("G").last);
+
+  c->start_run();
+  const std::vector<ServerEntry> second = {{"A", "a"},
+                                           {"P 1", "192.0.2.7:123"},
+                                           {"P 2", "192.0.2.8:123"},
+                                           {"P 3", "192.0.2.9:123"},
+                                           {"G", "pool://gone.test"}};
+  ASSERT_TRUE(apply_until(
+      *c, [&] { return c->servers() == second && c->histories().at("P 3").last.has_value(); }));
+  // Each address was asked on its own; a pool name never reaches the query.
+  std::lock_guard lock(log.mutex);
+  std::vector<std::string> hosts;
+  for (const auto& [host, at] : log.calls) hosts.push_back(host);
+  std::sort(hosts.begin(), hosts.end());
+  EXPECT_EQ(hosts, (std::vector<std::string>{"192.0.2.1:123", "192.0.2.7:123", "192.0.2.8:123",
+                                             "192.0.2.9:123", "[2001:db8::1]:123", "a", "a"}));
 }
 
 }  // namespace
