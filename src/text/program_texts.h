@@ -26,8 +26,6 @@
   TEXT(EM_DASH, " \u2014 ")                                                  \
   /* A statistic without a value yet. */                                     \
   TEXT(NO_FIGURE, "\u2013")                                                  \
-  /* Between a median and its jitter on a card. */                           \
-  TEXT(PLUS_MINUS, " \u00b1 ")                                               \
   /* What ImGui draws for a character without a glyph, and utf8_lossy for */ \
   /* bytes that are not UTF-8. */                                            \
   TEXT(REPLACEMENT_MARK, "\uFFFD")                                           \

@@ -226,7 +226,9 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   const harness::TextRun* reason = page.find("Kiss-o'-Death DENY");
   ASSERT_NE(lost, nullptr);
   ASSERT_NE(reason, nullptr);
-  EXPECT_NEAR(lost->min.x, title->min.x, 1.0f);
+  // At the card's left edge, where its colour swatch starts the title's line.
+  EXPECT_LT(lost->min.x, title->min.x);
+  EXPECT_NEAR(reason->min.x, lost->min.x, 1.0f);
   EXPECT_GT(reason->min.y, lost->min.y) << "under LOST";
   page.mouse(title->centre());
   page.settle();
