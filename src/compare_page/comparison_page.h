@@ -18,6 +18,7 @@ namespace kestrave {
 class ServerComparison;
 
 namespace ui {
+class FlowRow;
 class Frame;
 class PanelLayout;
 }  // namespace ui
@@ -60,7 +61,9 @@ std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::
 // chart drawn first shows the change only in the next one).
 class ComparisonCharts {
  public:
-  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories, float scale);
+  // `markers`: where each run began on the sample axis, and its label.
+  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories, float scale,
+            const std::vector<std::pair<double, std::string>>& markers = {});
 
  private:
   LineChart offset_;
@@ -89,8 +92,13 @@ class ComparisonPage {
   void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now,
                         ImU32 colour);
 
+  // The newest run's progress, "Stop" while it goes on, when it finished after.
+  void run_status(ui::FlowRow& row, float scale);
+
   ServerComparison& comparison_;
   ComparisonCharts charts_;
+  std::uint64_t finished_run_ = 0;  // the run whose end the page saw, at finished_at_
+  LocalDateTime finished_at_ = LocalDateTime::from_unix_ns(0);
   StatsTableState stats_table_;
 };
 
