@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "chart/line_chart.h"
 #include "compare/comparison_types.h"
@@ -32,17 +34,8 @@ constexpr ImU32 system_clock_colour(bool light_bar) {
   return light_bar ? COMPARE_ACCENT_ON_LIGHT : COMPARE_ACCENT;
 }
 
-// The texts of one server card below its title, with their colours.
-struct CardLine {
-  std::string text;
-  ImU32 colour;
-};
-// "NO DATA" without a history, "Waiting" before its first result, "LOST" and the
-// short reason when its last query failed, else the server's estimated time (from
-// `local_now`), offset, delay and stratum, and "Authenticated (NTS)" when the
-// sample was.
-std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
-                                        const LocalDateTime& local_now);
+// The name of the consensus in the offset chart's legend.
+inline constexpr const char* CONSENSUS_NAME = "Consensus";
 
 // The offset and delay charts side by side, and the newest snapshot floating over
 // the offset chart. Draws into the current window; `scale` is pixels per point.
@@ -50,8 +43,11 @@ std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::
 // the change only in the next one).
 class ComparisonCharts {
  public:
+  // `consensus`, when not empty, is the consensus over the run: a band of the
+  // offset chart, "Consensus" in its legend.
   bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-            const TimeSnapshot* newest, float scale, ImFont* monospace);
+            const TimeSnapshot* newest, float scale, ImFont* monospace,
+            std::span<const ChartBandPoint> consensus = {});
 
  private:
   LineChart offset_;
@@ -67,9 +63,10 @@ class ComparisonPage {
 
   // Once per frame while the page is shown: paces itself, applies results, takes
   // snapshots, then draws the control bar (with the menu), the cards and the
-  // charts. `monospace` is the snapshot table's font (the current font when null).
-  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
-            ImFont* monospace);
+  // charts, under the consensus line. `monospace` is the snapshot table's font and
+  // `heading` the consensus line's (the current font when null).
+  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags, ImFont* monospace,
+            ImFont* heading = nullptr);
 
   bool performance_max = false;
   bool show_stats = false;  // the statistics table between the cards and the charts
@@ -80,6 +77,7 @@ class ComparisonPage {
 
   ServerComparison& comparison_;
   ComparisonCharts charts_;
+  std::vector<ChartBandPoint> band_;  // the consensus over the run, rebuilt each frame
 };
 
 // The snapshot table: "System" and the snapshot's time, then each server with a

@@ -9,6 +9,9 @@
 
 #include "compare/time_of_day.h"
 #include "compare_page/comparison_page.h"
+#include "compare_page/server_card.h"
+#include "compare_page/verdict_columns.h"
+#include "ui/widgets.h"
 
 namespace kestrave {
 namespace {
@@ -114,28 +117,46 @@ float stats_table_height(std::size_t rows) {
 }
 
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      float height) {
+                      const ComparisonVerdict& verdict, float height) {
   std::vector<const ServerFigures*> rows;
   std::vector<std::string> labels;
+  std::vector<VerdictRow> verdicts;
   static const ServerFigures none;
   for (const ServerEntry& s : servers) {
     const auto it = histories.find(s.label);
     rows.push_back(it == histories.end() ? &none : &it->second.stats.figures());
     labels.push_back(s.label);
+    verdicts.push_back({&verdict.of(s.label),
+                        it == histories.end() || !it->second.last ? nullptr : &*it->second.last});
   }
+  // The verdict beside the server it judges, its grounds after the figures.
+  struct Column {
+    bool verdict;       // one of VERDICT_HEADERS, else one of STATS_HEADERS
+    std::size_t index;  // into those headers
+  };
+  static constexpr std::array<Column, STATS_COLUMNS + VERDICT_COLUMNS> COLUMNS = [] {
+    std::array<Column, STATS_COLUMNS + VERDICT_COLUMNS> columns{};
+    std::size_t n = 0;
+    columns[n++] = {false, 0};
+    columns[n++] = {true, 0};
+    for (std::size_t c = 1; c < STATS_COLUMNS; ++c) columns[n++] = {false, c};
+    for (std::size_t c = 1; c < VERDICT_COLUMNS; ++c) columns[n++] = {true, c};
+    return columns;
+  }();
 
+  // Wider than the window, the figures scroll sideways under the servers' names.
   constexpr ImGuiTableFlags FLAGS = ImGuiTableFlags_Sortable | ImGuiTableFlags_SortTristate |
                                     ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                     ImGuiTableFlags_BordersOuter | ImGuiTableFlags_ScrollY |
-                                    ImGuiTableFlags_SizingFixedFit;
-  if (!ImGui::BeginTable("##server_stats", static_cast<int>(STATS_COLUMNS), FLAGS,
+                                    ImGuiTableFlags_ScrollX | ImGuiTableFlags_SizingFixedFit;
+  if (!ImGui::BeginTable("##server_stats", static_cast<int>(COLUMNS.size()), FLAGS,
                          ImVec2(0, height))) {
     return;
   }
-  ImGui::TableSetupScrollFreeze(0, 1);
-  for (std::size_t c = 0; c < STATS_COLUMNS; ++c) {
-    // Settings order until a header is clicked.
-    ImGui::TableSetupColumn(STATS_HEADERS[c], c == 0 ? ImGuiTableColumnFlags_WidthStretch : 0);
+  ImGui::TableSetupScrollFreeze(1, 1);
+  // Settings order until a header is clicked.
+  for (const Column& c : COLUMNS) {
+    ImGui::TableSetupColumn(c.verdict ? VERDICT_HEADERS[c.index] : STATS_HEADERS[c.index]);
   }
   ImGui::TableHeadersRow();
 
@@ -144,22 +165,28 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
   if (const ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs();
       specs != nullptr && specs->SpecsCount > 0) {
     const ImGuiTableColumnSortSpecs& spec = specs->Specs[0];
-    order = sorted_stats_rows(rows, labels, static_cast<std::size_t>(spec.ColumnIndex),
-                              spec.SortDirection != ImGuiSortDirection_Descending);
+    const Column& column = COLUMNS[static_cast<std::size_t>(spec.ColumnIndex)];
+    const bool ascending = spec.SortDirection != ImGuiSortDirection_Descending;
+    order = column.verdict ? sorted_verdict_rows(verdicts, column.index, ascending)
+                           : sorted_stats_rows(rows, labels, column.index, ascending);
   }
   for (const std::size_t i : order) {
     ImGui::TableNextRow();
     const auto cells = stats_cells(labels[i], *rows[i]);
-    for (std::size_t c = 0; c < STATS_COLUMNS; ++c) {
+    const auto words = verdict_cells(verdicts[i]);
+    for (const Column& c : COLUMNS) {
       ImGui::TableNextColumn();
-      if (c == 0) {
-        ImGui::TextUnformatted(cells[c].c_str());
+      const std::string& text = c.verdict ? words[c.index] : cells[c.index];
+      if (c.verdict && c.index == 0) {
+        ui::coloured_label(text, verdict_colour(verdicts[i].verdict->state));
         continue;
       }
-      // Figures line up on the right, as numbers do.
-      const float w = ImGui::CalcTextSize(cells[c].c_str()).x;
-      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - w);
-      ImGui::TextUnformatted(cells[c].c_str());
+      // Figures line up on the right, as numbers do; words and names on the left.
+      if (c.verdict ? c.index == 1 : c.index != 0) {
+        const float w = ImGui::CalcTextSize(text.c_str()).x;
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - w);
+      }
+      ImGui::TextUnformatted(text.c_str());
     }
   }
   ImGui::EndTable();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compare/comparison_types.h"
+#include "compare/server_verdict.h"
 #include "config/settings_file.h"
 #include "text/program_texts.h"
 
@@ -48,7 +49,8 @@ std::vector<std::size_t> sorted_stats_rows(const std::vector<const ServerFigures
 float stats_table_height(std::size_t rows);
 // Draws the table into the current window, `height` pixels high (it scrolls
 // beyond); the order follows the header last clicked.
+// The verdict's columns follow the figures.
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      float height);
+                      const ComparisonVerdict& verdict, float height);
 
 }  // namespace kestrave
