@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "compare/server_comparison.h"
+#include "compare_page/comparison_page.h"
 #include "support/fake_frame.h"
 #include "support/fake_ntp_server.h"
 #include "support/imgui_harness.h"
@@ -306,7 +307,8 @@ FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h, bool stats
     servers.push_back({label_of(i), "127.0.0.1:" + std::to_string(20000 + i)});
   }
   auto c = ServerComparison::create(runtime, servers);
-  c->show_stats = stats_table;
+  ComparisonPage page(*c);
+  page.show_stats = stats_table;
   const Sender<ServerResult> results = c->results_sender();
   // Offsets that wander around a per-server bias, delays with jitter: lines that
   // cross and fill the plot as real ones do.
@@ -333,7 +335,7 @@ FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h, bool stats
     const Clock::time_point w0 = Clock::now();
     const ImDrawData& data = h.frame([&] {
       ui::PanelLayout layout;
-      c->show(frame, layout, flags, h.fonts().monospace());
+      page.show(frame, layout, flags, h.fonts().monospace());
     });
     const Clock::time_point w1 = Clock::now();
     const double t1 = thread_cpu_ms();

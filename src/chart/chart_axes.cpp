@@ -40,6 +40,14 @@ void nice_ticks(const AxisRange& range, int max_ticks, AxisTicks& out) {
   }
 }
 
+void keep_whole_ticks(AxisTicks& ticks) {
+  std::erase_if(ticks.values, [](double v) {
+    return std::abs(v - std::round(v)) > 1e-9 * std::max(1.0, std::abs(v));
+  });
+  for (double& v : ticks.values) v = std::round(v);
+  ticks.decimals = 0;
+}
+
 AxisTicks nice_ticks(const AxisRange& range, int max_ticks) {
   AxisTicks t;
   nice_ticks(range, max_ticks, t);

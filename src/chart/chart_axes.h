@@ -24,6 +24,10 @@ struct AxisTicks {
 AxisTicks nice_ticks(const AxisRange& range, int max_ticks);
 void nice_ticks(const AxisRange& range, int max_ticks, AxisTicks& out);  // reuses out's storage
 
+// Only the ticks at whole numbers, labelled without decimals: for an axis that
+// counts things, zoomed in below one step.
+void keep_whole_ticks(AxisTicks& ticks);
+
 // A tick label with `decimals` digits after the point and no "-0".
 std::string format_tick(double value, int decimals);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -187,6 +188,13 @@ ImU32 chart_line_colour(std::size_t index) {
   return COLOURS[index % std::size(COLOURS)];
 }
 
+ImU32 chart_name_colour(std::string_view name) {
+  // FNV-1a: the same name gives the same colour on every machine and run.
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return chart_line_colour(hash);
+}
+
 ImU32 chart_band_shade(ImU32 colour) {
   return with_alpha(colour, BAND_SHADE_ALPHA);
 }
@@ -213,8 +221,19 @@ void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label
   bands_.clear();
 }
 
-void LineChart::start_line(std::string_view name) {
-  lines_.push_back({names_.size(), name.size(), points_.size(), 0});
+void LineChart::set_x_axis(std::string_view caption, bool whole_numbers) {
+  x_caption_.assign(caption);
+  x_whole_numbers_ = whole_numbers;
+}
+
+void LineChart::set_readout(std::string_view y_unit, PointNote point_note) {
+  y_unit_.assign(y_unit);
+  point_note_ = std::move(point_note);
+}
+
+void LineChart::start_line(std::string_view name, ImU32 colour) {
+  lines_.push_back({names_.size(), name.size(), points_.size(), 0,
+                    colour != 0 ? colour : chart_line_colour(lines_.size())});
   names_.append(name);
 }
 
@@ -311,15 +330,17 @@ void LineChart::end() {
   for (const double v : y_ticks_.values) {
     label_w = std::max(label_w, ImGui::CalcTextSize(format_tick(v, y_ticks_.decimals).c_str()).x);
   }
+  const float caption_h = x_caption_.empty() ? 0 : fs + pad * 0.5f;
   plot_ = {ImVec2(frame_.min.x + pad + (y_label_.empty() ? 0 : fs + pad) + label_w + tick +
                       LABEL_GAP * scale_,
                   frame_.min.y + pad),
-           ImVec2(frame_.max.x - pad, frame_.max.y - 2 * pad - fs)};
+           ImVec2(frame_.max.x - pad, frame_.max.y - 2 * pad - fs - caption_h)};
   if (plot_.width() < 4 || plot_.height() < 4) {
     ImGui::PopID();
     return;
   }
   nice_ticks(x_range_, std::max(2, static_cast<int>(plot_.width() / (fs * 5))), x_ticks_);
+  if (x_whole_numbers_) keep_whole_ticks(x_ticks_);
 
   // Both as clears (see fill_opaque) once the frame's colour as it comes out is
   // known: opaque itself, or translucent (as in the dark theme) over an opaque
@@ -363,6 +384,11 @@ void LineChart::draw_axes(ImDrawList* dl, float font_size) const {
     const std::string label = format_tick(v, x_ticks_.decimals);
     const ImVec2 size = ImGui::CalcTextSize(label.c_str());
     dl->AddText(ImVec2(x - size.x * 0.5f, plot_.max.y + tick + gap * 0.5f), text, label.c_str());
+  }
+  if (!x_caption_.empty()) {
+    const ImVec2 size = ImGui::CalcTextSize(x_caption_.c_str());
+    dl->AddText(ImVec2(plot_.centre().x - size.x * 0.5f, frame_.max.y - PAD * scale_ - size.y),
+                text, x_caption_.c_str());
   }
   if (!y_label_.empty()) {
     add_vertical_text(dl, ImVec2(frame_.min.x + PAD * scale_ + font_size * 0.5f, plot_.centre().y),
@@ -460,7 +486,7 @@ void LineChart::draw_lines(ImDrawList* dl) {
           if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
           return p;
         },
-        chart_line_colour(i), false);
+        line.colour, false);
   }
   // A band's own line over the lines it sums up.
   for (const Band& band : bands_) {
@@ -516,8 +542,7 @@ void LineChart::draw_legend(ImDrawList* dl) const {
       const float mid = sw.y + swatch * 0.5f;
       dl->AddLine(ImVec2(sw.x, mid), ImVec2(sw.x + swatch, mid), col, LINE_THICKNESS * scale_);
     } else {
-      dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch),
-                        chart_line_colour(i - bands_.size()));
+      dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), lines_[i - bands_.size()].colour);
     }
     const std::string& name = names[i];
     dl->AddText(ImVec2(sw.x + swatch + pad, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
@@ -563,17 +588,25 @@ void LineChart::draw_hover(ImDrawList* dl, ImVec2 mouse) {
     name = band_name(hit->line);
   } else {
     p = points_[lines_[hit->line].first + hit->point];
-    colour = chart_line_colour(hit->line);
+    colour = lines_[hit->line].colour;
     name = line_name(hit->line);
   }
   dl->AddCircle(to_screen(p), HOVER_MARK_RADIUS * scale_, colour, 0, HOVER_MARK_THICKNESS * scale_);
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(name.data(), name.data() + name.size());
-  ImGui::Text("#%g  %s", p.x, format_tick(p.y, 3).c_str());
+  std::string reading = "#" + format_tick(p.x, 0) + ": " + format_tick(p.y, 3);
+  if (!y_unit_.empty()) reading += " " + y_unit_;
+  if (!hit->band && point_note_) {
+    const std::string note = point_note_(hit->line, hit->point);
+    if (!note.empty()) reading += ", " + note;
+  }
+  ImGui::TextUnformatted(reading.c_str());
   if (hit->band) {
     const ChartBandPoint& b = band_points_[bands_[hit->line].first + hit->point];
-    ImGui::Text("%s to %s", format_tick(std::min(b.low, b.high), 3).c_str(),
-                format_tick(std::max(b.low, b.high), 3).c_str());
+    const std::string range = format_tick(std::min(b.low, b.high), 3) + " to " +
+                              format_tick(std::max(b.low, b.high), 3) +
+                              (y_unit_.empty() ? "" : " " + y_unit_);
+    ImGui::TextUnformatted(range.c_str());
   }
   ImGui::EndTooltip();
 }

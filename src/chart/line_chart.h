@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct ChartRect {
 
 // The colour of the line drawn `index`-th in a chart (a fixed, repeating sequence).
 ImU32 chart_line_colour(std::size_t index);
+// A colour of that sequence chosen by `name` alone: a line keeps it whatever other
+// lines a chart shows, and whatever else shows the line's name (a swatch) can use it.
+ImU32 chart_name_colour(std::string_view name);
 // The light shade a band of `colour` lays behind the lines.
 ImU32 chart_band_shade(ImU32 colour);
 
@@ -58,15 +62,17 @@ class LineChart {
   void begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale,
              ImU32 backdrop = 0);
 
-  // A line of `count` points; `point_at(i)` gives point i as a ChartPoint.
+  // A line of `count` points; `point_at(i)` gives point i as a ChartPoint. Its
+  // colour is `colour`, or the sequence's for its place among the lines when 0.
   template <class PointAt>
-  void add_line(std::string_view name, std::size_t count, PointAt&& point_at) {
-    start_line(name);
+  void add_line(std::string_view name, std::size_t count, PointAt&& point_at, ImU32 colour = 0) {
+    start_line(name, colour);
     for (std::size_t i = 0; i < count; ++i) points_.push_back(point_at(i));
     finish_line();
   }
-  void add_line(std::string_view name, std::span<const ChartPoint> points) {
-    add_line(name, points.size(), [&](std::size_t i) { return points[i]; });
+  void add_line(std::string_view name, std::span<const ChartPoint> points, ImU32 colour = 0) {
+    add_line(
+        name, points.size(), [&](std::size_t i) { return points[i]; }, colour);
   }
 
   // A band of `count` steps (`point_at(i)` gives step i as a ChartBandPoint): the
@@ -79,6 +85,16 @@ class LineChart {
     names_.append(name);
     for (std::size_t i = 0; i < count; ++i) band_points_.push_back(point_at(i));
   }
+
+  // The x axis: `caption` under its numbers (none when empty), and, with
+  // `whole_numbers`, ticks only at whole numbers (samples counted one by one).
+  // Kept until changed.
+  void set_x_axis(std::string_view caption, bool whole_numbers);
+  // What the readout of the point nearest the mouse says besides the line's name
+  // and the point's x and y: `y_unit` after y ("ms"), and `point_note(line, point)`
+  // after that (a time of day, say) when given. Kept until changed.
+  using PointNote = std::function<std::string(std::size_t line, std::size_t point)>;
+  void set_readout(std::string_view y_unit, PointNote point_note = {});
 
   // Applies this frame's mouse input to the view, then lays out and draws the
   // chart as one item of the current window.
@@ -102,6 +118,7 @@ class LineChart {
   struct Line {
     std::size_t name_begin, name_size;
     std::size_t first, count;  // into points_
+    ImU32 colour;
   };
   struct Band {
     std::size_t name_begin, name_size;
@@ -113,7 +130,7 @@ class LineChart {
     bool band;  // `line` indexes bands_
   };
 
-  void start_line(std::string_view name);
+  void start_line(std::string_view name, ImU32 colour);
   void finish_line();
   void apply_input(bool hovered);
   void fit_bounds();
@@ -137,6 +154,10 @@ class LineChart {
 
   std::string id_;
   std::string y_label_;
+  std::string x_caption_;
+  bool x_whole_numbers_ = false;
+  std::string y_unit_;
+  PointNote point_note_;
   ImVec2 size_{};
   float scale_ = 1;
   ImU32 backdrop_ = 0;

@@ -31,6 +31,57 @@ std::array<ReadoutSection, 7> readout_sections(const LocalDateTime& instant) {
            {millis, false, &DigitalPalette::secondary}}};
 }
 
+float readout_fit(float line_width, float rect_width, float margin) {
+  const float room = std::max(rect_width - 2.0f * margin, 0.0f);
+  if (line_width <= room || line_width <= 0.0f) return 1.0f;
+  return room / line_width;
+}
+
+namespace {
+
+// Widths of the sections at the given pixel sizes, and their sum.
+float measure_line(const FontSet& fonts, const std::array<ReadoutSection, 7>& sections, float big,
+                   float small, std::array<float, 7>* widths = nullptr) {
+  ImFont& big_font = *fonts.readout().pick(big);
+  ImFont& small_font = *fonts.readout().pick(small);
+  float total = 0.0f;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const ReadoutSection& sec = sections[i];
+    const float w =
+        Painter::text_size(sec.big ? big_font : small_font, sec.big ? big : small, sec.text).x;
+    if (widths != nullptr) (*widths)[i] = w;
+    total += w;
+  }
+  return total;
+}
+
+ReadoutLine fit_sections(const FontSet& fonts, const std::array<ReadoutSection, 7>& sections,
+                         float rect_width, float size) {
+  const ReadoutFontSizes points = readout_font_sizes(rect_width / fonts.scale(), size);
+  ReadoutLine line{points.big * fonts.scale(), points.small * fonts.scale(),
+                   std::clamp(size, 0.8f, 3.0f)};
+  const float margin = READOUT_SIDE_MARGIN * fonts.scale();
+  // The size factor is an upper bound: a line wider than the rectangle shrinks
+  // to fit it rather than losing its first and last digits. Another bake may
+  // round its advances differently, so measure again until it fits.
+  for (int i = 0; i < 4; ++i) {
+    const float fit =
+        readout_fit(measure_line(fonts, sections, line.big, line.small), rect_width, margin);
+    if (fit >= 1.0f || fit <= 0.0f) break;  // no room at all: left as it is
+    line.big *= fit;
+    line.small *= fit;
+    line.drawn_size *= fit;
+  }
+  return line;
+}
+
+}  // namespace
+
+ReadoutLine fit_readout_line(const FontSet& fonts, float rect_width, float size) {
+  // Monospace digits: any time of day is as wide as this one.
+  return fit_sections(fonts, readout_sections(LocalDateTime::from_unix_ns(0)), rect_width, size);
+}
+
 void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTime& instant,
                           const DigitalPalette& palette, float size) {
   ImDrawList& list = ui.draw_list;
@@ -38,33 +89,12 @@ void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTi
   if (!rect.overlaps(clip)) return;
   ui::fill_opaque(list, rect.min, rect.max, to_imgui(palette.background));
 
-  const ReadoutFontSizes points = readout_font_sizes(rect.width() / ui.fonts.scale(), size);
-  float big = ui.points(points.big);
-  float small = ui.points(points.small);
   const auto sections = readout_sections(instant);
+  const ReadoutLine line = fit_sections(ui.fonts, sections, rect.width(), size);
+  const float big = line.big;
+  const float small = line.small;
   std::array<float, 7> widths{};
-  const auto measure = [&] {
-    ImFont& big_font = *ui.fonts.readout().pick(big);
-    ImFont& small_font = *ui.fonts.readout().pick(small);
-    float total = 0.0f;
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-      const ReadoutSection& sec = sections[i];
-      widths[i] =
-          Painter::text_size(sec.big ? big_font : small_font, sec.big ? big : small, sec.text).x;
-      total += widths[i];
-    }
-    return total;
-  };
-  float width = measure();
-  // The size factor is an upper bound: a line wider than the rectangle shrinks
-  // to fit it rather than losing its first and last digits. Another bake may
-  // round its advances differently, so measure again until it fits.
-  for (int i = 0; i < 4 && width > rect.width() && width > 0.0f; ++i) {
-    const float fit = rect.width() / width;
-    big *= fit;
-    small *= fit;
-    width = measure();
-  }
+  const float width = measure_line(ui.fonts, sections, big, small, &widths);
   ImFont& big_font = *ui.fonts.readout().pick(big);
   ImFont& small_font = *ui.fonts.readout().pick(small);
 

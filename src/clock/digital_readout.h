@@ -38,9 +38,26 @@ struct ReadoutSection {
 // milliseconds truncated.
 std::array<ReadoutSection, 7> readout_sections(const LocalDateTime& instant);
 
+// Room kept free at each end of the line when it has to shrink, in points.
+inline constexpr float READOUT_SIDE_MARGIN = 12.0f;
+
+// The factor by which a line `line_width` wide is drawn smaller to keep `margin`
+// free at both ends of a rectangle `rect_width` wide: 1 when it fits already.
+float readout_fit(float line_width, float rect_width, float margin);
+
+// The readout's line as drawn in a rectangle `rect_width` pixels wide at size
+// factor `size`: its font sizes in pixels and the size factor it amounts to
+// (`size`, or less when the line had to shrink to fit).
+struct ReadoutLine {
+  float big = 0.0f;
+  float small = 0.0f;
+  float drawn_size = 1.0f;
+};
+ReadoutLine fit_readout_line(const FontSet& fonts, float rect_width, float size);
+
 // Fills `rect` with the background and draws the time of day on one line,
 // centred on the rectangle, in the monospace family; the sizes of
-// readout_font_sizes, made smaller when the line would be wider than `rect`.
+// fit_readout_line.
 void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTime& instant,
                           const DigitalPalette& palette, float size);
 

@@ -9,6 +9,7 @@
 
 #include "compare/server_stats.h"
 #include "error/error.h"
+#include "ntp/ntp.h"
 #include "time/local_date_time.h"
 
 namespace kestrave {
@@ -19,6 +20,9 @@ struct ComparisonSample {
   double delay_s = 0;
   std::uint8_t stratum = 0;
   bool authenticated = false;  // by NTS
+  ServerClockInfo server{};    // what the reply said of the server's clock
+  // The server's transmit time (t3): a reference time after it is not believable.
+  WallClock::time_point server_transmit{};
 };
 
 inline constexpr std::size_t HISTORY_LIMIT = 300;

@@ -198,7 +198,9 @@ Task<void> ServerComparison::query_server(std::shared_ptr<Run> run, std::size_t 
     result.outcome = ComparisonSample{.offset_s = static_cast<double>(od.offset_ns) / 1e9,
                                       .delay_s = static_cast<double>(od.delay_ns) / 1e9,
                                       .stratum = outcome->value().stratum,
-                                      .authenticated = outcome->value().authenticated};
+                                      .authenticated = outcome->value().authenticated,
+                                      .server = outcome->value().server,
+                                      .server_transmit = outcome->value().t3};
   } else if (outcome) {
     result.outcome = outcome->error();
   }

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "compare/comparison_page.h"
 #include "compare/comparison_types.h"
 #include "compare/csv_log.h"
 #include "compare/outstanding_queries.h"
@@ -17,14 +16,8 @@
 #include "runtime/async_mutex.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
-#include "ui/display_flags.h"
 
 namespace kestrave {
-
-namespace ui {
-class Frame;
-class PanelLayout;
-}  // namespace ui
 
 inline constexpr std::chrono::nanoseconds COMPARISON_QUERY_TIMEOUT = std::chrono::milliseconds(900);
 inline constexpr std::size_t COMPARISON_QUERIES_IN_FLIGHT = 8;
@@ -41,8 +34,9 @@ struct RunSettings {
 RunSettings clamp_run_settings(std::uint32_t interval_secs, std::uint32_t cycle_count);
 
 // Compares the local clock with every configured server: runs of query cycles on
-// the task run time, results applied to per-server histories on the GUI thread.
-// Nothing here waits on the network; queries report only through the channel.
+// the task run time, results applied to per-server histories on the thread that
+// owns the comparison (the GUI thread, or the monitor's main thread). Nothing here
+// waits on the network or draws; queries report only through the channel.
 class ServerComparison {
  public:
   // Reads the server list (without "system" entries) from settings.txt.
@@ -67,12 +61,6 @@ class ServerComparison {
   // Records every server's estimated time once 10 whole seconds have passed.
   void maybe_take_snapshot(MonoClock::time_point now = MonoClock::now());
 
-  // The page, once per frame while it is shown: paces itself, applies results,
-  // takes snapshots, then draws the control bar (with the menu), the cards and the
-  // charts. `monospace` is the snapshot table's font (the current font when null).
-  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
-            ImFont* monospace);
-
   // Starts or ends the CSV run log. Started, it creates "kestrave-YYYYMMDD-HHMMSS.csv"
   // (`now`, local time; "…-2.csv" and on when that exists) in the working
   // directory; should that fail, logging stays off and `csv_error` says why. A
@@ -94,8 +82,6 @@ class ServerComparison {
 
   std::uint32_t cycle_interval_secs = 3;
   std::uint32_t cycle_count = 60;
-  bool performance_max = false;
-  bool show_stats = false;  // the statistics table between the cards and the charts
 
  private:
   using ResultChannel = std::pair<Sender<ServerResult>, Receiver<ServerResult>>;
@@ -103,8 +89,6 @@ class ServerComparison {
   ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query,
                    ResultChannel channel);
 
-  void draw_controls(float scale, bool light_bar);
-  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
   // Writes one applied result to the log; a failure ends logging.
   void log_result(const ServerResult& result, const std::string& time);
   void stop_logging_with(const Error& error);
@@ -138,7 +122,6 @@ class ServerComparison {
   std::uint64_t current_run_ = 0;    // of the newest result applied
   std::unique_ptr<CsvLog> csv_log_;  // flushed and closed with the comparison
   std::string csv_error_;
-  ComparisonCharts charts_;
 };
 
 }  // namespace kestrave

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "main/version.h"
+
 namespace kestrave {
 namespace {
 
@@ -46,6 +48,8 @@ void show_about_window(bool& show_about, const ui::PanelLayout& layout, float sc
                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   if (open_now) {
     ImGui::TextUnformatted("Kestrave");
+    ImGui::SameLine();
+    ImGui::TextDisabled("version %s", VERSION);
     ImGui::Dummy(ImVec2(0, 4 * scale));
     ImGui::Separator();
     for (const char* line : TERMS) ImGui::TextUnformatted(line);
@@ -53,7 +57,7 @@ void show_about_window(bool& show_about, const ui::PanelLayout& layout, float sc
     ImGui::TextUnformatted("See LICENSE.txt for the full terms.");
     ImGui::Separator();
     for (const char* line : CONTACT) ImGui::TextUnformatted(line);
-    ImGui::TextUnformatted("- Web:");
+    ImGui::TextUnformatted("Web:");
     ImGui::SameLine();
     ui::hyperlink(MAKER_DOMAIN, MAKER_PAGE, open);
   }

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "compare/server_comparison.h"
+#include "compare_page/comparison_page.h"
 #include "fonts/font_set.h"
 #include "invert/invert_frame.h"
 #include "main/about_window.h"
@@ -42,12 +43,16 @@ ClockApp::ClockApp(ui::CreationContext& context, ClockAppParts parts)
   if (runtime_ != nullptr) {
     compare_ = parts.make_comparison ? parts.make_comparison(*runtime_)
                                      : comparison_from_settings(*runtime_);
-    if (compare_ != nullptr) compare_->performance_max = performance_max;
+    if (compare_ != nullptr) {
+      compare_page_ = std::make_unique<ComparisonPage>(*compare_);
+      compare_page_->performance_max = performance_max;
+    }
   }
 }
 
 ClockApp::~ClockApp() {
   clock_.reset();
+  compare_page_.reset();
   compare_.reset();
   runtime_.reset();
 }
@@ -97,8 +102,8 @@ void ClockApp::show_page(ui::Frame& frame, ui::PanelLayout& layout) {
     if (fonts != nullptr) clock_->show(frame, layout, flags_, *fonts);
     return;
   }
-  if (compare_ != nullptr) {
-    compare_->show(frame, layout, flags_, fonts != nullptr ? fonts->monospace() : nullptr);
+  if (compare_page_ != nullptr) {
+    compare_page_->show(frame, layout, flags_, fonts != nullptr ? fonts->monospace() : nullptr);
     return;
   }
   layout.begin_central_panel("##veltrane-missing");

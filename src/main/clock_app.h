@@ -12,6 +12,7 @@
 
 namespace kestrave {
 
+class ComparisonPage;
 class FontSet;
 class ServerComparison;
 
@@ -48,6 +49,7 @@ class ClockApp final : public ui::App {
   bool options_open() const { return options_open_; }
   MilliClock& clock() { return *clock_; }
   ServerComparison* comparison() { return compare_.get(); }
+  ComparisonPage* comparison_page() { return compare_page_.get(); }
   const InvertSchedule& schedule() const { return schedule_; }
 
  private:
@@ -59,9 +61,10 @@ class ClockApp final : public ui::App {
   void show_page(ui::Frame& frame, ui::PanelLayout& layout);
 
   std::function<const FontSet*()> fonts_;
-  // Destroyed bottom-up: clock, comparison, run time.
+  // Destroyed bottom-up: clock, page, comparison, run time.
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<ServerComparison> compare_;
+  std::unique_ptr<ComparisonPage> compare_page_;
   std::unique_ptr<MilliClock> clock_;
 
   DisplayFlags flags_;

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -19,17 +20,17 @@ ui::WindowLevel level_for(bool always_on_top) {
   return always_on_top ? ui::WindowLevel::AlwaysOnTop : ui::WindowLevel::Normal;
 }
 
-// A row of two radio buttons for one base colour, in two columns at `columns`
-// (window coordinates); true when it changed.
-bool colour_row(const char* label, const float (&columns)[2], bool& white, bool white_first) {
+// A row of two radio buttons for one base colour, "Black" then "White" in every
+// row, in two columns at `columns` (window coordinates); true when it changed.
+bool colour_row(const char* label, const float (&columns)[2], bool& white) {
   ImGui::PushID(label);
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(label);
   bool changed = false;
   for (int i = 0; i < 2; ++i) {
-    const bool option = i == 0 ? white_first : !white_first;
+    const bool option = i == 1;
     ImGui::SameLine(columns[i]);
-    if (ImGui::RadioButton(option ? "White" : "black", white == option) && white != option) {
+    if (ImGui::RadioButton(option ? "White" : "Black", white == option) && white != option) {
       white = option;
       changed = true;
     }
@@ -92,6 +93,7 @@ void draw_options_contents(OptionsState state, ui::WindowControl& main_window,
   ImGui::Separator();
 
   if (ImGui::Checkbox("fix", &state.frameless)) main_window.set_decorated(!state.frameless);
+  ui::hover_text("Hide the window's title bar and border");
   ImGui::Separator();
 
   bool enabled = state.schedule.enabled;
@@ -104,6 +106,15 @@ void draw_options_contents(OptionsState state, ui::WindowControl& main_window,
     }
   }
   ui::hover_text("Invert colors on schedule");
+  if (state.schedule.enabled && state.schedule.next_check) {
+    // Monotonic time has no time of day: the wait from now, on the wall clock,
+    // to the nearest second (the two clocks are read a moment apart).
+    const LocalDateTime next = LocalDateTime::now().plus(
+        *state.schedule.next_check - MonoClock::now() + std::chrono::milliseconds(500));
+    ImGui::Indent(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::TextDisabled("next inversion at %s", next.format_hms().c_str());
+    ImGui::Unindent(ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x);
+  }
   ImGui::Separator();
 
   ImGui::TextUnformatted("Base Colors");
@@ -114,13 +125,13 @@ void draw_options_contents(OptionsState state, ui::WindowControl& main_window,
                 ImGui::CalcTextSize("Menu").x});
   const float radio_width =
       ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
-      std::max(ImGui::CalcTextSize("black").x, ImGui::CalcTextSize("White").x);
+      std::max(ImGui::CalcTextSize("Black").x, ImGui::CalcTextSize("White").x);
   const float first = style.WindowPadding.x + label_width + 2 * style.ItemSpacing.x;
   const float columns[2] = {first, first + radio_width + 2 * style.ItemSpacing.x};
   DisplayFlags& flags = state.flags;
-  colour_row("Digital", columns, flags.digital_white, false);
-  colour_row("Analog", columns, flags.analog_white, true);
-  if (colour_row("Menu", columns, flags.menu_white, false)) {
+  colour_row("Digital", columns, flags.digital_white);
+  colour_row("Analog", columns, flags.analog_white);
+  if (colour_row("Menu", columns, flags.menu_white)) {
     apply_theme(main_style, flags.menu_white, flags.inverted);
     // This window takes the main window's colours every frame; from now on
     // rather than from the next frame.

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <string>
@@ -10,6 +11,8 @@
 #include "milli_clock/clock_panel_logic.h"
 #include "milli_clock/milli_clock.h"
 #include "text/program_texts.h"
+#include "ui/elided_label.h"
+#include "ui/flow_row.h"
 #include "ui/frame.h"
 #include "ui/panels.h"
 #include "ui/widgets.h"
@@ -26,32 +29,30 @@ constexpr const char* VIEW_COMBO_ID = "##milli_clock_view";
 constexpr const char* INTERVAL_FIELD_ID = "##milli_clock_interval";
 
 constexpr float COMBO_MIN_WIDTH = 100.0f;  // points
-constexpr float COMBO_MAX_WIDTH = 320.0f;
+constexpr float COMBO_MAX_WIDTH = 200.0f;
 constexpr float INTERVAL_FIELD_WIDTH = 70.0f;
-// Drag speed of the interval field: units per point of mouse travel.
-constexpr float INTERVAL_DRAG_PER_POINT = 0.25f;
 
 // The widest of `labels` in the current font.
 template <class Labels>
 float widest_text(const Labels& labels) {
   float text = 0.0f;
-  for (const auto& label : labels) {
-    const std::string_view l(label);
-    text = std::max(text, ImGui::CalcTextSize(l.data(), l.data() + l.size()).x);
-  }
+  for (const auto& label : labels) text = std::max(text, ui::text_width(label));
   return text;
 }
 
-// Wide enough for text `text` wide and the arrow, within bounds.
+// Wide enough for text `text` wide and the arrow, within bounds: a long label is
+// cut short rather than pushing the rest of the row away.
 float combo_width(float text, float scale) {
   const float w = text + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight();
   return std::clamp(w, COMBO_MIN_WIDTH * scale, COMBO_MAX_WIDTH * scale);
 }
 
-void server_combo(ClockPanelModel& m, float scale) {
-  const std::size_t before = m.selected;
-  // An index past the list means its last entry, as for the worker.
-  const ServerEntry& current = m.servers[std::min(before, m.servers.size() - 1)];
+// The text room of a combo box `width` wide beside its arrow.
+float combo_text_room(float width) {
+  return width - ImGui::GetStyle().FramePadding.x * 2.0f - ImGui::GetFrameHeight();
+}
+
+float server_combo_width(ClockPanelModel& m, float scale) {
   LabelWidthCache& cache = m.server_label_width;
   if (cache.font != ImGui::GetFont() || cache.font_size != ImGui::GetFontSize()) {
     std::vector<std::string_view> labels;
@@ -59,8 +60,19 @@ void server_combo(ClockPanelModel& m, float scale) {
     for (const ServerEntry& s : m.servers) labels.push_back(s.label);
     cache = {ImGui::GetFont(), ImGui::GetFontSize(), widest_text(labels)};
   }
-  ImGui::SetNextItemWidth(combo_width(cache.width, scale));
-  if (ImGui::BeginCombo(SERVER_COMBO_ID, current.label.c_str())) {
+  return combo_width(cache.width, scale);
+}
+
+void server_combo(ClockPanelModel& m, float width) {
+  const std::size_t before = m.selected;
+  // An index past the list means its last entry, as for the worker.
+  const ServerEntry& current = m.servers[std::min(before, m.servers.size() - 1)];
+  const std::string shown =
+      ui::elide_to_width(current.label, combo_text_room(width), ui::text_width);
+  ImGui::SetNextItemWidth(width);
+  const bool open = ImGui::BeginCombo(SERVER_COMBO_ID, shown.c_str());
+  if (!open && shown.size() != current.label.size()) ui::hover_text(current.label.c_str());
+  if (open) {
     for (std::size_t i = 0; i < m.servers.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       const bool is_selected = i == m.selected;
@@ -73,11 +85,15 @@ void server_combo(ClockPanelModel& m, float scale) {
   if (m.selected != before) m.send(ClockCommand{ClockCommand::SelectServer{m.selected}});
 }
 
-void view_combo(ClockPanelModel& m, float scale) {
-  const ClockViewMode before = m.view_mode;
+std::array<std::string_view, CLOCK_VIEW_MODES.size()> view_labels() {
   std::array<std::string_view, CLOCK_VIEW_MODES.size()> labels{};
   for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = view_mode_text(CLOCK_VIEW_MODES[i]);
-  ImGui::SetNextItemWidth(combo_width(widest_text(labels), scale));
+  return labels;
+}
+
+void view_combo(ClockPanelModel& m, float width) {
+  const ClockViewMode before = m.view_mode;
+  ImGui::SetNextItemWidth(width);
   if (ImGui::BeginCombo(VIEW_COMBO_ID, std::string(view_mode_text(m.view_mode)).c_str())) {
     for (const ClockViewMode mode : CLOCK_VIEW_MODES) {
       const bool is_selected = mode == m.view_mode;
@@ -92,80 +108,103 @@ void view_combo(ClockPanelModel& m, float scale) {
   if (m.view_mode != before) m.size = 1.0f;
 }
 
-void size_controls(ClockPanelModel& m) {
-  ui::vertical_separator();
-  ImGui::AlignTextToFramePadding();
+// The percentage sits in a slot as wide as the widest, so that "+" stays under
+// the pointer while the number of digits changes.
+float percent_slot() {
+  return ui::text_width("300%");
+}
+
+float size_controls_width() {
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  return ui::text_width("Size") + gap + ui::button_width(texts::SIZE_DOWN) + gap + percent_slot() +
+         gap + ui::button_width("+");
+}
+
+// `drawn` is the size the readout is drawn at, which the window's width may hold
+// below `m.size`: it is what the label shows and what "−" steps down from, and
+// "+" rests while the readout cannot grow. Outside the digital view, which
+// alone has a size, the controls keep their place but rest.
+void size_controls(ClockPanelModel& m, float drawn) {
+  const bool digital = m.view_mode == ClockViewMode::Digital;
+  if (!digital) drawn = 1.0f;
+  ImGui::BeginDisabled(!digital);
   ui::label("Size");
   ImGui::SameLine();
-  if (ImGui::Button(texts::SIZE_DOWN)) m.size = step_size(m.size, -1);
-  // The percentage sits in a fixed slot so that "+" stays under the pointer
-  // while the number of digits changes.
+  if (ImGui::Button(texts::SIZE_DOWN)) m.size = step_size(std::min(m.size, drawn), -1);
   ImGui::SameLine();
-  const std::string percent = size_percent_text(m.size);
-  const float slot = ImGui::CalcTextSize("300%").x;
+  const std::string percent = size_percent_text(std::min(m.size, drawn));
+  const float slot = percent_slot();
   const float x = ImGui::GetCursorPosX();
-  ImGui::SetCursorPosX(x + std::max(0.0f, (slot - ImGui::CalcTextSize(percent.c_str()).x) * 0.5f));
+  ImGui::SetCursorPosX(x + std::max(0.0f, (slot - ui::text_width(percent)) * 0.5f));
   ui::label(percent);
   ImGui::SameLine(x + slot + ImGui::GetStyle().ItemSpacing.x);
   // Applied after the label: the label shows it from the next frame on.
+  ImGui::BeginDisabled(digital && !readout_can_grow(m.size, drawn));
   if (ImGui::Button("+")) m.size = step_size(m.size, +1);
+  ImGui::EndDisabled();
+  ImGui::EndDisabled();
 }
 
 // Every change of the interval makes the worker synchronise at once: the field
-// edits a draft and applies it once, when the edit ends (Enter, the field losing
-// focus, the end of a drag), not at every typed digit or drag step.
-void interval_field(ClockPanelModel& m, float scale) {
-  ImGuiStorage& storage = *ImGui::GetStateStorage();
-  const ImGuiID editing_id = ImGui::GetID("##interval_editing");
-  const ImGuiID draft_id = ImGui::GetID("##interval_draft");
-  // The draft fits an int: typed values beyond it end at the upper bound anyway.
-  std::uint64_t value = m.interval_secs;
-  if (storage.GetBool(editing_id)) value = static_cast<std::uint64_t>(storage.GetInt(draft_id));
-  // Bounds given to the drag keep it from wrapping below zero; typed values are
-  // clamped when applied.
-  const std::uint64_t lo = clamp_panel_interval(0);
-  const std::uint64_t hi = clamp_panel_interval(UINT64_MAX);
-  ImGui::SetNextItemWidth(INTERVAL_FIELD_WIDTH * scale);
-  ImGui::DragScalar(INTERVAL_FIELD_ID, ImGuiDataType_U64, &value, INTERVAL_DRAG_PER_POINT / scale,
-                    &lo, &hi);
-  const bool active = ImGui::IsItemActive();
-  storage.SetBool(editing_id, active);
-  storage.SetInt(draft_id, static_cast<int>(std::min<std::uint64_t>(value, INT_MAX)));
-  if (!ImGui::IsItemDeactivatedAfterEdit()) return;
-  const std::uint64_t applied = clamp_panel_interval(value);
-  if (applied == m.interval_secs) return;
-  m.interval_secs = applied;
-  m.send(ClockCommand{ClockCommand::SetInterval{applied}});
-}
-
-void status(ClockPanelModel& m, bool light_panel) {
-  const StatusLine line = status_line(m.sync_state(), std::chrono::steady_clock::now());
-  if (line.kind == StatusLine::Kind::Normal) {
-    ui::label(line.text);
-    return;
+// applies what was typed once, when the edit ends.
+void interval_field(ClockPanelModel& m, float width) {
+  if (ui::whole_number_field(INTERVAL_FIELD_ID, m.interval_secs, width, clamp_panel_interval)) {
+    m.send(ClockCommand{ClockCommand::SetInterval{m.interval_secs}});
   }
-  ui::coloured_label(line.text, status_colour(line.kind, light_panel));
-  if (!line.hover.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", line.hover.c_str());
 }
 
-void controls_row(ClockPanelModel& m, float scale, bool light_panel) {
-  ImGui::AlignTextToFramePadding();
+void status(const StatusLine& line, bool light_panel) {
+  // Never wider than the panel: cut short, whole when hovered.
+  const float room = ImGui::GetContentRegionAvail().x;
+  const std::string shown = ui::elide_to_width(line.text, room, ui::text_width);
+  if (line.kind == StatusLine::Kind::Normal) {
+    ui::label(shown);
+  } else {
+    ui::coloured_label(shown, status_colour(line.kind, light_panel));
+  }
+  if (ImGui::IsItemHovered()) {
+    std::string hover = shown.size() != line.text.size() ? line.text : std::string();
+    if (!line.hover.empty() && line.text.find(line.hover) == std::string::npos) {
+      hover += (hover.empty() ? "" : "\n") + line.hover;
+    }
+    if (!hover.empty()) ImGui::SetTooltip("%s", hover.c_str());
+  }
+}
+
+// The controls go on to the next line where the window is too narrow for them;
+// the status line, the one that says whether the clock is in step, comes last
+// and gets a line of its own rather than being cut.
+void controls_row(ClockPanelModel& m, float scale, bool light_panel, float drawn_size) {
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  ui::FlowRow row;
+
+  const float server_width = server_combo_width(m, scale);
+  row.place(ui::text_width("NTP Server:") + gap + server_width);
   ui::label("NTP Server:");
   ImGui::SameLine();
-  server_combo(m, scale);
-  ImGui::SameLine();
+  server_combo(m, server_width);
+
+  const float view_width = combo_width(widest_text(view_labels()), scale);
+  row.place(ui::text_width("View:") + gap + view_width);
   ui::label("View:");
   ImGui::SameLine();
-  view_combo(m, scale);
-  if (m.view_mode == ClockViewMode::Digital) size_controls(m);
-  ui::vertical_separator();
+  view_combo(m, view_width);
+
+  row.place(size_controls_width(), -1.0f, true);
+  size_controls(m, drawn_size);
+
+  row.place(ui::button_width("Sync Now"), -1.0f, true);
   if (ImGui::Button("Sync Now")) m.send(ClockCommand{ClockCommand::SyncNow{}});
-  ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 12.0f * scale);
+
+  const float field_width = INTERVAL_FIELD_WIDTH * scale;
+  row.place(ui::text_width("Interval(s)") + gap + field_width, gap + 12.0f * scale);
   ui::label("Interval(s)");
   ImGui::SameLine();
-  interval_field(m, scale);
-  ImGui::SameLine();
-  status(m, light_panel);
+  interval_field(m, field_width);
+
+  const StatusLine line = status_line(m.sync_state(), std::chrono::steady_clock::now());
+  row.place(ui::text_width(line.text));
+  status(line, light_panel);
 }
 
 void clock_area(const ClockPanelModel& m, const DisplayFlags& flags, const FontSet& fonts,
@@ -201,7 +240,10 @@ void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
   if (flags.menu_visible) {
     layout.begin_top_panel(CONTROLS_PANEL_ID);
     ImGui::Dummy(ImVec2(0.0f, 6.0f * s));
-    controls_row(model, s, uses_light_colours(flags.menu_white, flags.inverted));
+    // The size the readout will be drawn at in the clock area, as wide as the window.
+    const float drawn =
+        fit_readout_line(fonts, layout.free_max().x - layout.free_min().x, model.size).drawn_size;
+    controls_row(model, s, uses_light_colours(flags.menu_white, flags.inverted), drawn);
     ImGui::Dummy(ImVec2(0.0f, 4.0f * s));
     layout.end_top_panel();  // its lower edge is the bar's one rule
   }

@@ -6,6 +6,7 @@
 
 #include "clock/palettes.h"
 #include "milli_clock/sync_worker.h"
+#include "time/duration_text.h"
 
 namespace kestrave {
 
@@ -14,6 +15,10 @@ float step_size(float size, int steps) {
   // half-way between two tenths rounds away from zero as it should.
   const double tenths = std::round(10.0 * static_cast<double>(size)) + steps;
   return std::clamp(static_cast<float>(tenths / 10.0), MIN_READOUT_SIZE, MAX_READOUT_SIZE);
+}
+
+bool readout_can_grow(float size, float drawn) {
+  return size < MAX_READOUT_SIZE && drawn >= size;
 }
 
 std::string size_percent_text(float size) {
@@ -27,7 +32,13 @@ std::uint64_t clamp_panel_interval(std::uint64_t secs) {
 }
 
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now) {
-  if (state.error) return {"Error: " + *state.error, StatusLine::Kind::Error, state.failure_reason};
+  if (state.error) {
+    std::string text = "Error: " + *state.error;
+    if (!state.failure_reason.empty() && state.failure_reason != *state.error) {
+      text += " (" + state.failure_reason + ")";
+    }
+    return {std::move(text), StatusLine::Kind::Error, state.failure_detail};
+  }
   if (!state.last_sync) return {"Waiting for sync...", StatusLine::Kind::Normal, {}};
 
   std::string text = state.authenticated ? "OK NTS " : "OK ";
@@ -35,8 +46,7 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
   text += state.rtt_ms ? std::to_string(*state.rtt_ms) + " ms" : std::string("-");
   if (state.next_sync) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(*state.next_sync - now);
-    const std::int64_t secs = std::clamp<std::int64_t>(left.count(), 0, MAX_SHOWN_NEXT_SYNC_SECS);
-    text += "  next " + std::to_string(secs) + " sec";
+    text += ", next " + duration_text(left.count());
   }
   text += ")";
   return {std::move(text), StatusLine::Kind::Success, {}};

@@ -25,6 +25,9 @@ inline constexpr float READOUT_SIZE_STEP = 0.1f;
 // The size factor after one click on "−" (`steps` = −1) or "+" (+1): moved by a
 // tenth, rounded to tenths (half away from zero), kept within 0.8 … 3.0.
 float step_size(float size, int steps);
+// Whether "+" can make the readout larger: it is below the largest size and
+// drawn at `size` (`drawn`), not held smaller by the window's width.
+bool readout_can_grow(float size, float drawn);
 // The size factor as the panel shows it: "100%".
 std::string size_percent_text(float size);
 
@@ -37,18 +40,16 @@ inline constexpr ImU32 STATUS_ERROR_COLOUR = IM_COL32(255, 107, 107, 255);
 inline constexpr ImU32 STATUS_SUCCESS_COLOUR_LIGHT = IM_COL32(0, 112, 40, 255);
 inline constexpr ImU32 STATUS_ERROR_COLOUR_LIGHT = IM_COL32(180, 0, 0, 255);
 
-// Longest wait the status line counts down, in seconds.
-inline constexpr std::int64_t MAX_SHOWN_NEXT_SYNC_SECS = 9999;
-
 struct StatusLine {
   enum class Kind { Normal, Success, Error };
   std::string text;
   Kind kind = Kind::Normal;
   std::string hover;  // shown when the line is hovered, when not empty
 };
-// The status line for the worker's state at monotonic time `now`: the error (with
-// the failure's reason to hover) if there is one, else "Waiting for sync..." until a first
-// synchronisation, else its time, the round trip and the seconds until the next one.
+// The status line for the worker's state at monotonic time `now`: the error and
+// the failure's short reason, with the whole error to hover, if there is one, else
+// "Waiting for sync..." until a first synchronisation, else its time, the round
+// trip and the wait until the next one.
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);
 // The colour of a success or error status on a light or dark panel.
 constexpr ImU32 status_colour(StatusLine::Kind kind, bool light_panel) {

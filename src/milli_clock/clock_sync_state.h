@@ -22,9 +22,10 @@ struct ClockSyncState {
   bool authenticated = false;
   // Text of the last failure; cleared by every success.
   std::optional<std::string> error;
-  // Why the last query failed, in a short plain text ("time-out", …); set and
-  // cleared with `error`.
+  // Why the last query failed, in a few words ("no reply", …), and in full (the
+  // error's whole chain); set and cleared with `error`.
   std::string failure_reason;
+  std::string failure_detail;
 };
 
 }  // namespace kestrave

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ntp/query_failure.h"
+#include "nts/failure_summary.h"
 
 namespace kestrave {
 namespace {
@@ -70,6 +71,7 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     shared.state.authenticated = false;
     shared.state.error.reset();
     shared.state.failure_reason.clear();
+    shared.state.failure_detail.clear();
     return;
   }
 
@@ -85,13 +87,16 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     shared.state.authenticated = sample.value().authenticated;
     shared.state.error.reset();
     shared.state.failure_reason.clear();
+    shared.state.failure_detail.clear();
   } else {
-    // The status line keeps its short text; the reason shows when it is
-    // hovered. The last good offset stays in force.
-    std::string reason = failure_reason(sample.error());
+    // The status line names the reason in a few words; the whole error shows
+    // when it is hovered. The last good offset stays in force.
+    std::string reason = short_failure_reason(sample.error());
+    std::string detail = sample.error().chain();
     std::lock_guard lock(shared.state_mutex);
     shared.state.error = std::string(QUERY_FAILED_TEXT);
     shared.state.failure_reason = std::move(reason);
+    shared.state.failure_detail = std::move(detail);
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "error/error.h"
@@ -10,6 +12,19 @@
 #include "time/time_arithmetic.h"
 
 namespace kestrave {
+
+// What a reply says of the server's own clock (RFC 5905 §7.3).
+struct ServerClockInfo {
+  std::uint8_t leap = 0;  // 0 none, 1 +1 s at the end of the day, 2 −1 s, 3 not synchronised
+  std::uint8_t version = 0;
+  std::int8_t poll = 0;       // log2 seconds
+  std::int8_t precision = 0;  // log2 seconds
+  double root_delay_s = 0;
+  double root_dispersion_s = 0;
+  std::array<std::uint8_t, 4> reference_id{};             // as on the wire
+  std::optional<WallClock::time_point> reference_time{};  // empty when the field is 0
+  friend bool operator==(const ServerClockInfo&, const ServerClockInfo&) = default;
+};
 
 // The four wall-clock time points and the stratum of one successful exchange.
 struct NtpSample {
@@ -22,6 +37,7 @@ struct NtpSample {
   WallClock::time_point t4;
   std::uint8_t stratum = 0;    // never 0
   bool authenticated = false;  // by NTS: the reply's authenticator verified
+  ServerClockInfo server{};
 };
 
 // The failure of one exchange: an outer message, its cause and, where known, why

@@ -73,13 +73,37 @@ NtpPacket encode_request(NtpTimestamp transmit) {
 
 NtpReply decode_reply(std::span<const std::uint8_t> datagram) {
   return {
+      .leap = static_cast<std::uint8_t>(datagram[0] >> 6),
+      .version = static_cast<std::uint8_t>((datagram[0] >> 3) & 0x07),
       .mode = static_cast<std::uint8_t>(datagram[0] & 0x07),
       .stratum = datagram[1],
+      .poll = static_cast<std::int8_t>(datagram[2]),
+      .precision = static_cast<std::int8_t>(datagram[3]),
+      .root_delay = read_u32(datagram, 4),
+      .root_dispersion = read_u32(datagram, 8),
       .reference_id = {datagram[12], datagram[13], datagram[14], datagram[15]},
+      .reference = read_timestamp(datagram, 16),
       .originate = read_timestamp(datagram, 24),
       .receive = read_timestamp(datagram, 32),
       .transmit = read_timestamp(datagram, 40),
   };
+}
+
+ServerClockInfo server_clock_info(const NtpReply& reply, WallClock::time_point reference) {
+  constexpr double SHORT_FORMAT_UNIT = 1.0 / 65536.0;
+  ServerClockInfo info{.leap = reply.leap,
+                       .version = reply.version,
+                       .poll = reply.poll,
+                       .precision = reply.precision,
+                       .root_delay_s = reply.root_delay * SHORT_FORMAT_UNIT,
+                       .root_dispersion_s = reply.root_dispersion * SHORT_FORMAT_UNIT,
+                       .reference_id = reply.reference_id};
+  if (reply.reference != NtpTimestamp{}) {
+    if (Result<WallClock::time_point> t = from_ntp_timestamp(reply.reference, reference)) {
+      info.reference_time = t.value();
+    }
+  }
+  return info;
 }
 
 Status check_reply(std::span<const std::uint8_t> datagram, NtpTimestamp sent) {

@@ -40,10 +40,17 @@ NtpPacket encode_request(NtpTimestamp transmit);
 
 // The reply fields this client reads; everything else in the packet is ignored.
 struct NtpReply {
+  std::uint8_t leap = 0;
+  std::uint8_t version = 0;
   std::uint8_t mode = 0;
   std::uint8_t stratum = 0;
+  std::int8_t poll = 0;
+  std::int8_t precision = 0;
+  std::uint32_t root_delay = 0;  // NTP short format: 16.16 fixed-point seconds
+  std::uint32_t root_dispersion = 0;
   // In a stratum-0 reply, the Kiss-o'-Death code ("RATE", "DENY", …).
   std::array<std::uint8_t, 4> reference_id{};
+  NtpTimestamp reference;
   NtpTimestamp originate;
   NtpTimestamp receive;
   NtpTimestamp transmit;
@@ -52,6 +59,11 @@ struct NtpReply {
 // Reads the fields of a reply of at least NTP_PACKET_SIZE bytes; extra bytes
 // (extension fields, a MAC) are ignored.
 NtpReply decode_reply(std::span<const std::uint8_t> datagram);
+
+// What the reply says of the server's clock, its reference time read in the era
+// nearest to `reference` (the exchange's t1); a reference time that does not fit
+// the wall-clock type counts as absent.
+ServerClockInfo server_clock_info(const NtpReply& reply, WallClock::time_point reference);
 
 // The checks a datagram must pass before t4 is read, in this order: its length,
 // the server mode and the originate timestamp echoing `sent`.

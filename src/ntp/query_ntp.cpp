@@ -41,8 +41,12 @@ Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds 
   if (!t2) return t2.error();
   Result<WallClock::time_point> t3 = from_ntp_timestamp(reply.transmit, t1);
   if (!t3) return t3.error();
-  return NtpSample{
-      .t1 = t1, .t2 = t2.value(), .t3 = t3.value(), .t4 = times.received, .stratum = reply.stratum};
+  return NtpSample{.t1 = t1,
+                   .t2 = t2.value(),
+                   .t3 = t3.value(),
+                   .t4 = times.received,
+                   .stratum = reply.stratum,
+                   .server = server_clock_info(reply, t1)};
 }
 
 }  // namespace

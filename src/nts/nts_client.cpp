@@ -104,7 +104,8 @@ Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::
                              .t3 = t3.value(),
                              .t4 = times.received,
                              .stratum = reply.stratum,
-                             .authenticated = true};
+                             .authenticated = true,
+                             .server = server_clock_info(reply, t1)};
   return outcome;
 }
 

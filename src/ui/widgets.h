@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <string_view>
 
 namespace kestrave::ui {
@@ -20,5 +21,13 @@ void vertical_separator(float spacing = -1.0f);
 // Shows `text` next to the mouse while the last item is hovered.
 void hover_text(const char* text);
 bool button_with_hover_text(const char* label, const char* hover);
+
+// A field `width` pixels wide for a whole number, opened for typing by a click
+// (its text selected, so typing replaces it); no drag changes it. What is typed
+// is a draft: `value` takes it (as `clamp` gives it back) only when the edit ends
+// (Enter, or a click elsewhere), and only then, when that changed `value`, does
+// it return true.
+bool whole_number_field(const char* id, std::uint64_t& value, float width,
+                        std::uint64_t (*clamp)(std::uint64_t));
 
 }  // namespace kestrave::ui

@@ -42,6 +42,25 @@ TEST(ChartAxesTest, TicksAreRoundNumbersInsideTheRange) {
   EXPECT_TRUE(nice_ticks({0, std::numeric_limits<double>::infinity()}, 5).values.empty());
 }
 
+TEST(ChartAxesTest, WholeTicksKeepOnlyWholeNumbers) {
+  const struct {
+    AxisRange range;
+    std::vector<double> expected;
+  } cases[] = {
+      {{0, 299}, {0, 50, 100, 150, 200, 250}},  // already whole
+      {{0, 3}, {0, 1, 2, 3}},                   // from steps of 0.5
+      {{-1.2, 1.2}, {-1, 0, 1}},
+      {{3.1, 3.9}, {}},  // no whole sample in sight
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.range.min << " to " << c.range.max);
+    AxisTicks t = nice_ticks(c.range, 7);
+    keep_whole_ticks(t);
+    EXPECT_EQ(t.values, c.expected);
+    EXPECT_EQ(t.decimals, 0);
+  }
+}
+
 TEST(ChartAxesTest, TickLabelsNeverShowMinusZero) {
   EXPECT_EQ(format_tick(-0.2, 1), "-0.2");
   EXPECT_EQ(format_tick(-1e-17, 1), "0.0");

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
@@ -194,9 +196,48 @@ TEST_F(LineChartTest, HoverReadsTheNearestPoint) {
                                                    (20 - chart_.y_range().min) /
                                                    (chart_.y_range().max - chart_.y_range().min)));
   const auto runs = draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(p1.x + 3, p1.y + 2));
-  EXPECT_TRUE(shows(runs, "#1  20.000"));
+  EXPECT_TRUE(shows(runs, "#1: 20.000"));
   const auto away = draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(5, 5));
   EXPECT_FALSE(shows(away, "#1"));
+
+  // With a unit and a note of the caller's for the point: the sample's time, say.
+  chart_.set_readout("ms", [](std::size_t line, std::size_t point) {
+    return "line " + std::to_string(line) + " at 21:14:0" + std::to_string(point);
+  });
+  const auto noted = draw([&](LineChart& c) { c.add_line("S", a); }, ImVec2(p1.x + 3, p1.y + 2));
+  EXPECT_TRUE(shows(noted, "#1: 20.000 ms, line 0 at 21:14:01"));
+}
+
+// The x axis of samples: ticks only at whole samples however far it is zoomed in,
+// and a caption under them.
+TEST_F(LineChartTest, WholeNumberTicksAndACaptionOnTheXAxis) {
+  const std::vector<ChartPoint> a{{0, 1}, {1, 2}, {2, 1}, {3, 2}};
+  chart_.set_x_axis("Sample", true);
+  const auto runs = draw([&](LineChart& c) { c.add_line("S", a); });
+  EXPECT_TRUE(shows(runs, "Sample"));
+  for (const char* tick : {"0", "1", "2", "3"}) EXPECT_TRUE(shows(runs, tick)) << tick;
+  for (const char* half : {"0.5", "1.5", "2.5"}) EXPECT_FALSE(shows(runs, half)) << half;
+  // The caption sits under the plot.
+  const auto caption =
+      std::find_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "Sample"; });
+  ASSERT_NE(caption, runs.end());
+  EXPECT_GT(caption->min.y, chart_.plot_rect().max.y);
+}
+
+// A line given a colour keeps it, wherever it comes among the lines; the colour
+// chosen by name does not depend on the other names.
+TEST_F(LineChartTest, ALineKeepsTheColourItsNameGivesIt) {
+  const std::vector<ChartPoint> a{{0, 0}, {1, 1}};
+  const ImU32 noisy = chart_name_colour("Noisy D");
+  EXPECT_EQ(noisy, chart_name_colour("Noisy D"));
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"Noisy D"}, {"1.Google", "Noisy D"}, {"Z", "Y", "Noisy D"}}) {
+    draw([&](LineChart& c) {
+      for (const std::string& n : names) c.add_line(n, a, chart_name_colour(n));
+    });
+    // Its stroke and its legend swatch.
+    EXPECT_GE(harness::shapes_with_colour(shapes_, noisy).size(), 2u) << names.size();
+  }
 }
 
 // Spikes one sample wide: each segment climbs hundreds of pixels over a few.
@@ -349,7 +390,7 @@ TEST_F(LineChartTest, DragPansAndNewSamplesLeaveTheViewWhereItIs) {
   const double sample = std::round((panned.min + panned.max) / 2);
   const auto runs = draw(more, screen_of(sample, sample * 0.1));
   char readout[32];
-  std::snprintf(readout, sizeof readout, "#%g  %.3f", sample, sample * 0.1);
+  std::snprintf(readout, sizeof readout, "#%g: %.3f", sample, sample * 0.1);
   EXPECT_TRUE(shows(runs, readout)) << readout;
 }
 

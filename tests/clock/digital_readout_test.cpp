@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "clock/palettes.h"
-#include "support/utc_instant.h"
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
+#include "support/utc_instant.h"
 
 namespace kestrave {
 namespace {
@@ -159,18 +159,41 @@ TEST_F(DigitalReadoutTest, ALineWiderThanTheRectangleShrinksToFitIt) {
     const ReadoutFontSizes asked = readout_font_sizes(c.rect.width(), c.size);
     const std::vector<TextRun> runs = draw(at(23, 59, 59, ms(999)), c.rect, c.size);
     ASSERT_EQ(runs.size(), 7u);
-    // The line starts on a whole pixel: up to half a pixel past either edge.
-    EXPECT_GE(runs.front().min.x, c.rect.min.x - 0.5f);
-    EXPECT_LE(runs.back().max.x, c.rect.max.x + 0.5f);
-    // Smaller than asked, but no smaller than needed: it spans nearly all the width.
+    // The line keeps its margin at both ends; it starts on a whole pixel: up to
+    // half a pixel nearer either edge.
+    EXPECT_GE(runs.front().min.x, c.rect.min.x + READOUT_SIDE_MARGIN - 0.5f);
+    EXPECT_LE(runs.back().max.x, c.rect.max.x - READOUT_SIDE_MARGIN + 0.5f);
+    // Smaller than asked, but no smaller than needed: it spans nearly all the room.
     EXPECT_LT(runs.front().size, asked.big);
-    EXPECT_GT(runs.back().max.x - runs.front().min.x, 0.98f * c.rect.width());
+    EXPECT_GT(runs.back().max.x - runs.front().min.x,
+              0.98f * (c.rect.width() - 2 * READOUT_SIDE_MARGIN));
     EXPECT_NEAR(runs.back().size / runs.front().size, asked.small / asked.big, 1e-3);
+    // The size it amounts to, as the clock page shows it.
+    const ReadoutLine line = fit_readout_line(harness_->fonts(), c.rect.width(), c.size);
+    EXPECT_FLOAT_EQ(line.big, runs.front().size);
+    EXPECT_NEAR(line.drawn_size, c.size * runs.front().size / asked.big, 1e-4);
+    EXPECT_LT(line.drawn_size, c.size);
   }
   // 100 % in the same window fits as it is.
   const std::vector<TextRun> fits = draw(at(23, 59, 59, ms(999)), {{0, 0}, {1200, 760}}, 1.0f);
   ASSERT_EQ(fits.size(), 7u);
   EXPECT_NEAR(fits.front().size, 152.0f, 1e-3);
+  EXPECT_EQ(fit_readout_line(harness_->fonts(), 1200, 1.0f).drawn_size, 1.0f);
+}
+
+TEST(ReadoutFitTest, ShrinksOnlyWhatWouldReachTheMargins) {
+  const struct {
+    float line, rect, margin, fit;
+  } cases[] = {
+      {900, 1200, 12, 1.0f},                         // fits
+      {1176, 1200, 12, 1.0f},                        // exactly the room between the margins
+      {1200, 1200, 12, 0.98f},                       // as wide as the rectangle: down to the room
+      {2352, 1200, 12, 0.5f},  {100, 20, 12, 0.0f},  // no room at all
+      {0, 1200, 12, 1.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(readout_fit(c.line, c.rect, c.margin), c.fit) << c.line << " in " << c.rect;
+  }
 }
 
 TEST_F(DigitalReadoutTest, AtDisplayScaleTwoDrawsFromBakesForThatScale) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
+#include "compare_page/comparison_page.h"
 #include "ntp/query_failure.h"
 #include "support/fake_frame.h"
 #include "support/gui_driver.h"
@@ -302,9 +303,10 @@ TEST_F(CsvLogMountedFolder, AFolderThatTakesNoLogTurnsTheCheckboxOffWithTheReaso
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(enter(c.folder));
     auto comparison = ServerComparison::create(*runtime_, {{"1.A", "a"}});
+    ComparisonPage view(*comparison);
     testing::GuiDriver page(*harness_, [&] {
       ui::PanelLayout layout;
-      comparison->show(frame_, layout, flags_, harness_->fonts().monospace());
+      view.show(frame_, layout, flags_, harness_->fonts().monospace());
     });
     page.settle();
     page.click("Log CSV");

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "compare/comparison_types.h"
-#include "compare/stats_table.h"
 
 namespace kestrave {
 namespace {
@@ -92,52 +91,6 @@ TEST(ServerStats, RunningFiguresMatchARecount) {
   // Two ways of summing a thousand squares differ by rounding only: a few ulps
   // per step, far below a relative 1e-9.
   EXPECT_NEAR(*f.jitter_s, sd, sd * 1e-9);
-}
-
-TEST(StatsTable, CellsUseThreeDecimalsAndADashWithoutAValue) {
-  using Cells = std::array<std::string, STATS_COLUMNS>;
-  ServerStats s(300);
-  EXPECT_EQ(stats_cells("1.A", s.figures()),
-            (Cells{"1.A", "0", "0", "–", "–", "–", "–", "–", "–", "–", "–"}));
-  s.add_failure();
-  EXPECT_EQ(stats_cells("1.A", s.figures()),
-            (Cells{"1.A", "0", "1", "100.000", "–", "–", "–", "–", "–", "–", "–"}));
-  ComparisonSample authenticated = sample(12.3456, 20, 2);
-  authenticated.authenticated = true;
-  s.add_sample(authenticated);
-  EXPECT_EQ(stats_cells("1.A", s.figures()), (Cells{"1.A", "1", "1", "50.000", "12.346", "–",
-                                                    "20.000", "20.000", "20.000", "2", "yes"}));
-  std::vector<std::string> lines = stats_tooltip_lines(s.figures());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Jitter: –"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Offset median: 12.346 ms"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "NTS: yes"), lines.end());
-  // The column tells of the last sample; a failure after it leaves it standing.
-  s.add_sample(sample(12.3456, 20, 2));
-  s.add_failure();
-  EXPECT_EQ(stats_cells("1.A", s.figures())[10], "no");
-  lines = stats_tooltip_lines(s.figures());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "NTS: no"), lines.end());
-  s.reset();
-  EXPECT_EQ(stats_cells("1.A", s.figures())[10], "–");
-}
-
-TEST(StatsTable, SortsByAnyColumnWithEmptyFiguresLast) {
-  ServerFigures low, high, empty;
-  low.answered = 5;
-  low.jitter_s = 0.001;
-  low.last_authenticated = true;
-  high.answered = 9;
-  high.jitter_s = 0.004;
-  high.last_authenticated = false;
-  const std::vector<const ServerFigures*> rows = {&high, &empty, &low};
-  const std::vector<std::string> labels = {"b", "c", "a"};
-  using Order = std::vector<std::size_t>;
-  EXPECT_EQ(sorted_stats_rows(rows, labels, 5, true), (Order{2, 0, 1}));   // lowest jitter first
-  EXPECT_EQ(sorted_stats_rows(rows, labels, 5, false), (Order{0, 2, 1}));  // empty still last
-  EXPECT_EQ(sorted_stats_rows(rows, labels, 1, true), (Order{1, 2, 0}));   // 0, 5, 9 answered
-  EXPECT_EQ(sorted_stats_rows(rows, labels, 0, true), (Order{2, 0, 1}));   // by label
-  EXPECT_EQ(sorted_stats_rows(rows, labels, 3, true), (Order{0, 1, 2}));   // no loss yet: as listed
-  EXPECT_EQ(sorted_stats_rows(rows, labels, 10, false), (Order{2, 0, 1}));  // NTS "yes" first
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST_P(AboutWindowTest, ShowsNameTermsAndContactAnchoredBelowTheMenu) {
   about.draw();
   const char* lines[] = {"About / License",
                          "Kestrave",
+                         "version 0.1.0",
                          "Terms of use",
                          "Free to use, at home and at work.",
                          "Copies may be passed on, unchanged.",
@@ -55,14 +56,14 @@ TEST_P(AboutWindowTest, ShowsNameTermsAndContactAnchoredBelowTheMenu) {
                          "Contact",
                          "Maker: Kestrave project",
                          "E-mail: contact@kestrave.example",
-                         "- Web:",
+                         "Web:",
                          "kestrave.example"};
   float last_y = -1;
   for (const char* line : lines) {
     const TextRun* r = about.find(line);
     ASSERT_NE(r, nullptr) << line;
-    // Top to bottom; the link shares the row of "- Web:".
-    if (std::string_view(line) == "kestrave.example") {
+    // Top to bottom; the link shares the row of "Web:".
+    if (std::string_view(line) == "kestrave.example" || std::string_view(line) == "version 0.1.0") {
       EXPECT_EQ(r->min.y, last_y);
     } else {
       EXPECT_GT(r->min.y, last_y) << line;
@@ -70,7 +71,7 @@ TEST_P(AboutWindowTest, ShowsNameTermsAndContactAnchoredBelowTheMenu) {
     last_y = r->min.y;
     EXPECT_LE(r->max.x, window()->Pos.x + window()->Size.x) << line << " fits";
   }
-  EXPECT_NE(about.find("kestrave.example")->colour, about.find("- Web:")->colour);
+  EXPECT_NE(about.find("kestrave.example")->colour, about.find("Web:")->colour);
 
   // Top-right corner 16 points inside the free area's, at its first size.
   const ImGuiWindow* w = window();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compare/server_comparison.h"
+#include "compare_page/comparison_page.h"
 #include "main/menu_bar.h"
 #include "main/options_window.h"
 #include "milli_clock/fake_query.h"
@@ -372,8 +373,8 @@ TEST(ClockAppLifetime, PerformanceLevelReachesClockAndComparison) {
     ClockApp app(creation, std::move(parts));
     const bool max = level == PerformanceLevel::Max;
     EXPECT_EQ(app.clock().performance_max, max);
-    ASSERT_NE(app.comparison(), nullptr);
-    EXPECT_EQ(app.comparison()->performance_max, max);
+    ASSERT_NE(app.comparison_page(), nullptr);
+    EXPECT_EQ(app.comparison_page()->performance_max, max);
   }
 }
 

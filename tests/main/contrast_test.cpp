@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/comparison_page.h"
+#include "compare_page/comparison_page.h"
 #include "main/menu_bar.h"
 #include "milli_clock/clock_panel_logic.h"
 #include "ui/display_flags.h"

@@ -15,7 +15,6 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import program_e2e_test as e2e  # noqa: E402
 from nts_peers import ChronydNts, make_certificate, trusting_only  # noqa: E402
-from screen_text import screen_text  # noqa: E402
 from x11_session import wait_until  # noqa: E402
 
 UNTRUSTED_REASON = "NTS: certificate not trusted"
@@ -29,14 +28,6 @@ HOVER = (380, 125, 320, 175)
 
 
 class NtsWindow(e2e.ProgramWindow):
-    def text_in(self, window, path, scale, box):
-        """The lines read off `box` (left, top, width, height in points of the
-        window's inner area) in the screenshot at `path`."""
-        left, top = self.x.position(window)
-        x, y, width, height = (int(v * scale) for v in box)
-        # Text 13 points high reads best three times enlarged.
-        return screen_text(path, left + x, top + y, width, height, 3.0 / scale)
-
     def logged_rows(self):
         """The comparison's CSV log so far, by label (the header left out)."""
         rows = {}

@@ -162,25 +162,43 @@ TEST_F(OptionsWindowTest, ShowsItsControls) {
        {"On Top", "fix", "Anti Burn-in", "Base Colors", "Digital", "Analog", "Menu"}) {
     EXPECT_NE(options_window_->find(t), nullptr) << t;
   }
-  // Radio buttons: first and second choice of each row, left to right.
-  for (const auto& [row, first, second] : {std::tuple{"Digital", "black", "White"},
-                                           {"Analog", "White", "black"},
-                                           {"Menu", "black", "White"}}) {
-    SCOPED_TRACE(row);
-    EXPECT_LT(centre_of(row, row).x, centre_of(first, row).x);
-    EXPECT_LT(centre_of(first, row).x, centre_of(second, row).x);
-  }
-  // The radio buttons of the three rows stand in two columns.
+  // Radio buttons: "Black" then "White" in every row, in two columns.
   const auto left = [&](const char* text, const char* row) { return run_of(text, row).min.x; };
-  EXPECT_EQ(left("black", "Digital"), left("White", "Analog"));
-  EXPECT_EQ(left("black", "Digital"), left("black", "Menu"));
-  EXPECT_EQ(left("White", "Digital"), left("black", "Analog"));
-  EXPECT_EQ(left("White", "Digital"), left("White", "Menu"));
+  for (const char* row : {"Digital", "Analog", "Menu"}) {
+    SCOPED_TRACE(row);
+    EXPECT_LT(centre_of(row, row).x, centre_of("Black", row).x);
+    EXPECT_LT(centre_of("Black", row).x, centre_of("White", row).x);
+    EXPECT_EQ(left("Black", row), left("Black", "Digital"));
+    EXPECT_EQ(left("White", row), left("White", "Digital"));
+  }
 
-  options_window_->mouse(centre_of("Anti Burn-in"));
+  // A hover text stands beside what it explains, never over its label.
+  for (const auto& [checkbox, hover] : {std::pair{"fix", "Hide the window's title bar and border"},
+                                        {"Anti Burn-in", "Invert colors on schedule"}}) {
+    SCOPED_TRACE(checkbox);
+    options_window_->mouse(centre_of(checkbox));
+    options_window_->draw();
+    options_window_->draw();
+    const TextRun* tip = options_window_->find(hover);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_GT(tip->min.x, run_of(checkbox, checkbox).max.x);
+  }
+}
+
+TEST_F(OptionsWindowTest, AntiBurnInShowsTheNextInversion) {
+  show(true);
+  EXPECT_FALSE(options_window_->shows("next inversion at"));
+  click("Anti Burn-in");
   options_window_->draw();
+  const TextRun* next = options_window_->run_containing("next inversion at ");
+  ASSERT_NE(next, nullptr);
+  // The next boundary of ten minutes on the wall clock: hh:m0:00.
+  const std::string at = next->text.substr(next->text.size() - 8);
+  EXPECT_EQ(at.substr(4), "0:00") << next->text;
+  EXPECT_GT(next->min.y, run_of("Anti Burn-in", "Anti Burn-in").max.y);
+  click("Anti Burn-in");
   options_window_->draw();
-  EXPECT_NE(options_window_->find("Invert colors on schedule"), nullptr);
+  EXPECT_FALSE(options_window_->shows("next inversion at"));
 }
 
 TEST_F(OptionsWindowTest, CheckboxesSetTheirFlagAndCommandTheWindows) {
@@ -236,12 +254,12 @@ TEST_F(OptionsWindowTest, BaseColourRadiosSetTheirFlags) {
   show();
   click("White", "Digital");
   EXPECT_TRUE(flags_.digital_white);
-  click("black", "Analog");
+  click("Black", "Analog");
   EXPECT_FALSE(flags_.analog_white);
   // Clicking the chosen one changes nothing.
-  click("black", "Analog");
+  click("Black", "Analog");
   EXPECT_FALSE(flags_.analog_white);
-  click("black", "Digital");
+  click("Black", "Digital");
   EXPECT_FALSE(flags_.digital_white);
   EXPECT_FALSE(flags_.menu_white);
   EXPECT_FALSE(flags_.inverted);
@@ -270,7 +288,7 @@ TEST_F(OptionsWindowTest, MenuColourRecoloursTheMainWindowAndThisOneAtOnce) {
   EXPECT_TRUE(same(bg(*options_), dark_.Colors[ImGuiCol_WindowBg]));
 
   flags_.inverted = false;
-  click("black", "Menu");
+  click("Black", "Menu");
   EXPECT_FALSE(flags_.menu_white);
   EXPECT_TRUE(same(bg(*main_), dark_.Colors[ImGuiCol_WindowBg]));
   click("White", "Menu");

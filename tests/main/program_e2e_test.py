@@ -24,6 +24,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from fake_ntp import FakeNtpServer  # noqa: E402
+from screen_text import screen_text  # noqa: E402
 from x11_session import X11Session, wait_until  # noqa: E402
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
@@ -103,6 +104,20 @@ class ProgramWindow(unittest.TestCase):
     def settled_screenshot(self, name):
         time.sleep(0.5)  # let the window manager and the first frames finish
         return self.screenshot(name)
+
+    def text_in(self, window, path, scale, box):
+        """The lines read off `box` (left, top, width, height in points of the
+        window's inner area) in the screenshot at `path`."""
+        left, top = self.x.position(window)
+        x, y, width, height = (int(v * scale) for v in box)
+        # Text 13 points high reads best three times enlarged.
+        return screen_text(path, left + x, top + y, width, height, 3.0 / scale)
+
+    def resize(self, window, width, height):
+        """Gives the window's inner area `width` × `height` pixels."""
+        self.x.run("xdotool", "windowsize", window, str(width), str(height))
+        self.assertTrue(wait_until(lambda: self.x.size(window) == (width, height), 10),
+                        self.x.size(window))
 
     def close_window(self, window):
         self.x.run("wmctrl", "-i", "-c", window)
@@ -274,6 +289,44 @@ class ProgramWindow(unittest.TestCase):
         self.settled_screenshot("clock-synchronised")
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
+
+    def narrow_clock_page(self, dpi, scale):
+        """At 800 × 600 points, with a long label in the server box and a server
+        that never answers, the controls go on to a second line and the status
+        line says why the clock is not in step, whole."""
+        silent = FakeNtpServer(answer=False)
+        self.addCleanup(silent.close)
+        with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
+            f.write("performance:LOW\n"
+                    "1.大阪 サーバー 第二 GPS-disciplined stratum-1 reference at Osaka:"
+                    f"127.0.0.1:{silent.port}\n0.system:system\n")
+        self.start_x(dpi)
+        self.start_program()
+        window = self.find_window()
+        self.resize(window, 800 * scale, 600 * scale)
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.assertTrue(wait_until(lambda: silent.arrivals, 15), "the clock asks its server")
+        controls = (0, 20, 800, 80)  # below the menu bar, the two lines of controls
+
+        def status_read():
+            lines = self.text_in(window, self.screenshot(f"clock-800x600-{dpi}"), scale,
+                                 controls)
+            return lines if any("(no reply)" in line for line in lines) else None
+
+        # The time-out takes three seconds; the first frames may take a while.
+        lines = wait_until(status_read, 30, step=0.5)
+        self.assertIsNotNone(lines, self.text_in(
+            window, self.screenshot(f"clock-800x600-{dpi}"), scale, controls))
+        self.assertTrue(any("Error: query failed (no reply)" in line for line in lines), lines)
+        self.assertTrue(any("Interval(s)" in line for line in lines), lines)
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_narrow_clock_page(self):
+        self.narrow_clock_page(None, 1)
+
+    def test_narrow_clock_page_at_scale_2(self):
+        self.narrow_clock_page(192, 2)
 
     def click(self, window, x, y):
         """A left click at (x, y) of the window's inner area, in pixels."""

@@ -91,6 +91,9 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
   ClockSyncState failed_before_any;
   failed_before_any.error = "query failed";
   failed_before_any.next_sync = now_ + 2s;
+  failed_before_any.failure_reason = "no reply";
+  ClockSyncState kissed = failed_after_success;
+  kissed.failure_reason = "Kiss-o'-Death RATE";
 
   const Case cases[] = {
       {"nothing yet", {}, "Waiting for sync...", Kind::Normal},
@@ -101,29 +104,44 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
          return s;
        }(),
        "Waiting for sync...", Kind::Normal},
-      {"failure", failed_before_any, "Error: query failed", Kind::Error},
+      {"failure", failed_before_any, "Error: query failed (no reply)", Kind::Error},
+      {"told to slow down", kissed, "Error: query failed (Kiss-o'-Death RATE)", Kind::Error},
       {"failure after success", failed_after_success, "Error: query failed", Kind::Error},
-      {"success", ok(12, 598s + 900ms), "OK 14:03:27 (RTT 12 ms  next 598 sec)", Kind::Success},
-      {"authenticated", authenticated, "OK NTS 14:03:27 (RTT 12 ms  next 598 sec)",
+      {"success", ok(12, 598s + 900ms), "OK 14:03:27 (RTT 12 ms, next 9 min 58 s)", Kind::Success},
+      {"authenticated", authenticated, "OK NTS 14:03:27 (RTT 12 ms, next 9 min 58 s)",
        Kind::Success},
-      {"failure after authenticated", failed_after_authenticated,
-       "Error: query failed", Kind::Error},
-      {"system clock", ok(std::nullopt, 600s - 1ns), "OK 14:03:27 (RTT -  next 599 sec)",
+      {"failure after authenticated", failed_after_authenticated, "Error: query failed",
+       Kind::Error},
+      {"system clock", ok(std::nullopt, 600s - 1ns), "OK 14:03:27 (RTT -, next 9 min 59 s)",
        Kind::Success},
-      {"due now", ok(0, 0s), "OK 14:03:27 (RTT 0 ms  next 0 sec)", Kind::Success},
-      {"overdue", ok(7, -3s), "OK 14:03:27 (RTT 7 ms  next 0 sec)", Kind::Success},
-      {"under a second", ok(7, 999ms), "OK 14:03:27 (RTT 7 ms  next 0 sec)", Kind::Success},
+      {"due now", ok(0, 0s), "OK 14:03:27 (RTT 0 ms, next 0 s)", Kind::Success},
+      {"overdue", ok(7, -3s), "OK 14:03:27 (RTT 7 ms, next 0 s)", Kind::Success},
+      {"under a second", ok(7, 999ms), "OK 14:03:27 (RTT 7 ms, next 0 s)", Kind::Success},
       {"nothing planned", ok(12, std::nullopt), "OK 14:03:27 (RTT 12 ms)", Kind::Success},
-      {"a day away", ok(12, 86'400s), "OK 14:03:27 (RTT 12 ms  next 9999 sec)", Kind::Success},
-      {"just under the cap", ok(12, 9999s + 999ms), "OK 14:03:27 (RTT 12 ms  next 9999 sec)",
+      {"a day away", ok(12, 86'400s), "OK 14:03:27 (RTT 12 ms, next 24 h)", Kind::Success},
+      {"hours away", ok(12, 9999s + 999ms), "OK 14:03:27 (RTT 12 ms, next 2 h 46 min)",
        Kind::Success},
-      {"largest RTT", ok(4'294'967'295u, 1s), "OK 14:03:27 (RTT 4294967295 ms  next 1 sec)",
+      {"largest RTT", ok(4'294'967'295u, 1s), "OK 14:03:27 (RTT 4294967295 ms, next 1 s)",
        Kind::Success},
   };
   for (const Case& c : cases) {
     const StatusLine line = status_line(c.state, now_);
     EXPECT_EQ(line.text, c.text) << c.what;
     EXPECT_EQ(line.kind, c.kind) << c.what;
+  }
+}
+
+TEST(ClockPanelLogic, PlusRestsAtTheLargestSizeAndWhileTheWindowHoldsTheReadoutSmaller) {
+  const struct {
+    float size, drawn;
+    bool can_grow;
+  } cases[] = {
+      {1.0f, 1.0f, true},  {2.9f, 2.9f, true},
+      {3.0f, 3.0f, false}, {2.0f, 1.63f, false},  // the window's width holds it at 163 %
+      {0.8f, 0.8f, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readout_can_grow(c.size, c.drawn), c.can_grow) << c.size << " drawn " << c.drawn;
   }
 }
 

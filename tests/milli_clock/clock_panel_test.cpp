@@ -7,6 +7,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,8 +117,8 @@ TEST_F(ClockPanelTest, ServerLabelsAreMeasuredOnce) {
 
 TEST_F(ClockPanelTest, ControlsRowLeftToRightAboveTheClock) {
   FakeClockPage& p = *page_;
-  const char* order[] = {"NTP Server:", "0.system",    "View:", "Split",
-                         "Sync Now",    "Interval(s)", "600",   "Waiting for sync..."};
+  const char* order[] = {"NTP Server:", "0.system", "View:",       "Split", "Size",
+                         "100%",        "Sync Now", "Interval(s)", "600",   "Waiting for sync..."};
   std::optional<ImVec2> previous;
   for (const char* text : order) {
     const std::optional<ImVec2> at = p.centre_of(text);
@@ -127,7 +129,8 @@ TEST_F(ClockPanelTest, ControlsRowLeftToRightAboveTheClock) {
     }
     previous = at;
   }
-  EXPECT_FALSE(p.shows("Size"));  // only in the digital view
+  // Outside the digital view the size controls keep their place but rest (faded).
+  EXPECT_LT(p.run_containing("Size")->colour >> IM_COL32_A_SHIFT, 255u);
   EXPECT_EQ(p.run_containing("Waiting for sync...")->colour, ImGui::GetColorU32(ImGuiCol_Text));
   // The row sits 6 points below the top, the clock below the row.
   EXPECT_GT(previous->y, 6.0f);
@@ -146,7 +149,7 @@ TEST_F(ClockPanelTest, StatusLineInItsColours) {
   p.state.rtt_ms = 12;
   p.state.next_sync = std::chrono::steady_clock::now() + 598s + 900ms;
   p.draw();
-  const TextRun* ok = p.run_containing("OK 10:08:37 (RTT 12 ms  next 598 sec)");
+  const TextRun* ok = p.run_containing("OK 10:08:37 (RTT 12 ms, next 9 min 58 s)");
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->colour, STATUS_SUCCESS_COLOUR);
   EXPECT_EQ(ok->colour, IM_COL32(107, 255, 147, 255));
@@ -181,12 +184,17 @@ TEST_F(ClockPanelTest, SyncNowSendsOneCommandPerClick) {
   EXPECT_EQ(describe(p.sent), (Sent{"SyncNow", "SyncNow"}));
 }
 
-TEST_F(ClockPanelTest, SizeControlsOnlyInTheDigitalViewAndBackTo100PercentOnAChange) {
+TEST_F(ClockPanelTest, SizeControlsWorkInTheDigitalViewAndGoBackTo100PercentOnAChange) {
   FakeClockPage& p = *page_;
+  const float sync_now = p.centre_of("Sync Now")->x;
+  p.click("\u2212");  // resting in the split view
+  EXPECT_FLOAT_EQ(p.size, 1.0f);
   p.choose("Split", "Digital");
   EXPECT_EQ(p.view_mode, ClockViewMode::Digital);
   for (const char* text : {"Size", "\u2212", "100%", "+"}) EXPECT_TRUE(p.shows(text)) << text;
-  EXPECT_TRUE(p.sent.empty());  // a view is the page's own business
+  EXPECT_EQ(p.run_containing("Size")->colour, ImGui::GetColorU32(ImGuiCol_Text));  // working
+  EXPECT_EQ(p.centre_of("Sync Now")->x, sync_now);  // the row keeps its layout
+  EXPECT_TRUE(p.sent.empty());                      // a view is the page's own business
 
   // "−" counts before the label is drawn: the frame of the click shows it.
   const ImVec2 minus = *p.centre_of("\u2212");
@@ -212,15 +220,35 @@ TEST_F(ClockPanelTest, SizeControlsOnlyInTheDigitalViewAndBackTo100PercentOnACha
   EXPECT_TRUE(p.shows("80%"));
   p.draw();
   EXPECT_TRUE(p.shows("90%"));
-  // "+" stays put while the label grows a digit, so clicks in one place go on.
+  // "+" stays put while the label grows a digit, so clicks in one place go on,
+  // until the readout fills the window's width (1200 points, with a margin):
+  // then the label shows the size drawn and "+" rests.
   for (int i = 0; i < 25; ++i) p.click_at(plus);
   p.draw();
-  EXPECT_FLOAT_EQ(p.size, 3.0f);
-  EXPECT_TRUE(p.shows("300%"));
+  const float reached = p.size;
+  EXPECT_LT(reached, 3.0f);
+  EXPECT_GT(reached, 1.2f);
+  // The number before "%" in the row ("Size − 163% +" reads as one run).
+  const auto percent_shown = [&] {
+    const TextRun* run = p.run_containing("%");
+    if (run == nullptr) return -1;
+    std::size_t end = run->text.find('%'), start = end;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(run->text[start - 1]))) --start;
+    return std::stoi(run->text.substr(start, end - start));
+  };
+  const int shown = percent_shown();
+  EXPECT_LE(shown, static_cast<int>(reached * 100.0f + 0.5f));
+  EXPECT_GT(shown, 100);
+  // The readout's line keeps its margin: the milliseconds end inside the window.
+  EXPECT_LE(p.run_containing("137")->max.x, 1200.0f - 12.0f);
+  // "−" steps down from what is drawn, visibly at once.
+  p.click("\u2212");
+  p.draw();
+  EXPECT_LT(percent_shown(), shown);
 
   p.choose("Digital", "Analog");
   EXPECT_FLOAT_EQ(p.size, 1.0f);
-  EXPECT_FALSE(p.shows("Size"));
+  EXPECT_LT(p.run_containing("Size")->colour >> IM_COL32_A_SHIFT, 255u);
   p.choose("Analog", "Digital");
   EXPECT_TRUE(p.shows("100%"));
   EXPECT_TRUE(p.sent.empty());
@@ -239,10 +267,8 @@ TEST_F(ClockPanelTest, TypedIntervalIsAppliedOnceWhenTheEditEnds) {
     p.draw();
   };
   const auto type_into = [&](std::string_view field, std::string_view text) {
-    // Ctrl+click turns the field into a text box with its text selected.
-    ImGui::GetIO().KeyCtrl = true;
+    // A plain click opens the field with its text selected: typing replaces it.
     p.click_at(*p.centre_of(field));
-    ImGui::GetIO().KeyCtrl = false;
     for (const char c : text) {
       ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
       p.draw();
@@ -274,26 +300,77 @@ TEST_F(ClockPanelTest, TypedIntervalIsAppliedOnceWhenTheEditEnds) {
   EXPECT_EQ(p.sent.size(), 3u);
 }
 
-TEST_F(ClockPanelTest, DraggedIntervalStopsAtAMinuteAndIsAppliedOnRelease) {
+// A field that looks like a text box takes no drag: dragging over it changes
+// nothing and sends nothing.
+TEST_F(ClockPanelTest, DraggingOverTheIntervalChangesNothing) {
   FakeClockPage& p = *page_;
-  p.interval_secs = 80;
-  p.draw();
-  ImVec2 at = *p.centre_of("80");
+  ImVec2 at = *p.centre_of("600");
   p.mouse(at, true);
   p.draw();
-  // A quarter of a second per point: 20 points to the left reach 60, the rest
-  // of the way changes nothing.
   for (int i = 0; i < 30; ++i) {
-    at.x -= 4;
+    at.x += 4;
     p.mouse(at, true);
     p.draw();
   }
-  EXPECT_TRUE(p.shows("60"));  // the field follows the drag
-  EXPECT_TRUE(p.sent.empty());
   p.mouse(at, false);
   p.draw();
-  EXPECT_EQ(p.interval_secs, 60u);
-  EXPECT_EQ(describe(p.sent), Sent{"SetInterval(60)"});
+  p.click_at(*p.centre_of("Interval(s)"));  // leaves the field
+  p.draw();
+  EXPECT_EQ(p.interval_secs, 600u);
+  EXPECT_TRUE(p.shows("600"));
+  EXPECT_TRUE(p.sent.empty());
+}
+
+// At 800 pixels wide, at scale 1 and 2, with a long label and a long status, and
+// down to a narrow window: every control and the whole status line are inside
+// the window, in the row's order, the status never cut short.
+TEST(ClockPanelWidthTest, ControlsGoOnToTheNextLineRatherThanOffTheWindow) {
+  const testing::ScopedTimeZone tz("UTC");
+  const std::string long_label = "Primary GPS-disciplined stratum-1 reference at Frankfurt am Main";
+  const struct {
+    float width, height, scale;
+  } windows[] = {{800, 600, 1}, {1600, 1200, 2}, {480, 400, 1}, {1200, 800, 1}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(std::to_string(w.width) + " px at scale " + std::to_string(w.scale));
+    auto h = testing::make_harness({{w.width, w.height}, w.scale, true}, {long_label});
+    ASSERT_NE(h, nullptr);
+    ImGui::SetCurrentContext(h->context());
+    ImGui::GetStyle() = ui::scaled_style(ImGui::GetStyle(), w.scale);
+    FakeClockPage p(*h);
+    p.frame.gui_scale = w.scale;
+    p.servers[1].label = long_label;
+    p.selected = 1;
+    p.view_mode = ClockViewMode::Digital;
+    p.state.last_sync = INSTANT.plus(-5s);
+    p.state.rtt_ms = 12;
+    p.state.next_sync = std::chrono::steady_clock::now() + 529s + 500ms;
+    p.settle();
+    const char* order[] = {
+        "NTP Server:", "View:",       "Size",
+        "Sync Now",    "Interval(s)", "OK 10:08:37 (RTT 12 ms, next 8 min 49 s)"};
+    std::optional<ImVec2> previous;
+    float bottom = 0.0f;
+    for (const char* text : order) {
+      const TextRun* run = p.run_containing(text);
+      ASSERT_NE(run, nullptr) << text;
+      EXPECT_GE(run->min.x, 0.0f) << text;
+      EXPECT_LE(run->max.x, w.width) << text;
+      const ImVec2 at = *p.centre_of(text);
+      if (previous) {  // after the one before: further right on its line, or lower
+        EXPECT_TRUE(at.y > previous->y + 1.0f ||
+                    (std::abs(at.y - previous->y) <= 1.0f && at.x > previous->x))
+            << text;
+      }
+      previous = at;
+      bottom = std::max(bottom, run->max.y);
+    }
+    // The long label is cut short with "…" in the combo box.
+    const TextRun* shown = p.run_containing("Primary GPS");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown->text.find("\u2026"), std::string::npos) << shown->text;
+    // The clock starts below the last line of controls.
+    EXPECT_GT(p.run_containing("137")->min.y, bottom);
+  }
 }
 
 TEST_F(ClockPanelTest, RepaintCadenceFollowsTheViewAndThePerformanceLevel) {
@@ -403,21 +480,6 @@ TEST(ClockPanelScaleTest, PointsBecomePixelsAtTheDisplayScale) {
   const auto strip = harness::shapes_with_colour(p.shapes, col(DARK_DIGITAL_PALETTE.background));
   ASSERT_FALSE(strip.empty());
   EXPECT_EQ(strip.front()->max().y, 160.0f);
-
-  // The interval moves a quarter of a second per point: 40 pixels are 5 seconds.
-  p.flags.menu_visible = true;
-  p.settle();
-  ImVec2 at = *p.centre_of("600");
-  p.mouse(at, true);
-  p.draw();
-  for (int i = 0; i < 10; ++i) {
-    at.x += 4;
-    p.mouse(at, true);
-    p.draw();
-  }
-  p.mouse(at, false);
-  p.draw();
-  EXPECT_EQ(p.interval_secs, 605u);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(MilliClockShow, ControlsReachTheWorkerAndItsStateReachesTheStatusLine) {
   const TextRun* ok = nullptr;
   for (int i = 0; i < 2000 && ok == nullptr; ++i) {
     page.draw();
-    ok = page.run_containing("(RTT 20 ms  next 3");
+    ok = page.run_containing("(RTT 20 ms, next ");
     if (ok == nullptr) std::this_thread::sleep_for(5ms);
   }
   ASSERT_NE(ok, nullptr);

@@ -3,7 +3,7 @@
 //   render_clock_page_png OUT.png [--size WxH] [--scale S] [--view split|digital|analog]
 //                         [--digital-size F] [--time HH:MM:SS.mmm] [--status waiting|ok|error]
 //                         [--no-menu] [--digital-white] [--analog-black] [--inverted] [--max]
-//                         [--open server|view]
+//                         [--open server|view] [--menu-white] [--long-label]
 // Sizes are logical points; the image is W × S by H × S pixels. The time shown is
 // 10:08:42.137 unless given; "ok" reads as a synchronisation 315 s earlier with a 12 ms
 // round trip. --no-menu leaves the clock drawings alone on the page; --max draws the
@@ -35,7 +35,8 @@ int usage() {
                "usage: render_clock_page_png OUT.png [--size WxH] [--scale S]\n"
                "       [--view split|digital|analog] [--digital-size F] [--time HH:MM:SS.mmm]\n"
                "       [--status waiting|ok|error] [--no-menu] [--digital-white]\n"
-               "       [--analog-black] [--inverted] [--max] [--open server|view]\n");
+               "       [--analog-black] [--inverted] [--max] [--open server|view]\n"
+               "       [--menu-white] [--long-label]\n");
   return 2;
 }
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   std::string view = "split", status = "waiting", open;
   DisplayFlags flags;
   bool performance_max = false;
+  bool long_label = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
       flags.digital_white = true;
     } else if (a == "--analog-black") {
       flags.analog_white = false;
+    } else if (a == "--menu-white") {
+      flags.menu_white = true;
+    } else if (a == "--long-label") {
+      long_label = true;
     } else if (a == "--inverted") {
       flags.inverted = true;
     } else if (a == "--max") {
@@ -97,6 +103,8 @@ int main(int argc, char** argv) {
 
   std::vector<ServerEntry> servers = {
       {"0.system", "system"}, {"1.Google", "g"}, {"2.Cloudflare", "c"}};
+  // A label longer than the server box, as a person may well give one.
+  if (long_label) servers[1].label = "Primary GPS-disciplined stratum-1 reference at Frankfurt";
   std::size_t selected = status == "waiting" ? 0 : 1;
   std::uint64_t interval_secs = 600;
   float size = digital_size;
@@ -109,7 +117,11 @@ int main(int argc, char** argv) {
     state.rtt_ms = 12;
     state.next_sync = std::chrono::steady_clock::now() + 285s + 500ms;
   }
-  if (status == "error") state.error = "query failed";
+  if (status == "error") {
+    state.error = "query failed";
+    state.failure_reason = "no reply";
+    state.failure_detail = "query failed: time-out";
+  }
 
   testing::FakeFrame frame;
   frame.gui_scale = scale;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace kestrave {
@@ -140,6 +142,42 @@ TEST(NtpReply, DecodesTheFieldsItReads) {
   EXPECT_EQ(reply.originate, SENT);
   EXPECT_EQ(reply.receive, (NtpTimestamp{0xE9A1'2346u, 0x8000'0000u}));
   EXPECT_EQ(reply.transmit, (NtpTimestamp{0xE9A1'2346u, 0xC000'0000u}));
+}
+
+TEST(NtpReply, ReadsWhatTheServerSaysOfItsClock) {
+  std::vector<std::uint8_t> r = valid_reply();
+  r[0] = 0xE4;  // leap 3, version 4, mode 4
+  r[2] = 6;     // poll 2^6 s
+  r[3] = 0xEC;  // precision 2^-20 s
+  const std::uint8_t root[] = {0x00, 0x01, 0x80, 0x00, 0x00, 0x00, 0x00, 0x21};
+  std::copy(std::begin(root), std::end(root), r.begin() + 4);  // 1.5 s, 33/65536 s
+  const std::uint8_t refid[] = {'G', 'P', 'S', 0};
+  std::copy(std::begin(refid), std::end(refid), r.begin() + 12);
+  const std::uint8_t reference[] = {0xE9, 0xA1, 0x23, 0x40, 0x40, 0, 0, 0};
+  std::copy(std::begin(reference), std::end(reference), r.begin() + 16);
+
+  const NtpReply reply = decode_reply(r);
+  EXPECT_EQ(reply.leap, 3);
+  EXPECT_EQ(reply.version, 4);
+  EXPECT_EQ(reply.mode, 4);
+  EXPECT_EQ(reply.reference, (NtpTimestamp{0xE9A1'2340u, 0x4000'0000u}));
+
+  const WallClock::time_point t1 = unix_time(seconds{0xE9A1'2345u - 2'208'988'800});
+  const ServerClockInfo info = server_clock_info(reply, t1);
+  EXPECT_EQ(info.leap, 3);
+  EXPECT_EQ(info.version, 4);
+  EXPECT_EQ(info.poll, 6);
+  EXPECT_EQ(info.precision, -20);
+  // 16.16 fixed point: both are exact in a double.
+  EXPECT_EQ(info.root_delay_s, 1.5);
+  EXPECT_EQ(info.root_dispersion_s, 33.0 / 65536.0);
+  EXPECT_EQ(info.reference_id, (std::array<std::uint8_t, 4>{'G', 'P', 'S', 0}));
+  ASSERT_TRUE(info.reference_time.has_value());
+  EXPECT_EQ(*info.reference_time, t1 - 5s + 250ms);
+
+  // A reference timestamp of 0 means the server has never been synchronised.
+  std::fill(r.begin() + 16, r.begin() + 24, 0);
+  EXPECT_FALSE(server_clock_info(decode_reply(r), t1).reference_time.has_value());
 }
 
 TEST(NtpReply, ChecksLengthThenModeThenOriginate) {

@@ -1,6 +1,6 @@
 // The comparison page as a person sees it, drawn in headless frames.
 
-#include "compare/comparison_page.h"
+#include "compare_page/comparison_page.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
-#include "compare/stats_table.h"
+#include "compare_page/stats_table.h"
 #include "ntp/query_failure.h"
 #include "support/fake_frame.h"
 #include "support/gui_driver.h"
@@ -40,9 +40,10 @@ class ComparisonPageTest : public ::testing::Test {
   testing::GuiDriver& show(ServerComparison& c) {
     if (shown_ != &c) {
       shown_ = &c;
-      page_ = std::make_unique<testing::GuiDriver>(*harness_, [this, &c] {
+      view_ = std::make_unique<ComparisonPage>(c);
+      page_ = std::make_unique<testing::GuiDriver>(*harness_, [this] {
         ui::PanelLayout layout;
-        c.show(frame_, layout, flags_, harness_->fonts().monospace());
+        view_->show(frame_, layout, flags_, harness_->fonts().monospace());
       });
     }
     page_->settle();
@@ -53,6 +54,7 @@ class ComparisonPageTest : public ::testing::Test {
   std::unique_ptr<Runtime> runtime_;
   testing::FakeFrame frame_;
   DisplayFlags flags_;
+  std::unique_ptr<ComparisonPage> view_;
   std::unique_ptr<testing::GuiDriver> page_;
   ServerComparison* shown_ = nullptr;
 };
@@ -190,9 +192,10 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
     c->apply_pending_results();
   }
   ASSERT_TRUE(c->histories().at("1.Good").last);
+  ComparisonPage view(*c);
   testing::GuiDriver page(*harness_, [&] {
     ui::PanelLayout layout;
-    c->show(frame_, layout, flags_, harness_->fonts().monospace());
+    view.show(frame_, layout, flags_, harness_->fonts().monospace());
   });
   page.settle();
   EXPECT_FALSE(page.shows("Jitter (ms)"));  // off until asked for

@@ -5,12 +5,18 @@
 #include "chart/line_chart.h"
 #include "compare/comparison_types.h"
 #include "config/settings_file.h"
+#include "ui/display_flags.h"
 
 struct ImFont;
 
 namespace kestrave {
 
 class ServerComparison;
+
+namespace ui {
+class Frame;
+class PanelLayout;
+}  // namespace ui
 
 // Colours of the comparison page.
 inline constexpr ImU32 COMPARE_PAGE_FILL = IM_COL32(14, 17, 23, 255);
@@ -50,6 +56,29 @@ class ComparisonCharts {
   LineChart offset_;
   LineChart delay_;
   std::optional<AxisRange> x_view_;  // both charts' x axis; automatic when empty
+};
+
+// The comparison page: the control bar, the server cards, the statistics table
+// and the charts of a comparison that it does not own.
+class ComparisonPage {
+ public:
+  explicit ComparisonPage(ServerComparison& comparison) : comparison_(comparison) {}
+
+  // Once per frame while the page is shown: paces itself, applies results, takes
+  // snapshots, then draws the control bar (with the menu), the cards and the
+  // charts. `monospace` is the snapshot table's font (the current font when null).
+  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
+            ImFont* monospace);
+
+  bool performance_max = false;
+  bool show_stats = false;  // the statistics table between the cards and the charts
+
+ private:
+  void draw_controls(float scale, bool light_bar);
+  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
+
+  ServerComparison& comparison_;
+  ComparisonCharts charts_;
 };
 
 // The snapshot table: "System" and the snapshot's time, then each server with a

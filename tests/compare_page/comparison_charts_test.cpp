@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/comparison_page.h"
+#include "compare_page/comparison_page.h"
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
 

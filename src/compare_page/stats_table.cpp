@@ -1,4 +1,4 @@
-#include "compare/stats_table.h"
+#include "compare_page/stats_table.h"
 
 #include <imgui.h>
 
@@ -7,8 +7,8 @@
 #include <optional>
 #include <variant>
 
-#include "compare/comparison_page.h"
 #include "compare/time_of_day.h"
+#include "compare_page/comparison_page.h"
 
 namespace kestrave {
 namespace {

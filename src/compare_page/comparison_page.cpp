@@ -1,4 +1,4 @@
-#include "compare/comparison_page.h"
+#include "compare_page/comparison_page.h"
 
 #include <imgui.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "compare/server_comparison.h"
-#include "compare/stats_table.h"
 #include "compare/time_of_day.h"
+#include "compare_page/stats_table.h"
 #include "text/truncate.h"
 #include "ui/elided_label.h"
 #include "ui/frame.h"
@@ -139,16 +139,16 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   return x_changed;
 }
 
-void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
-                            ImFont* monospace) {
+void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
+                          ImFont* monospace) {
   using namespace std::chrono_literals;
   if (performance_max) {
     frame.request_repaint();
   } else {
     frame.request_repaint_after(100ms);
   }
-  apply_pending_results();
-  maybe_take_snapshot();
+  comparison_.apply_pending_results();
+  comparison_.maybe_take_snapshot();
   const float s = frame.scale();
 
   if (flags.menu_visible) {
@@ -165,7 +165,7 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
   ImGui::BeginChild("##cards", ImVec2(avail.x, std::max(avail.y * 0.25f, 80 * s)), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   const LocalDateTime now = LocalDateTime::now();
-  for (const ServerEntry& entry : servers_) {
+  for (const ServerEntry& entry : comparison_.servers()) {
     draw_server_card(entry, s, now);
     ImGui::SameLine(0, CARD_SPACING * s);
   }
@@ -178,33 +178,36 @@ void ServerComparison::show(ui::Frame& frame, ui::PanelLayout& layout, const Dis
     const auto saved = std::to_array(style.Colors);
     ImGui::StyleColorsDark(&style);
     const float most = ImGui::GetContentRegionAvail().y * 0.4f;
-    draw_stats_table(servers_, histories_, std::min(stats_table_height(servers_.size()), most));
+    const std::vector<ServerEntry>& servers = comparison_.servers();
+    draw_stats_table(servers, comparison_.histories(),
+                     std::min(stats_table_height(servers.size()), most));
     std::copy(saved.begin(), saved.end(), style.Colors);
   }
 
   ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
                     ImGuiWindowFlags_NoScrollbar);
   // A zoom in the second chart reaches the first in the next frame: draw it now.
-  if (charts_.draw(servers_, histories_, snapshots_.empty() ? nullptr : &snapshots_.back(), s,
-                   monospace)) {
+  const std::deque<TimeSnapshot>& snapshots = comparison_.snapshots();
+  if (charts_.draw(comparison_.servers(), comparison_.histories(),
+                   snapshots.empty() ? nullptr : &snapshots.back(), s, monospace)) {
     frame.request_repaint();
   }
   ImGui::EndChild();
   layout.end_central_panel();
 }
 
-void ServerComparison::draw_controls(float scale, bool light_bar) {
+void ComparisonPage::draw_controls(float scale, bool light_bar) {
   // The row holds fields: its labels sit on the fields' text line.
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("NTP Time Comparison");
   ui::horizontal_space(12 * scale);
   ImGui::TextUnformatted("Interval(s)");
   ImGui::SameLine();
-  count_field("##interval", cycle_interval_secs, MAX_CYCLE_INTERVAL_SECS, 60 * scale);
+  count_field("##interval", comparison_.cycle_interval_secs, MAX_CYCLE_INTERVAL_SECS, 60 * scale);
   ui::horizontal_space(8 * scale);
   ImGui::TextUnformatted("Repeat");
   ImGui::SameLine();
-  count_field("##repeat", cycle_count, MAX_CYCLE_COUNT, 70 * scale);
+  count_field("##repeat", comparison_.cycle_count, MAX_CYCLE_COUNT, 70 * scale);
   ui::horizontal_space(12 * scale);
   const bool clicked = ImGui::Button("Manual NTP Update");
   ui::horizontal_space(12 * scale);
@@ -214,29 +217,32 @@ void ServerComparison::draw_controls(float scale, bool light_bar) {
   ui::horizontal_space(12 * scale);
   ImGui::Checkbox("Stats", &show_stats);
   ui::horizontal_space(12 * scale);
-  bool logging = csv_logging();
-  if (ImGui::Checkbox("Log CSV", &logging)) set_csv_logging(logging);
-  if (csv_logging()) {
+  bool logging = comparison_.csv_logging();
+  if (ImGui::Checkbox("Log CSV", &logging)) comparison_.set_csv_logging(logging);
+  if (comparison_.csv_logging()) {
     ImGui::SameLine();
-    ImGui::TextUnformatted(csv_path().c_str());
+    ImGui::TextUnformatted(comparison_.csv_path().c_str());
   }
-  if (!csv_error_.empty()) ui::coloured_label(csv_error_, COMPARE_LOST);
-  if (clicked) start_run();
+  if (!comparison_.csv_error().empty()) {
+    ui::coloured_label(comparison_.csv_error(), COMPARE_LOST);
+  }
+  if (clicked) comparison_.start_run();
 }
 
-void ServerComparison::draw_server_card(const ServerEntry& entry, float scale,
-                                        const LocalDateTime& local_now) {
+void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
+                                      const LocalDateTime& local_now) {
   ImGui::BeginGroup();
   // The page's fill is dark in every style. A title longer than the card ends in
   // "…" instead of running into the next card.
   ui::elided_label(entry.label + " (" + entry.host + ")", CARD_MIN_WIDTH * scale, COMPARE_BRIGHT);
-  for (const CardLine& line : server_card_lines(histories_, entry.label, local_now)) {
+  for (const CardLine& line : server_card_lines(comparison_.histories(), entry.label, local_now)) {
     ui::coloured_label(line.text, line.colour);
   }
   ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
   ImGui::EndGroup();
-  const auto it = histories_.find(entry.label);
-  if (it != histories_.end() && ImGui::IsItemHovered()) {
+  const HistoryMap& histories = comparison_.histories();
+  const auto it = histories.find(entry.label);
+  if (it != histories.end() && ImGui::IsItemHovered()) {
     ImGui::BeginTooltip();
     // A lost server says why first, in the card's colour for "LOST".
     if (!it->second.last && !it->second.failure.empty()) {
