@@ -11,6 +11,10 @@
 // charts full, every card showing a sample, a snapshot table over the offset
 // chart), from NewFrame to Render, in this thread's CPU time.
 //
+// Verdict: the verdict of 1,000 servers with full histories (300 samples each,
+// the newest eight of the run looked at by the clock filter), most agreeing, some
+// off, a few unsynchronised, in this thread's CPU time.
+//
 // Silent servers: 200 servers (sharing a few loopback sockets that never answer),
 // a run at a 1 s interval for 30 s through the real query_ntp, results applied
 // as the GUI thread would. Every query times out after 0.9 s and eight go at
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "compare/server_comparison.h"
+#include "compare/server_verdict.h"
 #include "compare_page/comparison_page.h"
 #include "support/fake_frame.h"
 #include "support/fake_ntp_server.h"
@@ -57,6 +62,8 @@ constexpr int APPLY_ROUNDS = 30;
 constexpr int PAGE_SERVERS = 100;
 constexpr int WARMUP_FRAMES = 10;
 constexpr int FRAMES = 100;
+constexpr int VERDICT_SERVERS = 1000;
+constexpr int VERDICT_ROUNDS = 30;
 constexpr int SILENT_SERVERS = 200;
 constexpr int SILENT_SECONDS = 30;
 
@@ -301,6 +308,48 @@ double measure_stats_update_us() {
   return percentile(us, 0.5);
 }
 
+struct VerdictFigures {
+  double median_us = NAN, p90_us = NAN;
+  std::size_t trusted = 0, answering = 0;
+};
+
+VerdictFigures measure_verdict() {
+  HistoryMap histories;
+  std::mt19937 random(11);
+  std::normal_distribution<double> noise(0, 0.0004);
+  const WallClock::time_point now = WallClock::now();
+  for (int i = 0; i < VERDICT_SERVERS; ++i) {
+    const std::string label = label_of(i);
+    histories.try_emplace(label);
+    // One in ten 300 ms off, one in fifty unsynchronised.
+    const double bias = i % 10 == 9 ? 0.3 : 0.0001 * (i % 7);
+    for (std::size_t n = 0; n < HISTORY_LIMIT; ++n) {
+      ComparisonSample s;
+      s.offset_s = bias + noise(random);
+      s.delay_s = 0.015 + std::abs(noise(random)) * 5;
+      s.stratum = 2;
+      s.server.leap = i % 50 == 49 ? 3 : 0;
+      s.server.root_delay_s = 0.001;
+      s.server.root_dispersion_s = 0.0005;
+      s.server.reference_time = now - 30s;
+      s.server_transmit = now;
+      apply_server_result(histories, {label, "127.0.0.1:123", s, 1});
+    }
+  }
+  VerdictFigures f;
+  std::vector<double> us;
+  for (int round = 0; round < VERDICT_ROUNDS; ++round) {
+    const double t0 = thread_cpu_ms();
+    const ComparisonVerdict v = decide_verdict(histories, 1);
+    us.push_back((thread_cpu_ms() - t0) * 1e3);
+    f.trusted = v.consensus.trusted;
+    f.answering = v.consensus.answering;
+  }
+  f.median_us = percentile(us, 0.5);
+  f.p90_us = percentile(us, 0.9);
+  return f;
+}
+
 FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h, bool stats_table) {
   std::vector<ServerEntry> servers;
   for (int i = 0; i < PAGE_SERVERS; ++i) {
@@ -437,6 +486,13 @@ int main(int argc, char** argv) {
       "statistics update, 1000 results into a full %zu-sample window: median %.0f us (CPU)\n",
       HISTORY_LIMIT, stats_us);
 
+  const VerdictFigures verdict = measure_verdict();
+  std::printf(
+      "verdict of %d servers x %zu samples: median %.0f us, p90 %.0f us (CPU), %zu of %zu "
+      "servers agree\n",
+      VERDICT_SERVERS, HISTORY_LIMIT, verdict.median_us, verdict.p90_us, verdict.trusted,
+      verdict.answering);
+
   const SilentFigures silent = measure_silent();
   if (!silent.ok) return 1;
   std::printf(
@@ -450,9 +506,10 @@ int main(int argc, char** argv) {
       "compare_throughput: cycle_1000=%.1f ms (aim < %.1f) query_median=%.3f ms "
       "peak_in_flight=%d qps=%.0f apply_1000=%.0f us frame_100x300_median=%.2f ms p90=%.2f ms "
       "(aim < 8) frame_with_stats_median=%.2f ms (aim < 8) stats_1000=%.0f us "
+      "verdict_1000=%.0f us (aim < 1000) "
       "silent_200_peak_waiting=%zu (aim <= 200) silent_peak_rss=%.1f MB\n",
       cycle_ms, 2 * cycle_floor_ms, engine.query_median_ms, engine.peak_in_flight, qps,
       apply.median_us, page.median_ms, page.p90_ms, with_stats.median_ms, stats_us,
-      silent.peak_waiting, silent.rss_peak_mb);
+      verdict.median_us, silent.peak_waiting, silent.rss_peak_mb);
   return 0;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "compare/comparison_types.h"
@@ -9,6 +10,10 @@ void apply_server_result(HistoryMap& histories, const ServerResult& result, std:
   const auto it = histories.find(result.label);
   if (it == histories.end()) return;
   ServerHistory& h = it->second;
+  if (result.run > h.run) {
+    h.run = result.run;
+    h.run_samples = 0;
+  }
   if (!result.outcome) {
     h.last.reset();
     h.failure = failure_reason(result.outcome.error());
@@ -24,7 +29,11 @@ void apply_server_result(HistoryMap& histories, const ServerResult& result, std:
   // A sample that is not finite would poison the charts' bounds: it may show as
   // `last`, but never stays in the history. Histories hold only finite samples, so
   // the newest is the only one to check.
-  if (!std::isfinite(sample.offset_s) || !std::isfinite(sample.delay_s)) h.samples.pop_back();
+  if (!std::isfinite(sample.offset_s) || !std::isfinite(sample.delay_s)) {
+    h.samples.pop_back();
+  } else {
+    h.run_samples = std::min(h.run_samples + 1, h.samples.size());
+  }
 }
 
 }  // namespace kestrave

@@ -33,6 +33,8 @@ struct ServerHistory {
   std::deque<ComparisonSample> samples;  // failures add and remove nothing
   std::string failure;                   // why the last query failed; empty after a success
   ServerStats stats{HISTORY_LIMIT};      // over the current run
+  std::uint64_t run = 0;                 // of its last result; 0 before any
+  std::size_t run_samples = 0;           // how many of the newest `samples` are of `run`
 };
 
 // What one background query reports to the GUI thread: its sample, or the error
@@ -55,8 +57,10 @@ using HistoryMap = std::map<std::string, ServerHistory>;
 
 // Applies one result: a sample becomes `last` and joins `samples` (the oldest drops
 // out beyond `limit`), then leaves them again when it is not finite; a failure
-// empties `last` and keeps its reason; both count in the statistics. A result
-// for an unknown label is ignored.
+// empties `last` and keeps its reason; both count in the statistics. The first
+// result of a newer run starts the count of the run's samples afresh (a straggler
+// of an earlier run counts in the newer one). A result for an unknown label is
+// ignored.
 void apply_server_result(HistoryMap& histories, const ServerResult& result,
                          std::size_t limit = HISTORY_LIMIT);
 

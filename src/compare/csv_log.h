@@ -16,7 +16,10 @@ namespace kestrave {
 // into memory waiting for the end.
 class CsvLog {
  public:
-  static constexpr std::string_view HEADER = "time,label,host,status,offset_ms,delay_ms,stratum";
+  // Columns are only ever added at the end, so that readers of older logs keep working.
+  static constexpr std::string_view HEADER =
+      "time,label,host,status,offset_ms,delay_ms,stratum,verdict,root_delay_ms,"
+      "root_dispersion_ms,root_distance_ms,leap,reference_id";
 
   // Creates `path` (an existing file is never overwritten) and writes the header.
   static Result<std::unique_ptr<CsvLog>> create(const std::string& path);

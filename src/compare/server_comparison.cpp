@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "compare/polite_polling.h"
+#include "compare/reply_field_texts.h"
 #include "compare/time_of_day.h"
 #include "ntp/query_failure.h"
 #include "nts/query_server.h"
@@ -81,39 +82,67 @@ void ServerComparison::stop_logging_with(const Error& error) {
 }
 
 void ServerComparison::log_result(const ServerResult& result, const std::string& time) {
+  const ServerVerdict& verdict = verdict_.of(result.label);
   std::vector<std::string> row{time, result.label, result.host};
   if (result.outcome) {
     const ComparisonSample& s = result.outcome.value();
-    row.insert(row.end(), {"ok", format_fixed3(s.offset_s * 1000), format_fixed3(s.delay_s * 1000),
-                           std::to_string(s.stratum)});
+    row.insert(
+        row.end(),
+        {"ok", format_fixed3(s.offset_s * 1000), format_fixed3(s.delay_s * 1000),
+         std::to_string(s.stratum), std::string(verdict_word(verdict.state)),
+         format_fixed3(s.server.root_delay_s * 1000),
+         format_fixed3(s.server.root_dispersion_s * 1000),
+         verdict.root_distance_s ? format_fixed3(*verdict.root_distance_s * 1000) : "",
+         std::to_string(s.server.leap), reference_id_text(s.stratum, s.server.reference_id)});
   } else {
-    row.insert(row.end(), {failure_reason(result.outcome.error()), "", "", ""});
+    row.insert(row.end(), {failure_reason(result.outcome.error()), "", "", "",
+                           std::string(verdict_word(verdict.state)), "", "", "", "", ""});
   }
   if (Status s = csv_log_->append(row); !s) stop_logging_with(s.error());
 }
 
 void ServerComparison::apply_pending_results() {
-  bool logged = false;
+  bool applied = false;
   std::string now;  // the local time of this batch of results, for the log
   for (;;) {
     Received<ServerResult> r = results_rx_.try_receive();
     if (!r.value) break;
-    if (csv_log_) {
-      if (!logged) now = iso8601_millis(LocalDateTime::now());
-      log_result(*r.value, now);
-      logged = true;
-    }
+    if (!applied && csv_log_) now = iso8601_millis(LocalDateTime::now());
+    applied = true;
     // The first result of a newer run starts every server's statistics afresh.
     if (r.value->run > current_run_) {
       current_run_ = r.value->run;
       for (auto& [label, h] : histories_) h.stats.reset();
+      consensus_history_.clear();
     }
     apply_server_result(histories_, *r.value);
+    if (csv_log_) to_log_.push_back(std::move(*r.value));
   }
-  // Every frame and every rest applies: what was applied is in the file at once.
-  if (logged && csv_log_) {
+  if (!applied) return;
+  update_verdict();
+  // Logged once the verdict includes them: each row says its server's verdict as
+  // it stands with that result. What was applied is in the file at once.
+  for (const ServerResult& r : to_log_) {
+    if (csv_log_) log_result(r, now);
+  }
+  if (!to_log_.empty() && csv_log_) {
     if (Status s = csv_log_->flush(); !s) stop_logging_with(s.error());
   }
+  to_log_.clear();
+}
+
+void ServerComparison::update_verdict() {
+  verdict_ = decide_verdict(histories_, current_run_);
+  if (verdict_.consensus.kind == Consensus::Kind::NoResults) return;
+  std::size_t samples = 0;  // of the run, by the server with the most
+  for (const auto& [label, h] : histories_) {
+    if (h.run == current_run_) samples = std::max(samples, h.run_samples);
+  }
+  // One entry per sample of the run, the newest replaced until the next comes.
+  if (consensus_history_.empty()) consensus_history_.push_back(verdict_.consensus);
+  while (consensus_history_.size() < samples) consensus_history_.push_back(verdict_.consensus);
+  consensus_history_.back() = verdict_.consensus;
+  while (consensus_history_.size() > HISTORY_LIMIT) consensus_history_.pop_front();
 }
 
 void ServerComparison::maybe_take_snapshot(MonoClock::time_point now) {

@@ -11,6 +11,7 @@
 #include "compare/comparison_types.h"
 #include "compare/csv_log.h"
 #include "compare/outstanding_queries.h"
+#include "compare/server_verdict.h"
 #include "config/settings_file.h"
 #include "ntp/ntp.h"
 #include "runtime/async_mutex.h"
@@ -56,8 +57,20 @@ class ServerComparison {
   std::size_t outstanding_queries() const { return outstanding_->count(); }
   // Applies every queued result; never waits. The application calls it every
   // frame, whichever page is shown, and while the window rests, so results never
-  // pile up: the histories hold them within their limit.
+  // pile up: the histories hold them within their limit. When it applied any, it
+  // decides the verdict again (once per call), then logs them.
   void apply_pending_results();
+
+  // Every server's verdict and the consensus in the current run (the run of the
+  // newest result applied), as of the last results applied.
+  const ComparisonVerdict& verdict() const { return verdict_; }
+  // The consensus over the current run, oldest first: entry k as it stood when the
+  // servers' k+1-th samples of the run had come in (most samples of any server),
+  // the newest entry as it stands now; at most HISTORY_LIMIT, like the samples.
+  // Emptied by the first result of a newer run.
+  const std::deque<Consensus>& consensus_history() const { return consensus_history_; }
+  // The run of the newest result applied; 0 before any.
+  std::uint64_t current_run() const { return current_run_; }
   // Records every server's estimated time once 10 whole seconds have passed.
   void maybe_take_snapshot(MonoClock::time_point now = MonoClock::now());
 
@@ -89,7 +102,10 @@ class ServerComparison {
   ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query,
                    ResultChannel channel);
 
-  // Writes one applied result to the log; a failure ends logging.
+  // Decides the verdict again from the histories and notes the consensus.
+  void update_verdict();
+  // Writes one applied result to the log with its server's verdict; a failure
+  // ends logging.
   void log_result(const ServerResult& result, const std::string& time);
   void stop_logging_with(const Error& error);
 
@@ -119,8 +135,11 @@ class ServerComparison {
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;
   std::uint64_t runs_started_ = 0;
-  std::uint64_t current_run_ = 0;    // of the newest result applied
-  std::unique_ptr<CsvLog> csv_log_;  // flushed and closed with the comparison
+  std::uint64_t current_run_ = 0;  // of the newest result applied
+  ComparisonVerdict verdict_;
+  std::deque<Consensus> consensus_history_;
+  std::vector<ServerResult> to_log_;  // the results of one apply, logged after the verdict
+  std::unique_ptr<CsvLog> csv_log_;   // flushed and closed with the comparison
   std::string csv_error_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "text/program_texts.h"
 #include "time/time_arithmetic.h"
 
 namespace kestrave {
@@ -45,6 +46,12 @@ std::string format_fixed3(double value) {
   char buf[512];
   const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
   return std::string(buf, r.ptr);
+}
+
+std::string format_signed_ms(double seconds) {
+  const std::string digits = format_fixed3(seconds * 1000);
+  if (digits.starts_with('-')) return texts::MINUS_SIGN + digits.substr(1);
+  return "+" + digits;
 }
 
 }  // namespace kestrave

@@ -17,5 +17,9 @@ std::string format_time_of_day(const LocalDateTime& t);
 
 // `value` with exactly three decimals, "-" kept on a negative value that rounds to zero.
 std::string format_fixed3(double value);
+// Seconds as milliseconds with three decimals and always a sign: "+299.800",
+// "−0.100" (a minus sign, U+2212), "+0.000"; "−0.000" for a negative value that
+// rounds to zero, as format_fixed3 keeps it.
+std::string format_signed_ms(double seconds);
 
 }  // namespace kestrave

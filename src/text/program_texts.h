@@ -19,6 +19,11 @@
   TEXT(COMPARISON_FAILED, "Veltrane 初期化失敗")                             \
   TEXT(SIZE_DOWN, "\u2212")                                                  \
   TEXT(ELLIPSIS, "\u2026")                                                   \
+  /* The comparison's verdict: "−0.100 … +0.100 ms", "12.345 ms behind ± */ \
+  /* 0.250 ms — 4 of 5 servers agree", leap indicator "−1 s". */            \
+  TEXT(MINUS_SIGN, "\u2212")                                                 \
+  TEXT(PLUS_MINUS, " \u00B1 ")                                               \
+  TEXT(EM_DASH, " \u2014 ")                                                  \
   /* A statistic without a value yet. */                                     \
   TEXT(NO_FIGURE, "\u2013")                                                  \
   /* What ImGui draws for a character without a glyph, and utf8_lossy for */ \

@@ -140,29 +140,43 @@ TEST_F(CsvLogFolder, ARunsResultsParseBackAsApplied) {
   ASSERT_TRUE(c->csv_logging()) << c->csv_error();
   EXPECT_EQ(c->csv_path(), csv_log_name(now));
   const Sender<ServerResult> results = c->results_sender();
-  results.send({servers[0].label, servers[0].host, ComparisonSample{0.0123456, 0.0201, 2}});
+  // A synchronised stratum 2 server: root distance (20.1 + 0.5)/2 + 0.25 ms.
+  ComparisonSample ok{.offset_s = 0.0123456, .delay_s = 0.0201, .stratum = 2};
+  ok.server.root_delay_s = 0.0005;
+  ok.server.root_dispersion_s = 0.00025;
+  ok.server.reference_id = {192, 0, 2, 1};
+  ok.server_transmit = WallClock::now();
+  ok.server.reference_time = ok.server_transmit - std::chrono::seconds(30);
+  results.send({servers[0].label, servers[0].host, ok, 1});
   results.send(
       {servers[1].label, servers[1].host,
-       Error("invalid stratum=0 (Kiss-o-Death)").with_kind(make_kiss_error_code(KISS_RATE))});
+       Error("invalid stratum=0 (Kiss-o-Death)").with_kind(make_kiss_error_code(KISS_RATE)), 1});
   c->apply_pending_results();
   // Flushed when applied: readable before logging ends.
   Rows rows = parse_csv(read_file(dir_ / csv_log_name(now)));
   ASSERT_EQ(rows.size(), 3u);
-  results.send({servers[0].label, servers[0].host, Error("x").with_kind(QueryFailure::TimedOut)});
+  results.send(
+      {servers[0].label, servers[0].host, Error("x").with_kind(QueryFailure::TimedOut), 1});
   c->apply_pending_results();
   c->set_csv_logging(false);
   EXPECT_FALSE(c->csv_logging());
 
   rows = parse_csv(read_file(dir_ / csv_log_name(now)));
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "label", "host", "status", "offset_ms",
-                                               "delay_ms", "stratum"}));
+  // The columns of older logs first, unchanged; the verdict's after them.
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"time", "label", "host", "status", "offset_ms", "delay_ms",
+                                      "stratum", "verdict", "root_delay_ms", "root_dispersion_ms",
+                                      "root_distance_ms", "leap", "reference_id"}));
+  // Each row has its server's verdict with that result applied.
   const std::vector<std::string> rest[] = {
-      {servers[0].label, servers[0].host, "ok", "12.346", "20.100", "2"},
-      {servers[1].label, servers[1].host, "Kiss-o'-Death RATE", "", "", ""},
-      {servers[0].label, servers[0].host, "time-out", "", "", ""}};
+      {servers[0].label, servers[0].host, "ok", "12.346", "20.100", "2", "Trusted", "0.500",
+       "0.250", "10.550", "0", "192.0.2.1"},
+      {servers[1].label, servers[1].host, "Kiss-o'-Death RATE", "", "", "", "LOST", "", "", "", "",
+       ""},
+      {servers[0].label, servers[0].host, "time-out", "", "", "", "LOST", "", "", "", "", ""}};
   for (std::size_t i = 0; i < 3; ++i) {
-    ASSERT_EQ(rows[i + 1].size(), 7u);
+    ASSERT_EQ(rows[i + 1].size(), 13u);
     EXPECT_EQ(std::vector<std::string>(rows[i + 1].begin() + 1, rows[i + 1].end()), rest[i]);
     // The local time of the result: "2026-12-16T14:04:03.007+09:00".
     EXPECT_EQ(rows[i + 1][0].size(), 29u) << rows[i + 1][0];

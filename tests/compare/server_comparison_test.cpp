@@ -220,6 +220,53 @@ TEST(ServerComparisonTest, HistoriesFollowSuccessFailureSuccess) {
   ASSERT_TRUE(apply_until(*c, [&] { return a.samples.size() == 6; }));
 }
 
+// A reply of a synchronised server `offset` ahead, 1 ms from the truth at most.
+ServerResult reply(const std::string& label, double offset, std::uint64_t run) {
+  ComparisonSample s{.offset_s = offset, .delay_s = 0, .stratum = 2};
+  s.server.root_dispersion_s = 0.001;
+  s.server_transmit = WallClock::now();
+  s.server.reference_time = s.server_transmit - 30s;
+  return {label, "host", s, run};
+}
+
+TEST(ServerComparisonTest, TheVerdictFollowsTheResultsOfTheCurrentRun) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  auto c = ServerComparison::create(*runtime.value(), servers(4));
+  EXPECT_EQ(c->verdict().consensus.kind, Consensus::Kind::NoResults);
+  EXPECT_EQ(c->verdict().of("S0").state, VerdictState::Waiting);
+  const Sender<ServerResult> results = c->results_sender();
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    results.send(reply("S0", 0.0001, 1));
+    results.send(reply("S1", -0.0001, 1));
+    results.send(reply("S2", 0, 1));
+    results.send(reply("S3", 0.3, 1));
+    c->apply_pending_results();
+  }
+  EXPECT_EQ(c->current_run(), 1u);
+  EXPECT_EQ(c->verdict().of("S2").state, VerdictState::Trusted);
+  EXPECT_EQ(c->verdict().of("S3").state, VerdictState::Falseticker);
+  EXPECT_EQ(c->verdict().consensus.trusted, 3u);
+  EXPECT_EQ(c->verdict().consensus.answering, 4u);
+  // One consensus per sample of the run.
+  EXPECT_EQ(c->consensus_history().size(), 2u);
+  results.send({"S3", "host", Error("no reply"), 1});
+  c->apply_pending_results();
+  EXPECT_EQ(c->verdict().of("S3").state, VerdictState::Lost);
+  EXPECT_EQ(c->consensus_history().size(), 2u) << "a failure adds no sample";
+
+  // A new run: only S0 has answered in it yet; the others wait.
+  results.send(reply("S0", 0.002, 2));
+  c->apply_pending_results();
+  EXPECT_EQ(c->current_run(), 2u);
+  EXPECT_EQ(c->verdict().of("S0").state, VerdictState::Trusted);
+  EXPECT_EQ(c->verdict().of("S1").state, VerdictState::Waiting);
+  EXPECT_EQ(c->verdict().of("S3").state, VerdictState::Waiting);
+  EXPECT_EQ(c->verdict().consensus.offset_s, 0.002) << "S0's old samples are not of this run";
+  ASSERT_EQ(c->consensus_history().size(), 1u);
+  EXPECT_EQ(c->consensus_history().back().trusted, 1u);
+}
+
 TEST(ServerComparisonTest, SnapshotsEveryTenWholeSecondsKeepTheLastTen) {
   auto runtime = Runtime::create();
   ASSERT_TRUE(runtime.ok());

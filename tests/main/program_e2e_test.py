@@ -557,15 +557,21 @@ class ProgramWindow(unittest.TestCase):
         with open(path, newline="", encoding="utf-8") as f:
             rows = list(csv.reader(f))
         self.assertEqual(rows[0], ["time", "label", "host", "status", "offset_ms", "delay_ms",
-                                   "stratum"])
+                                   "stratum", "verdict", "root_delay_ms", "root_dispersion_ms",
+                                   "root_distance_ms", "leap", "reference_id"])
         by_label = {}
         for row in rows[1:]:
-            self.assertEqual(len(row), 7, row)
+            self.assertEqual(len(row), 13, row)
             self.assertRegex(row[0], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
             by_label.setdefault(row[1], []).append(row)
         noisy = by_label['1.Ahead, "noisy"']
         self.assertEqual(len(noisy), len(ahead.arrivals))
         self.assertTrue(all(r[3] == "ok" and r[6] == "2" for r in noisy), noisy)
+        # Two answering servers 42 ms apart: alone at first (Trusted), then no majority.
+        # The fake's reference ID "GPS\0" at stratum 2 reads as an IPv4 address.
+        self.assertTrue(all(r[7] in ("Trusted", "Undecided") and r[8] == "0.000" and
+                            r[9] == "0.000" and float(r[10]) > 0 and r[11] == "0" and
+                            r[12] == "71.80.83.0" for r in noisy), noisy)
         # A busy machine that wakes the fake server late adds to a sample's delay and
         # half of that to its offset: the jitter is judged on the samples that did
         # not wait (within 1 ms of the quickest).
@@ -574,7 +580,8 @@ class ProgramWindow(unittest.TestCase):
         self.assertGreaterEqual(len(offsets), 4, noisy)
         self.assertTrue(0.3 <= statistics.stdev(offsets) <= 1.5, noisy)
         self.assertTrue(all(r[3] == "ok" for r in by_label["2.Behind 東京"]))
-        self.assertTrue(all(r[3] == "time-out" and r[4] == "" for r in by_label["3.Silent"]))
+        self.assertTrue(all(r[3] == "time-out" and r[4] == "" and r[7] == "LOST" and
+                            r[8:] == [""] * 5 for r in by_label["3.Silent"]))
         self.assertEqual({r[3] for r in by_label["4.Rate"]}, {"Kiss-o'-Death RATE"})
         self.assertEqual([r[3] for r in by_label["5.Deny"]],
                          ["Kiss-o'-Death DENY: the server refused service"])

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "compare/clock_selection.h"
+#include "compare/server_verdict.h"
+
+namespace kestrave {
+
+// The one-sentence reasons of the verdicts, as the cards' hover shows them.
+// Offsets and intervals in milliseconds with three decimals and a sign, as
+// format_signed_ms writes them.
+
+// Waiting: "no reply yet in this run".
+std::string_view waiting_reason();
+// LOST with only non-finite replies in the run.
+std::string_view no_finite_sample_reason();
+// "leap indicator 3: the server says it is not synchronised".
+std::string_view leap_unsynchronised_reason();
+// "stratum 16: the server says it is not synchronised"; stratum 0 outside a
+// Kiss-o'-Death and strata above 16 have sentences of their own.
+std::string stratum_reason(std::uint8_t stratum);
+// "reference timestamp 0: the server's clock has never been set".
+std::string_view reference_time_zero_reason();
+// "reference timestamp 2.000 s later than its transmit timestamp: …".
+std::string reference_time_later_reason(double later_s);
+// "root distance 2.1 s is over 1.5 s": as few decimals as show it over the limit.
+std::string too_far_reason(double root_distance_s);
+// "interval +299.800 … +300.200 ms misses the agreed −0.100 … +0.100 ms".
+std::string falseticker_reason(const CorrectnessInterval& own, const CorrectnessInterval& agreed);
+// "interval −0.050 … +0.150 ms meets the agreed −0.100 … +0.100 ms".
+std::string trusted_reason(const CorrectnessInterval& own, const CorrectnessInterval& agreed);
+// "no majority: at most 2 of 4 servers' intervals meet, 3 needed".
+std::string no_majority_reason(std::size_t most_overlapping, std::size_t candidates);
+
+// "−0.100 … +0.100 ms".
+std::string format_interval_ms(const CorrectnessInterval& interval);
+
+// How far this computer's clock is from the servers': "12.345 ms behind" when
+// the offset is positive (the servers are ahead, as a card's positive offset
+// says), "12.345 ms ahead" when negative, "0.000 ms off" when it rounds to zero.
+std::string computer_offset_text(double offset_s);
+
+// The consensus line: "This computer is 12.345 ms behind ± 0.250 ms — 4 of 5
+// servers agree", "No consensus: the servers disagree", "No consensus: no server
+// is usable", or empty before the first results.
+std::string consensus_text(const Consensus& consensus);
+
+}  // namespace kestrave
