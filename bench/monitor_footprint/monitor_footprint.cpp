@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
   int scrapes = 0;
   long last_scrape = first_scrape;
   while (std::chrono::steady_clock::now() - t0 < std::chrono::duration<double>(seconds)) {
-    const auto left = std::chrono::duration<double>(seconds) - (std::chrono::steady_clock::now() - t0);
+    const auto left =
+        std::chrono::duration<double>(seconds) - (std::chrono::steady_clock::now() - t0);
     std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(left, SCRAPE_EVERY));
     last_scrape = scrape(port);
     ++scrapes;
@@ -156,12 +157,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double cpu = (c1 - c0) / wall * 100;
-  std::printf("kestrave-monitor, %d loopback servers every 16 s, %.0f s: %d queries, %d scrapes "
-              "of %ld bytes; exit status %d\n",
-              SERVERS, wall, total_requests, scrapes, last_scrape,
-              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  std::printf("monitor_footprint: cpu=%.2f %% of one core (aim <= 1), rss=%.1f MB at start, "
-              "%.1f MB after %.0f s (aim <= 15)\n",
-              cpu, rss_start, rss_end, wall);
+  std::printf(
+      "kestrave-monitor, %d loopback servers every 16 s, %.0f s: %d queries, %d scrapes "
+      "of %ld bytes; exit status %d\n",
+      SERVERS, wall, total_requests, scrapes, last_scrape,
+      WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::printf(
+      "monitor_footprint: cpu=%.2f %% of one core (aim <= 1), rss=%.1f MB at start, "
+      "%.1f MB after %.0f s (aim <= 15)\n",
+      cpu, rss_start, rss_end, wall);
   return 0;
 }

@@ -30,8 +30,7 @@ Result<std::unique_ptr<MonitorService>> MonitorService::start(const MonitorOptio
   Result<std::unique_ptr<Runtime>> runtime = Runtime::create();
   if (!runtime) return runtime.error();
   service->runtime_ = std::move(runtime).value();
-  service->comparison_ =
-      ServerComparison::create(*service->runtime_, std::move(servers).value());
+  service->comparison_ = ServerComparison::create(*service->runtime_, std::move(servers).value());
   service->comparison_->start_run(RunSettings{options.interval, UNTIL_STOPPED});
   service->apply_results();  // every server's series from the start
   return service;

@@ -19,7 +19,7 @@ WallClock::time_point utc(int y, unsigned m, unsigned d, int h, int min) {
   return sys_days(year(y) / month(m) / day(d)) + hours(h) + minutes(min);
 }
 
-const std::string HEADER = "time,label,host,status,offset_ms,delay_ms,stratum\r\n";
+const std::string HEADER = std::string(CsvLog::HEADER) + "\r\n";
 
 TEST(DailyCsvName, TheUtcDayOfTheInstant) {
   EXPECT_EQ(daily_csv_name(utc(2026, 12, 16, 0, 0)), "kestrave-2026-12-16.csv");

@@ -184,11 +184,17 @@ class MonitorAtWork(Monitor):
                 "chrony", "agree-a", "agree-b", "off", "silent", "rate"}
         self.assertTrue(wait_until(first_cycle_seen, 15), "the first cycle never showed")
         offsets = self.query(prometheus, "kestrave_server_offset_seconds")
+        delays = self.query(prometheus, "kestrave_server_delay_seconds")
         self.assertEqual(set(offsets), {"chrony", "agree-a", "agree-b", "off"}, offsets)
-        # Loopback exchanges: the fakes' offsets to well within a millisecond.
-        self.assertLess(abs(offsets["off"] - 0.3), 0.001, offsets)
-        for label in ("agree-a", "agree-b", "chrony"):
-            self.assertLess(abs(offsets[label]), 0.001, offsets)
+        self.assertEqual(set(delays), set(offsets))
+        # Loopback exchanges give the servers' offsets to a small part of a
+        # millisecond: a sample's error is at most half its round trip (the
+        # server's stamps lie between the request's arrival and the reply's
+        # departure), and a microsecond for the stamps' rounding.
+        for label, truth in (("off", 0.3), ("agree-a", 0), ("agree-b", 0), ("chrony", 0)):
+            self.assertLessEqual(abs(offsets[label] - truth), delays[label] / 2 + 1e-6,
+                                 (label, offsets, delays))
+            self.assertLess(delays[label], 0.05, delays)
         verdicts = self.query(prometheus, "kestrave_server_info")
         info = json.loads(http_get(
             f"http://127.0.0.1:{prometheus}/api/v1/query?" +
