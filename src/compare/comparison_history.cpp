@@ -3,6 +3,7 @@
 
 #include "compare/comparison_types.h"
 #include "ntp/query_failure.h"
+#include "nts/failure_summary.h"
 
 namespace kestrave {
 
@@ -17,12 +18,14 @@ void apply_server_result(HistoryMap& histories, const ServerResult& result, std:
   if (!result.outcome) {
     h.last.reset();
     h.failure = failure_reason(result.outcome.error());
+    h.failure_short = short_failure_reason(result.outcome.error());
     h.stats.add_failure();
     return;
   }
   const ComparisonSample& sample = result.outcome.value();
   h.last = sample;
   h.failure.clear();
+  h.failure_short.clear();
   h.stats.add_sample(sample);
   h.samples.push_back(sample);
   while (h.samples.size() > limit) h.samples.pop_front();

@@ -32,6 +32,7 @@ struct ServerHistory {
   std::optional<ComparisonSample> last;  // emptied by a failure
   std::deque<ComparisonSample> samples;  // failures add and remove nothing
   std::string failure;                   // why the last query failed; empty after a success
+  std::string failure_short;             // the same in a few words ("no reply")
   ServerStats stats{HISTORY_LIMIT};      // over the current run
   std::uint64_t run = 0;                 // of its last result; 0 before any
   std::size_t run_samples = 0;           // how many of the newest `samples` are of `run`

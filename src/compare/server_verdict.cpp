@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "compare/clock_filter.h"
@@ -14,6 +15,18 @@ namespace {
 // Weights 1/λ need λ above zero: a server claiming no distance at all counts as
 // one a nanosecond away, no more trusted than that.
 constexpr double MIN_WEIGHTED_DISTANCE_S = 1e-9;
+
+struct VerdictWords {
+  std::string_view word;   // as the cards write it
+  std::string_view lower;  // for labels of metrics
+};
+// In the order of VerdictState.
+constexpr VerdictWords VERDICT_WORDS[] = {
+    {"Trusted", "trusted"}, {"Undecided", "undecided"},           {"Falseticker", "falseticker"},
+    {"Too far", "too far"}, {"Unsynchronised", "unsynchronised"}, {"LOST", "lost"},
+    {"Waiting", "waiting"},
+};
+static_assert(std::size(VERDICT_WORDS) == static_cast<std::size_t>(VerdictState::Waiting) + 1);
 
 // Why the reply says the server is not to be used, if it does: RFC 5905 §7.3
 // (leap indicator 3, stratum 16 "unsynchronized", a reference time of 0 for a
@@ -32,43 +45,11 @@ std::optional<std::string> unsynchronised_reason(const ComparisonSample& s) {
 }  // namespace
 
 std::string_view verdict_word(VerdictState state) {
-  switch (state) {
-    case VerdictState::Trusted:
-      return "Trusted";
-    case VerdictState::Undecided:
-      return "Undecided";
-    case VerdictState::Falseticker:
-      return "Falseticker";
-    case VerdictState::TooFar:
-      return "Too far";
-    case VerdictState::Unsynchronised:
-      return "Unsynchronised";
-    case VerdictState::Lost:
-      return "LOST";
-    case VerdictState::Waiting:
-      return "Waiting";
-  }
-  return "Waiting";
+  return VERDICT_WORDS[static_cast<std::size_t>(state)].word;
 }
 
 std::string_view verdict_word_lower(VerdictState state) {
-  switch (state) {
-    case VerdictState::Trusted:
-      return "trusted";
-    case VerdictState::Undecided:
-      return "undecided";
-    case VerdictState::Falseticker:
-      return "falseticker";
-    case VerdictState::TooFar:
-      return "too far";
-    case VerdictState::Unsynchronised:
-      return "unsynchronised";
-    case VerdictState::Lost:
-      return "lost";
-    case VerdictState::Waiting:
-      return "waiting";
-  }
-  return "waiting";
+  return VERDICT_WORDS[static_cast<std::size_t>(state)].lower;
 }
 
 const ServerVerdict& ComparisonVerdict::of(std::string_view label) const {

@@ -38,7 +38,11 @@ std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::
                                         const LocalDateTime& local_now) {
   const auto it = histories.find(label);
   if (it == histories.end()) return {{"NO DATA", COMPARE_NO_DATA}};
-  if (!it->second.last) return {{"LOST", COMPARE_LOST}};
+  if (!it->second.last) {
+    // Never answered: not asked yet. Failed: why, in a few words under "LOST".
+    if (it->second.failure.empty()) return {{"Waiting", COMPARE_NO_DATA}};
+    return {{"LOST", COMPARE_LOST}, {it->second.failure_short, COMPARE_BRIGHT}};
+  }
   const ComparisonSample& s = *it->second.last;
   std::vector<CardLine> lines = {
       {format_time_of_day(server_time_at(local_now, s.offset_s)), COMPARE_BRIGHT},

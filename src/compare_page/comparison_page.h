@@ -37,9 +37,10 @@ struct CardLine {
   std::string text;
   ImU32 colour;
 };
-// "NO DATA" without a history, "LOST" without a current sample, else the server's
-// estimated time (from `local_now`), offset, delay and stratum, and "Authenticated
-// (NTS)" when the sample was.
+// "NO DATA" without a history, "Waiting" before its first result, "LOST" and the
+// short reason when its last query failed, else the server's estimated time (from
+// `local_now`), offset, delay and stratum, and "Authenticated (NTS)" when the
+// sample was.
 std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
                                         const LocalDateTime& local_now);
 

@@ -7,6 +7,7 @@
 
 #include "compare/comparison_types.h"
 #include "compare/time_of_day.h"
+#include "ntp/query_failure.h"
 #include "support/time_zone.h"
 
 namespace kestrave {
@@ -18,7 +19,7 @@ ServerResult success(const std::string& label, double offset_s, double delay_s =
   return {label, "host", ComparisonSample{offset_s, delay_s, 1}};
 }
 ServerResult failure(const std::string& label) {
-  return {label, "host", Error("short ntp packet")};
+  return {label, "host", Error("recv").with_kind(QueryFailure::TimedOut)};
 }
 
 TEST(ComparisonHistoryTest, SuccessAndFailureTransitions) {
@@ -26,6 +27,9 @@ TEST(ComparisonHistoryTest, SuccessAndFailureTransitions) {
   apply_server_result(h, failure("1.A"));
   EXPECT_FALSE(h["1.A"].last);
   EXPECT_TRUE(h["1.A"].samples.empty());
+  // Why, and the same in the few words under the card's "LOST".
+  EXPECT_EQ(h["1.A"].failure, "time-out");
+  EXPECT_EQ(h["1.A"].failure_short, "no reply");
 
   apply_server_result(h, success("1.A", 0.5));
   apply_server_result(h, success("1.A", 0.25));
@@ -38,6 +42,8 @@ TEST(ComparisonHistoryTest, SuccessAndFailureTransitions) {
   EXPECT_EQ(h["1.A"].samples.size(), 2u);
 
   apply_server_result(h, success("1.A", 0.125));
+  EXPECT_TRUE(h["1.A"].failure.empty());
+  EXPECT_TRUE(h["1.A"].failure_short.empty());
   EXPECT_EQ(h["1.A"].last->offset_s, 0.125);
   EXPECT_EQ(h["1.A"].samples.back().offset_s, 0.125);
   EXPECT_EQ(h["1.A"].samples.size(), 3u);

@@ -66,17 +66,19 @@ NtpQueryFn answer(std::chrono::nanoseconds ahead, std::chrono::nanoseconds delay
   };
 }
 
-TEST_F(ComparisonPageTest, CardsShowLostBeforeAnyRunAndTheControlBarWithTheMenu) {
+TEST_F(ComparisonPageTest, CardsShowWaitingBeforeAnyRunAndTheControlBarWithTheMenu) {
   auto c = ServerComparison::create(*runtime_, {{"1.Google", "time.google.com"}, {"2.X", "x"}});
   testing::GuiDriver& page = show(*c);
   const auto& runs = page.runs;
   const TextRun* title = page.find("1.Google (time.google.com)");
   ASSERT_NE(title, nullptr);
   ASSERT_NE(page.find("2.X (x)"), nullptr);
-  const auto lost = std::count_if(runs.begin(), runs.end(), [](const TextRun& r) {
-    return r.text == "LOST" && r.colour == COMPARE_LOST;
+  // Nothing was asked yet: no card says it was lost.
+  const auto waiting = std::count_if(runs.begin(), runs.end(), [](const TextRun& r) {
+    return r.text == "Waiting" && r.colour == COMPARE_NO_DATA;
   });
-  EXPECT_EQ(lost, 2);
+  EXPECT_EQ(waiting, 2);
+  EXPECT_FALSE(page.shows("LOST"));
   for (const char* text :
        {"NTP Time Comparison", "Interval(s)", "Repeat", "Manual NTP Update", "System Clock:"}) {
     EXPECT_TRUE(page.shows(text)) << text;
@@ -209,9 +211,16 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   }
   EXPECT_NE(page.find("100.000", "2.Deny"), nullptr);
 
-  // The refused server's card is LOST; hovering it says why, with its figures.
+  // The refused server's card is LOST with why in short under it; hovering it
+  // says it whole, with its figures.
   const harness::TextRun* title = page.find("2.Deny (deny)");
   ASSERT_NE(title, nullptr);
+  const harness::TextRun* lost = page.find("LOST");
+  const harness::TextRun* reason = page.find("Kiss-o'-Death DENY");
+  ASSERT_NE(lost, nullptr);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_NEAR(lost->min.x, title->min.x, 1.0f);
+  EXPECT_GT(reason->min.y, lost->min.y) << "under LOST";
   page.mouse(title->centre());
   page.settle();
   EXPECT_TRUE(page.shows("Kiss-o'-Death DENY: the server refused service"));
@@ -238,7 +247,11 @@ TEST(ComparisonCardTest, LinesFollowTheHistory) {
   };
   EXPECT_EQ(texts(server_card_lines(h, "missing", now)), std::vector<std::string>{"NO DATA"});
   EXPECT_EQ(server_card_lines(h, "missing", now)[0].colour, COMPARE_NO_DATA);
-  EXPECT_EQ(texts(server_card_lines(h, "A", now)), std::vector<std::string>{"LOST"});
+  EXPECT_EQ(texts(server_card_lines(h, "A", now)), std::vector<std::string>{"Waiting"});
+  h["A"].failure = "time-out";
+  h["A"].failure_short = "no reply";
+  EXPECT_EQ(texts(server_card_lines(h, "A", now)), (std::vector<std::string>{"LOST", "no reply"}));
+  EXPECT_EQ(server_card_lines(h, "A", now)[0].colour, COMPARE_LOST);
   EXPECT_EQ(texts(server_card_lines(h, "B", now)),
             (std::vector<std::string>{"09:05:03.029", "Offset: -12.346 ms", "Delay: 25.100 ms",
                                       "Stratum: 2"}));
