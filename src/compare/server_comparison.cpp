@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "compare/polite_polling.h"
+#include "compare/run_servers.h"
 #include "compare/reply_field_texts.h"
 #include "compare/time_of_day.h"
 #include "ntp/query_failure.h"
@@ -18,6 +19,11 @@ NtpQueryFn or_default(NtpQueryFn query) {
   return [](std::string_view host, std::chrono::nanoseconds timeout) {
     return query_server(host, timeout);
   };
+}
+
+PoolResolver or_default(PoolResolver resolve) {
+  if (resolve) return resolve;
+  return resolve_pool;
 }
 
 }  // namespace
@@ -36,26 +42,42 @@ Result<std::unique_ptr<ServerComparison>> ServerComparison::create(Runtime& runt
 
 std::unique_ptr<ServerComparison> ServerComparison::create(Runtime& runtime,
                                                            std::vector<ServerEntry> servers,
-                                                           NtpQueryFn query) {
-  return std::unique_ptr<ServerComparison>(
-      new ServerComparison(runtime, std::move(servers), or_default(std::move(query))));
+                                                           NtpQueryFn query, PoolResolver resolve) {
+  return std::unique_ptr<ServerComparison>(new ServerComparison(
+      runtime, std::move(servers), or_default(std::move(query)), or_default(std::move(resolve))));
 }
 
 ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers,
-                                   NtpQueryFn query)
-    : ServerComparison(runtime, std::move(servers), std::move(query),
-                       make_channel<ServerResult>()) {}
+                                   NtpQueryFn query, PoolResolver resolve)
+    : ServerComparison(runtime, std::move(servers), std::move(query), std::move(resolve),
+                       make_channel<ServerResult>(), make_channel<RunRoster>()) {}
 
 ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers,
-                                   NtpQueryFn query, ResultChannel channel)
+                                   NtpQueryFn query, PoolResolver resolve, ResultChannel channel,
+                                   RosterChannel rosters)
     : runtime_(runtime),
-      servers_(std::move(servers)),
+      configured_(std::move(servers)),
+      servers_(configured_),
       query_(std::move(query)),
+      resolve_(std::move(resolve)),
       last_snapshot_at_(MonoClock::now()),
       results_tx_(std::move(channel.first)),
       results_rx_(std::move(channel.second)),
-      outstanding_(std::make_shared<OutstandingQueries>(servers_.size())) {
+      rosters_tx_(std::move(rosters.first)),
+      rosters_rx_(std::move(rosters.second)),
+      outstanding_(std::make_shared<OutstandingQueries>(run_server_slots(configured_))) {
   for (const ServerEntry& s : servers_) histories_.try_emplace(s.label);
+}
+
+void ServerComparison::apply_pending_rosters() {
+  for (;;) {
+    Received<RunRoster> r = rosters_rx_.try_receive();
+    if (!r.value) break;
+    roster_run_ = r.value->run;
+    servers_ = std::move(r.value->servers);
+    // A pool's addresses of earlier runs keep their histories for the charts.
+    for (const ServerEntry& s : servers_) histories_.try_emplace(s.label);
+  }
 }
 
 void ServerComparison::set_csv_logging(bool on, const LocalDateTime& now) {
@@ -110,9 +132,12 @@ void ServerComparison::apply_pending_results(
     const std::function<void(const ServerResult&)>& applied_each) {
   bool applied = false;
   std::string now;  // the local time of this batch of results, for the log
+  apply_pending_rosters();
   for (;;) {
     Received<ServerResult> r = results_rx_.try_receive();
     if (!r.value) break;
+    // A run sends its roster before its first result: it is there by now.
+    if (r.value->run > roster_run_) apply_pending_rosters();
     if (!applied && csv_log_) now = iso8601_millis(LocalDateTime::now());
     applied = true;
     // The first result of a newer run starts every server's statistics afresh.
@@ -172,16 +197,20 @@ void ServerComparison::maybe_take_snapshot(MonoClock::time_point now) {
 
 struct ServerComparison::Run {
   Runtime& runtime;
-  std::vector<ServerEntry> servers;
+  std::vector<ServerEntry> configured;
+  PoolResolver resolve;
   Sender<ServerResult> results;
+  Sender<RunRoster> rosters;
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding;
   NtpQueryFn query;
   std::uint64_t id;
   AsyncSemaphore permits{COMPARISON_QUERIES_IN_FLIGHT};
+  // Set as the run starts, before its first query.
+  std::vector<RunServer> servers{};
   // The run's loop reads it, the queries' ends write it, on any thread.
   std::mutex polling_mutex{};
-  PolitePolling polling{servers.size()};
+  PolitePolling polling{0};
 };
 
 void ServerComparison::start_run() {
@@ -189,8 +218,8 @@ void ServerComparison::start_run() {
 }
 
 void ServerComparison::start_run(RunSettings settings) {
-  auto run = std::shared_ptr<Run>(
-      new Run{runtime_, servers_, results_tx_, outstanding_, query_, ++runs_started_});
+  auto run = std::shared_ptr<Run>(new Run{runtime_, configured_, resolve_, results_tx_, rosters_tx_,
+                                          outstanding_, query_, ++runs_started_});
   runtime_.spawn([run = std::move(run), lock = run_lock_, settings]() mutable {
     return run_comparison(std::move(run), std::move(lock), settings);
   });
@@ -200,6 +229,27 @@ Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
                                             std::shared_ptr<AsyncMutex> run_lock,
                                             RunSettings settings) {
   const AsyncMutex::Guard guard = co_await run_lock->lock();
+  // Pools are looked up as each run starts, since the addresses behind a name
+  // change; the look-up blocks, so it runs on the blocking pool.
+  std::optional<std::vector<RunServer>> servers;
+  if (run_server_slots(run->configured) == run->configured.size()) {
+    servers = run_servers(run->configured, run->resolve);  // no pool: nothing to look up
+  } else {
+    auto look_up = [configured = run->configured, resolve = run->resolve] {
+      return run_servers(configured, resolve);
+    };
+    servers = co_await run->runtime.run_blocking(std::move(look_up));
+    if (!servers) co_return;  // the run time is stopping
+  }
+  {
+    std::lock_guard lock(run->polling_mutex);
+    run->servers = std::move(*servers);
+    run->polling = PolitePolling(run->servers.size());
+  }
+  run->rosters.send({.run = run->id, .servers = entries_of(run->servers)});
+  for (const RunServer& s : run->servers) {
+    if (s.unresolved) run->results.send({s.entry.label, s.entry.host, *s.unresolved, run->id});
+  }
   const std::size_t n = run->servers.size();
   std::size_t start = 0;
   for (std::uint32_t cycle = 0; settings.cycles == UNTIL_STOPPED || cycle < settings.cycles;
@@ -207,11 +257,13 @@ Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
     const auto t0 = MonoClock::now();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t index = (start + i) % n;
+      if (run->servers[index].unresolved) continue;
       {
         std::lock_guard lock(run->polling_mutex);
         if (!run->polling.due(index, cycle)) continue;
       }
-      OutstandingQueries::Claim claim = OutstandingQueries::try_claim(run->outstanding, index);
+      OutstandingQueries::Claim claim =
+          OutstandingQueries::try_claim(run->outstanding, run->servers[index].slot);
       if (!claim) continue;  // its previous query has not finished: skipped this cycle
       run->runtime.spawn([run, index, cycle, claim = std::move(claim)]() mutable {
         return query_server(run, index, cycle, std::move(claim));
@@ -226,7 +278,7 @@ Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
 Task<void> ServerComparison::query_server(std::shared_ptr<Run> run, std::size_t index,
                                           std::uint32_t cycle, OutstandingQueries::Claim claim) {
   const AsyncSemaphore::Permit permit = co_await run->permits.acquire();
-  const ServerEntry& server = run->servers[index];
+  const ServerEntry& server = run->servers[index].entry;
   // A named job: g++ 12 destroys a temporary of a co_await expression twice.
   auto job = [query = run->query, host = server.host] {
     return query(host, COMPARISON_QUERY_TIMEOUT);

@@ -11,6 +11,7 @@
 #include "compare/comparison_types.h"
 #include "compare/csv_log.h"
 #include "compare/outstanding_queries.h"
+#include "compare/run_servers.h"
 #include "compare/server_verdict.h"
 #include "config/settings_file.h"
 #include "ntp/ntp.h"
@@ -47,9 +48,10 @@ class ServerComparison {
  public:
   // Reads the server list (without "system" entries) from settings.txt.
   static Result<std::unique_ptr<ServerComparison>> create(Runtime& runtime);
+  // `resolve` looks pool names up (the system's resolver when empty).
   static std::unique_ptr<ServerComparison> create(Runtime& runtime,
                                                   std::vector<ServerEntry> servers,
-                                                  NtpQueryFn query = {});
+                                                  NtpQueryFn query = {}, PoolResolver resolve = {});
 
   ServerComparison(const ServerComparison&) = delete;
   ServerComparison& operator=(const ServerComparison&) = delete;
@@ -99,7 +101,10 @@ class ServerComparison {
   // it stands: what the run log writes, and the monitor's daily log too.
   std::vector<std::string> csv_row(const ServerResult& result, const std::string& time) const;
 
+  // The servers of the newest run started, each pool line as its addresses; the
+  // settings' servers as they stand before the first run.
   const std::vector<ServerEntry>& servers() const { return servers_; }
+  const std::vector<ServerEntry>& configured_servers() const { return configured_; }
   const HistoryMap& histories() const { return histories_; }
   const std::deque<TimeSnapshot>& snapshots() const { return snapshots_; }
   // Another sending end of the result channel: what is sent on it is applied like
@@ -111,9 +116,18 @@ class ServerComparison {
 
  private:
   using ResultChannel = std::pair<Sender<ServerResult>, Receiver<ServerResult>>;
-  ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query);
+  // The servers a run asks, sent as it starts, before any of its results.
+  struct RunRoster {
+    std::uint64_t run = 0;
+    std::vector<ServerEntry> servers;
+  };
+  using RosterChannel = std::pair<Sender<RunRoster>, Receiver<RunRoster>>;
   ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query,
-                   ResultChannel channel);
+                   PoolResolver resolve);
+  ServerComparison(Runtime& runtime, std::vector<ServerEntry> servers, NtpQueryFn query,
+                   PoolResolver resolve, ResultChannel channel, RosterChannel rosters);
+  // Takes the roster of every run started so far that has not been applied.
+  void apply_pending_rosters();
 
   // Decides the verdict again from the histories and notes the consensus.
   void update_verdict();
@@ -132,19 +146,24 @@ class ServerComparison {
   // Kiss-o'-Death reply, to be asked less often or not at all.
   static Task<void> run_comparison(std::shared_ptr<Run> run, std::shared_ptr<AsyncMutex> run_lock,
                                    RunSettings settings);
-  // One query of server `index` in `cycle`, holding a permit of the run's
+  // One query of the run's server `index` in `cycle`, holding a permit of the run's
   // semaphore throughout and the server's claim until its result is sent.
   static Task<void> query_server(std::shared_ptr<Run> run, std::size_t index, std::uint32_t cycle,
                                  OutstandingQueries::Claim claim);
 
   Runtime& runtime_;
+  std::vector<ServerEntry> configured_;
   std::vector<ServerEntry> servers_;
   NtpQueryFn query_;
+  PoolResolver resolve_;
   HistoryMap histories_;
   std::deque<TimeSnapshot> snapshots_;
   MonoClock::time_point last_snapshot_at_;
   Sender<ServerResult> results_tx_;
   Receiver<ServerResult> results_rx_;
+  Sender<RunRoster> rosters_tx_;
+  Receiver<RunRoster> rosters_rx_;
+  std::uint64_t roster_run_ = 0;  // of the newest roster applied
   std::shared_ptr<AsyncMutex> run_lock_ = std::make_shared<AsyncMutex>();
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;

@@ -37,8 +37,11 @@ std::string ntp_address_text(std::string_view host) {
   return std::string(host) + ":" + std::to_string(NTP_PORT);
 }
 
-Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
-                                                    const HostLookUp& look_up) {
+namespace {
+
+// The addresses of `host` in the resolver's order.
+Result<std::vector<SocketAddress>> resolve_in_resolver_order(std::string_view host,
+                                                             const HostLookUp& look_up) {
   const std::string text = ntp_address_text(host);
   const std::size_t colon = text.rfind(':');
   const std::string name = text.substr(0, colon);
@@ -68,9 +71,35 @@ Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
         .with_kind(QueryFailure::NameWithoutAddress);
   }
   for (SocketAddress& a : found.addresses) a.set_port(*port);
-  std::stable_partition(found.addresses.begin(), found.addresses.end(),
-                        [](const SocketAddress& a) { return a.family() == AddressFamily::IPv4; });
   return std::move(found.addresses);
+}
+
+}  // namespace
+
+Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
+                                                    const HostLookUp& look_up) {
+  Result<std::vector<SocketAddress>> found = resolve_in_resolver_order(host, look_up);
+  if (!found) return found;
+  std::vector<SocketAddress> addresses = std::move(found).value();
+  std::stable_partition(addresses.begin(), addresses.end(),
+                        [](const SocketAddress& a) { return a.family() == AddressFamily::IPv4; });
+  return addresses;
+}
+
+Result<std::vector<SocketAddress>> resolve_every_address(std::string_view host, std::size_t limit,
+                                                         const HostLookUp& look_up) {
+  Result<std::vector<SocketAddress>> found = resolve_in_resolver_order(host, look_up);
+  if (!found) return found;
+  // A resolver may list one address more than once (once per socket type).
+  std::vector<SocketAddress> unique;
+  for (const SocketAddress& a : found.value()) {
+    if (unique.size() == limit) break;
+    const bool seen = std::any_of(unique.begin(), unique.end(), [&](const SocketAddress& u) {
+      return u.to_string() == a.to_string();
+    });
+    if (!seen) unique.push_back(a);
+  }
+  return unique;
 }
 
 }  // namespace kestrave

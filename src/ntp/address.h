@@ -25,4 +25,9 @@ using HostLookUp = std::function<LookUpResult(const std::string& name)>;
 Result<std::vector<SocketAddress>> resolve_ntp_host(std::string_view host,
                                                     const HostLookUp& look_up = system_look_up);
 
+// Every address of `host`, read as resolve_ntp_host reads it, in the resolver's
+// order, each address once and at most `limit` of them.
+Result<std::vector<SocketAddress>> resolve_every_address(
+    std::string_view host, std::size_t limit, const HostLookUp& look_up = system_look_up);
+
 }  // namespace kestrave

@@ -332,3 +332,58 @@ TEST(ServerComparisonTest, AnEndlessRunShowsEachAppliedResultOnceWithItsVerdict)
 
 }  // namespace
 }  // namespace kestrave
+
+namespace kestrave {
+namespace {
+
+TEST(ServerComparisonTest, PoolsAreLookedUpAtTheStartOfEachRun) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  std::atomic<int> look_ups{0};
+  // The first look-up gives two addresses, the next one three others; "gone"
+  // resolves to nothing.
+  PoolResolver resolve = [&](std::string_view target,
+                             std::size_t) -> Result<std::vector<std::string>> {
+    if (target == "gone.test") return Error("name not found");
+    if (++look_ups == 1) return std::vector<std::string>{"192.0.2.1:123", "[2001:db8::1]:123"};
+    return std::vector<std::string>{"192.0.2.7:123", "192.0.2.8:123", "192.0.2.9:123"};
+  };
+  auto c = ServerComparison::create(*runtime.value(),
+                                    {{"A", "a"}, {"P", "pool://p.test"}, {"G", "pool://gone.test"}},
+                                    log.fn(0ms), resolve);
+  EXPECT_EQ(c->servers(), c->configured_servers());  // nothing looked up before a run
+  c->cycle_interval_secs = 1;
+  c->cycle_count = 1;
+
+  c->start_run();
+  const std::vector<ServerEntry> first = {{"A", "a"},
+                                          {"P 1", "192.0.2.1:123"},
+                                          {"P 2", "[2001:db8::1]:123"},
+                                          {"G", "pool://gone.test"}};
+  ASSERT_TRUE(apply_until(*c, [&] {
+    return c->servers() == first && c->histories().at("P 2").last.has_value() &&
+           !c->histories().at("G").failure.empty();
+  }));
+  EXPECT_EQ(c->histories().at("G").failure, "name not found");
+  EXPECT_FALSE(c->histories().at("G").last);
+
+  c->start_run();
+  const std::vector<ServerEntry> second = {{"A", "a"},
+                                           {"P 1", "192.0.2.7:123"},
+                                           {"P 2", "192.0.2.8:123"},
+                                           {"P 3", "192.0.2.9:123"},
+                                           {"G", "pool://gone.test"}};
+  ASSERT_TRUE(apply_until(
+      *c, [&] { return c->servers() == second && c->histories().at("P 3").last.has_value(); }));
+  // Each address was asked on its own; a pool name never reaches the query.
+  std::lock_guard lock(log.mutex);
+  std::vector<std::string> hosts;
+  for (const auto& [host, at] : log.calls) hosts.push_back(host);
+  std::sort(hosts.begin(), hosts.end());
+  EXPECT_EQ(hosts, (std::vector<std::string>{"192.0.2.1:123", "192.0.2.7:123", "192.0.2.8:123",
+                                             "192.0.2.9:123", "[2001:db8::1]:123", "a", "a"}));
+}
+
+}  // namespace
+}  // namespace kestrave

@@ -87,6 +87,25 @@ TEST(NtpResolve, NamesAreLookedUpWithTheirPortAndTriedIpv4First) {
   EXPECT_EQ(r.value().front().to_string(), "192.0.2.1:4123");
 }
 
+TEST(NtpResolve, EveryAddressKeepsTheResolversOrderOnceEachUpToTheLimit) {
+  ScriptedResolver resolver;
+  resolver.answer = {
+      0, {v6("2001:db8::1"), v4("192.0.2.1"), v6("2001:db8::1"), v4("192.0.2.2"), v4("192.0.2.3")}};
+  Result<std::vector<SocketAddress>> r =
+      resolve_every_address("pool.test:4123", 16, resolver.look_up());
+  ASSERT_TRUE(r.ok()) << r.error().chain();
+  EXPECT_EQ(texts(r.value()), (std::vector<std::string>{"[2001:db8::1]:4123", "192.0.2.1:4123",
+                                                        "192.0.2.2:4123", "192.0.2.3:4123"}));
+  r = resolve_every_address("pool.test", 2, resolver.look_up());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(texts(r.value()), (std::vector<std::string>{"[2001:db8::1]:123", "192.0.2.1:123"}));
+
+  resolver.answer = {0, {}};
+  r = resolve_every_address("empty.test", 16, resolver.look_up());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(failure_reason(r.error()), "name has no address");
+}
+
 TEST(NtpResolve, ResolverErrorsAreChainedUnderTheHostAsGiven) {
   ScriptedResolver resolver;
   resolver.answer = {EAI_NONAME, {}};
