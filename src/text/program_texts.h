@@ -19,8 +19,8 @@
   TEXT(COMPARISON_FAILED, "Veltrane 初期化失敗")                             \
   TEXT(SIZE_DOWN, "\u2212")                                                  \
   TEXT(ELLIPSIS, "\u2026")                                                   \
-  /* The comparison's verdict: "−0.100 … +0.100 ms", "12.345 ms behind ± */ \
-  /* 0.250 ms — 4 of 5 servers agree", leap indicator "−1 s". */            \
+  /* The comparison's verdict: "−0.100 … +0.100 ms", "12.345 ms behind ± */  \
+  /* 0.250 ms — 4 of 5 servers agree", leap indicator "−1 s". */             \
   TEXT(MINUS_SIGN, "\u2212")                                                 \
   TEXT(PLUS_MINUS, " \u00B1 ")                                               \
   TEXT(EM_DASH, " \u2014 ")                                                  \

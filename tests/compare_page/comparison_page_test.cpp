@@ -117,9 +117,11 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
     ASSERT_NE(run, nullptr) << title;
     EXPECT_EQ(run->colour, COMPARE_BRIGHT);
   }
-  // A title longer than its 280-point card ends in "…" before the next card.
+  // A title longer than its 280-point card has its label cut short with "…" before
+  // the next card, and keeps the host.
   const auto long_title = std::find_if(runs.begin(), runs.end(), [](const TextRun& r) {
-    return r.text.starts_with("Frankfurt-Bad") && r.text.ends_with("\u2026");
+    return r.text.starts_with("Frankfurt-Bad") &&
+           r.text.ends_with("\u2026 (ntp.frankfurt.example)");
   });
   ASSERT_NE(long_title, runs.end());
   EXPECT_LE(long_title->max.x - long_title->min.x, 280.0f);
@@ -138,10 +140,11 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
     return it == runs.end() ? nullptr : &*it;
   };
   const TextRun* captions = starting("NTP Time Comparison");  // with "Interval(s)" when aligned
-  const TextRun* field = page.find(std::to_string(c->cycle_interval_secs));
-  ASSERT_TRUE(captions && field);
+  // The field's text, in the captions' colour here, reads on as part of their run.
+  ASSERT_NE(captions, nullptr);
   EXPECT_NE(captions->text.find("Interval(s)"), std::string::npos);
-  EXPECT_NEAR(captions->centre().y, field->centre().y, 0.5f);
+  EXPECT_TRUE(captions->text.ends_with(" " + std::to_string(c->cycle_interval_secs)))
+      << captions->text;
 }
 
 TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
@@ -170,8 +173,12 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
   const auto legend =
       std::count_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "1.Ahead"; });
   EXPECT_EQ(legend, 2);
-  EXPECT_EQ(harness::shapes_with_colour(page.shapes, chart_line_colour(0)).size(),
-            4u);  // 2 dots, 2 swatches
+  // 2 dots, 2 legend swatches and the card's, all in the colour of its label.
+  EXPECT_EQ(
+      harness::shapes_with_colour(page.shapes, line_colours(fed->servers()).at("1.Ahead")).size(),
+      5u);
+  // The card tells the run's median and jitter (none yet from one sample).
+  EXPECT_TRUE(page.shows("median 5000.000 ms"));
   (void)c;
 }
 
@@ -206,10 +213,10 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   for (const char* header : STATS_HEADERS) EXPECT_TRUE(page.shows(header)) << header;
   // 1.Good: one answer, offset 5 ms, delay 2 ms, no jitter from one sample, not
   // authenticated.
-  for (const char* cell : {"0.000", "5.000", "2.000", "\u2013", "no"}) {
+  for (const char* cell : {"0.0", "5.000", "2.000", "\u2013", "no"}) {
     EXPECT_NE(page.find(cell, "1.Good"), nullptr) << cell;
   }
-  EXPECT_NE(page.find("100.000", "2.Deny"), nullptr);
+  EXPECT_NE(page.find("100.0", "2.Deny"), nullptr);
 
   // The refused server's card is LOST with why in short under it; hovering it
   // says it whole, with its figures.
@@ -219,7 +226,9 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   const harness::TextRun* reason = page.find("Kiss-o'-Death DENY");
   ASSERT_NE(lost, nullptr);
   ASSERT_NE(reason, nullptr);
-  EXPECT_NEAR(lost->min.x, title->min.x, 1.0f);
+  // At the card's left edge, where its colour swatch starts the title's line.
+  EXPECT_LT(lost->min.x, title->min.x);
+  EXPECT_NEAR(reason->min.x, lost->min.x, 1.0f);
   EXPECT_GT(reason->min.y, lost->min.y) << "under LOST";
   page.mouse(title->centre());
   page.settle();
