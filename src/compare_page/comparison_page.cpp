@@ -103,7 +103,7 @@ void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapsh
   if (monospace) ImGui::PushFont(monospace);
   ImGui::SetWindowFontScale(SNAPSHOT_FONT_POINTS * scale / ImGui::GetFont()->FontSize);
   // Server and time side by side, as many to a line as fit.
-  ui::FlowRow row;
+  ui::FlowRow row(pad);  // inside the box's inner margin
   const float column_gap = 16 * scale;
   for (const auto& [name, time] : snapshot_rows(servers, snapshot)) {
     const std::string cell = name + "  " + time;
@@ -174,14 +174,14 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
             [&](std::size_t i) {
               return ChartPoint{static_cast<double>(i), h.samples[i].*field * 1000};
             },
-            chart_name_colour(server.label));
+            colours.at(server.label));
       } else if (h.last) {
         chart.add_line(
             server.label, 1,
             [&](std::size_t) {
               return ChartPoint{0, (*h.last).*field * 1000};
             },
-            chart_name_colour(server.label));
+            colours.at(server.label));
       } else {
         continue;
       }

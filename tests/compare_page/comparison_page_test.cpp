@@ -17,6 +17,7 @@
 #include "support/imgui_harness.h"
 #include "support/test_runtime.h"
 #include "support/time_zone.h"
+#include "ui/gui_scale.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 
@@ -239,6 +240,71 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   EXPECT_FALSE(page.shows("refused service"));
   EXPECT_TRUE(page.shows("Answered: 1"));
   EXPECT_TRUE(page.shows("NTS: no"));
+}
+
+// At 800 × 600 points, at scale 1 and 2, with long and Japanese labels: nothing of
+// the bar, the cards' strip or the time snapshot reaches past the window's right
+// edge, and the snapshot's box ends above the charts.
+TEST(ComparisonPageWidthTest, NothingRunsOffANarrowWindow) {
+  const std::vector<ServerEntry> servers = {
+      {"1.Ahead", "127.0.0.1:40477"},
+      {"東京", "127.0.0.1:37686"},
+      {"Primary GPS-disciplined stratum-1 reference at Frankfurt", "127.0.0.1:1"},
+      {"大阪 サーバー 第二", "127.0.0.1:2"},
+      {"5.Silent", "127.0.0.1:3"},
+      {"6.Rate", "127.0.0.1:4"}};
+  std::vector<std::string> texts;
+  for (const ServerEntry& s : servers) texts.insert(texts.end(), {s.label, s.host});
+  auto runtime = testing::make_runtime();
+  ASSERT_NE(runtime, nullptr);
+  for (const float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    auto h = testing::make_harness({{800 * scale, 600 * scale}, scale, true}, texts);
+    ASSERT_NE(h, nullptr);
+    ImGui::SetCurrentContext(h->context());
+    ImGui::GetStyle() = ui::scaled_style(ImGui::GetStyle(), scale);
+    auto c = ServerComparison::create(*runtime, servers);
+    for (std::size_t i = 0; i < 4; ++i) {
+      c->results_sender().send({servers[i].label, servers[i].host,
+                                ComparisonSample{0.001 * static_cast<double>(i), 0.002, 2}});
+    }
+    c->apply_pending_results();
+    c->maybe_take_snapshot(MonoClock::now() + 11s);
+    ASSERT_FALSE(c->snapshots().empty());
+    ComparisonPage view(*c);
+    view.show_stats = true;
+    testing::FakeFrame frame;
+    frame.gui_scale = scale;
+    DisplayFlags flags;
+    testing::GuiDriver page(*h, [&] {
+      ui::PanelLayout layout;
+      view.show(frame, layout, flags, h->fonts().monospace());
+    });
+    page.settle();
+    for (const TextRun& r : page.runs) {
+      // The cards' strip scrolls sideways: its titles may go on past the edge.
+      if (r.text.find(" (127.0.0.1") != std::string::npos) continue;
+      EXPECT_LE(r.max.x, 800 * scale + 0.5f) << r.text;
+    }
+    // The snapshot's times within its box, inside the page's margin of 8 points.
+    const TextRun* last_time = page.run_containing("大阪");
+    ASSERT_NE(last_time, nullptr);
+    EXPECT_LE(last_time->max.x, (800 - 8) * scale);
+    // No two servers' lines share a colour: the chart's legend and the cards agree.
+    const auto colours = line_colours(servers);
+    for (const char* label : {"東京", "Primary GPS-disciplined stratum-1 reference at Frankfurt"}) {
+      EXPECT_FALSE(harness::shapes_with_colour(page.shapes, colours.at(label)).empty()) << label;
+    }
+    EXPECT_NE(colours.at("東京"),
+              colours.at("Primary GPS-disciplined stratum-1 reference at Frankfurt"));
+    for (const char* text : {"Log CSV", "Stats", "Manual NTP Update"}) {
+      EXPECT_TRUE(page.shows(text)) << text;
+    }
+    const TextRun* snapshot = page.run_containing("Time snapshot at");
+    const TextRun* header = page.run_containing("Server");
+    ASSERT_TRUE(snapshot && header);
+    EXPECT_LT(snapshot->max.y, header->min.y);
+  }
 }
 
 TEST(ComparisonCardTest, LinesFollowTheHistory) {
