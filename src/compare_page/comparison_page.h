@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,17 +43,8 @@ constexpr ImU32 system_clock_colour(bool light_bar) {
 // The colour of each label's chart lines and card swatch (chart_name_colours).
 std::map<std::string, ImU32> line_colours(const std::vector<ServerEntry>& servers);
 
-// The texts of one server card below its title, with their colours.
-struct CardLine {
-  std::string text;
-  ImU32 colour;
-};
-// "NO DATA" without a history, "Waiting" before its first result, "LOST" and the
-// short reason when its last query failed, else the server's estimated time (from
-// `local_now`), offset, delay and stratum, and "Authenticated (NTS)" when the
-// sample was.
-std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
-                                        const LocalDateTime& local_now);
+// The name of the consensus in the offset chart's legend.
+inline constexpr const char* CONSENSUS_NAME = "Consensus";
 
 // The offset and delay charts side by side, a line for each server with samples
 // in `servers`' order. Draws into the current window; `scale`
@@ -60,7 +52,10 @@ std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::
 // chart drawn first shows the change only in the next one).
 class ComparisonCharts {
  public:
-  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories, float scale);
+  // `consensus`, when not empty, is the consensus over the run: a band of the
+  // offset chart, CONSENSUS_NAME in its legend.
+  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories, float scale,
+            std::span<const ChartBandPoint> consensus = {});
 
  private:
   LineChart offset_;
@@ -76,9 +71,10 @@ class ComparisonPage {
 
   // Once per frame while the page is shown: paces itself, applies results, takes
   // snapshots, then draws the control bar (with the menu), the cards and the
-  // charts. `monospace` is the snapshot table's font (the current font when null).
-  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
-            ImFont* monospace);
+  // charts, under the consensus line. `monospace` is the snapshot table's font and
+  // `heading` the consensus line's (the current font when null).
+  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags, ImFont* monospace,
+            ImFont* heading = nullptr);
 
   bool performance_max = false;
   bool show_stats = false;  // the statistics table between the cards and the charts
@@ -92,6 +88,7 @@ class ComparisonPage {
   ServerComparison& comparison_;
   ComparisonCharts charts_;
   StatsTableState stats_table_;
+  std::vector<ChartBandPoint> band_;  // the consensus over the run, rebuilt each frame
 };
 
 // The newest time snapshot in a titled, opaque box across the page under the
