@@ -28,24 +28,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using kestrave::bench::process_cpu_seconds;
+using kestrave::bench::resident_mb;
 using kestrave::testing::FakeNtpServer;
 
 constexpr int SERVERS = 100;
 constexpr auto SCRAPE_EVERY = 15s;
-
-double resident_mb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      std::istringstream fields(line.substr(6));
-      double kb = -1;
-      fields >> kb;
-      return kb / 1024.0;
-    }
-  }
-  return -1;
-}
 
 // GET /metrics on 127.0.0.1:`port`: the size of the answer, or -1.
 long scrape(std::uint16_t port) {
