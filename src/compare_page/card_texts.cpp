@@ -33,7 +33,8 @@ std::string run_status_text(std::uint64_t run, std::uint32_t cycle, std::uint32_
     return finished_at ? name + " finished at " + finished_at->format_hms() : name + " finished";
   }
   if (stopped) return name + ": stopping";
-  return name + ": cycle " + std::to_string(cycle) + " / " + std::to_string(cycles);
+  std::string text = name + ": cycle " + std::to_string(cycle);
+  return cycles == 0 ? text : text + " / " + std::to_string(cycles);  // 0: until stopped
 }
 
 std::string run_title(std::uint64_t run, const std::optional<LocalDateTime>& started) {

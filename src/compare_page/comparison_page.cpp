@@ -10,6 +10,8 @@
 #include "compare/server_comparison.h"
 #include "compare/time_of_day.h"
 #include "compare_page/card_texts.h"
+#include "compare_page/consensus_display.h"
+#include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
 #include "text/truncate.h"
 #include "ui/elided_label.h"
@@ -50,26 +52,6 @@ std::map<std::string, ImU32> line_colours(const std::vector<ServerEntry>& server
   std::map<std::string, ImU32> by_label;
   for (std::size_t i = 0; i < labels.size(); ++i) by_label.emplace(labels[i], colours[i]);
   return by_label;
-}
-
-std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
-                                        const LocalDateTime& local_now) {
-  const auto it = histories.find(label);
-  if (it == histories.end()) return {{"NO DATA", COMPARE_NO_DATA}};
-  if (!it->second.last) {
-    // Never answered: not asked yet. Failed: why, in a few words under "LOST".
-    if (it->second.failure.empty()) return {{"Waiting", COMPARE_NO_DATA}};
-    return {{"LOST", COMPARE_LOST}, {it->second.failure_short, COMPARE_BRIGHT}};
-  }
-  const ComparisonSample& s = *it->second.last;
-  std::vector<CardLine> lines = {
-      {format_time_of_day(server_time_at(local_now, s.offset_s)), COMPARE_BRIGHT},
-      {"Offset: " + format_fixed3(s.offset_s * 1000) + " ms", COMPARE_ACCENT},
-      {"Delay: " + format_fixed3(s.delay_s * 1000) + " ms", COMPARE_ACCENT},
-      {"Stratum: " + std::to_string(s.stratum), COMPARE_BRIGHT},
-  };
-  if (s.authenticated) lines.push_back({"Authenticated (NTS)", COMPARE_ACCENT});
-  return lines;
 }
 
 std::vector<std::pair<std::string, std::string>> snapshot_rows(
@@ -137,7 +119,7 @@ std::string snapshot_title(const TimeSnapshot& snapshot) {
 }
 
 bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                            float scale,
+                            float scale, std::span<const ChartBandPoint> consensus,
                             const std::vector<std::pair<double, std::string>>& markers) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
@@ -152,7 +134,7 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   bool x_changed = false;
   const std::map<std::string, ImU32> colours = line_colours(servers);
   const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
-                              double ComparisonSample::*field) {
+                              double ComparisonSample::*field, bool with_consensus) {
     ImGui::BeginChild(id, cell, false, ImGuiWindowFlags_NoScrollbar);
     const ImVec2 inner(cell.x * 0.95f, cell.y * 0.95f);
     ImGui::SetCursorPos(ImVec2((cell.x - inner.x) * 0.5f, (cell.y - inner.y) * 0.5f));
@@ -162,6 +144,10 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
     chart.set_x_axis("Sample", true);
     for (const auto& [x, label] : markers) chart.add_x_marker(x, label);
+    if (with_consensus && !consensus.empty()) {
+      chart.add_band(CONSENSUS_NAME, COMPARE_BRIGHT, consensus.size(),
+                     [&](std::size_t i) { return consensus[i]; });
+    }
     // Lines in the cards' order, each in the colour its label gives it: the cards'
     // swatches and the legend agree, whatever other servers there are.
     std::vector<const ServerHistory*> lines;
@@ -200,16 +186,16 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     ImGui::EndChild();
   };
 
-  chart_cell("offset_plot", offset_, "Offset (ms)", &ComparisonSample::offset_s);
+  chart_cell("offset_plot", offset_, "Offset (ms)", &ComparisonSample::offset_s, true);
   ImGui::SameLine(0, CHART_GAP * scale);
-  chart_cell("delay_plot", delay_, "Delay (ms)", &ComparisonSample::delay_s);
+  chart_cell("delay_plot", delay_, "Delay (ms)", &ComparisonSample::delay_s, false);
 
   std::copy(saved.begin(), saved.end(), style.Colors);
   return x_changed;
 }
 
 void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
-                          ImFont* monospace) {
+                          ImFont* monospace, ImFont* heading) {
   using namespace std::chrono_literals;
   if (performance_max) {
     frame.request_repaint();
@@ -230,6 +216,7 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
 
   layout.begin_central_panel("##compare_page",
                              {.margin = PAGE_MARGIN * s, .fill = COMPARE_PAGE_FILL});
+  draw_consensus_line(comparison_.verdict().consensus, s, heading);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   ImGui::BeginChild("##cards", ImVec2(avail.x, std::max(avail.y * 0.25f, 80 * s)), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
@@ -257,7 +244,7 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
     }
     const float most = ImGui::GetContentRegionAvail().y * 0.4f;
     const std::vector<ServerEntry>& servers = comparison_.servers();
-    draw_stats_table(servers, comparison_.histories(),
+    draw_stats_table(servers, comparison_.histories(), comparison_.verdict(),
                      std::min(stats_table_height(servers.size()), most), stats_table_);
     std::copy(saved.begin(), saved.end(), style.Colors);
   }
@@ -268,7 +255,8 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   const auto markers =
       run_markers(comparison_.servers(), comparison_.histories(),
                   [&](std::uint64_t run) { return comparison_.run_started_at(run); });
-  if (charts_.draw(comparison_.servers(), comparison_.histories(), s, markers)) {
+  consensus_band(comparison_.consensus_history(), comparison_.histories(), band_);
+  if (charts_.draw(comparison_.servers(), comparison_.histories(), s, band_, markers)) {
     frame.request_repaint();
   }
   ImGui::EndChild();
@@ -356,25 +344,28 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
   const std::string title = card_title(entry.label, entry.host, title_room, ui::text_width);
   ui::coloured_label(title, COMPARE_BRIGHT);
   if (title != whole_title) ui::hover_text(whole_title.c_str());
-  for (const CardLine& line : server_card_lines(comparison_.histories(), entry.label, local_now)) {
-    ui::coloured_label(line.text, line.colour);
-  }
-  // The run so far beside the latest sample, which alone may mislead.
-  if (const auto it = comparison_.histories().find(entry.label);
-      it != comparison_.histories().end()) {
+  const HistoryMap& histories = comparison_.histories();
+  const auto it = histories.find(entry.label);
+  const ServerVerdict& verdict = comparison_.verdict().of(entry.label);
+  if (it == histories.end()) {
+    ui::coloured_label("NO DATA", COMPARE_NO_DATA);
+  } else {
+    for (const CardLine& line : server_card_lines(it->second, verdict, local_now)) {
+      ui::coloured_label(line.text, line.colour);
+    }
+    // The run so far beside the latest sample, which alone may mislead.
     if (const auto text = median_jitter_text(it->second.stats.figures())) {
       ui::coloured_label(*text, COMPARE_NO_DATA);
     }
   }
   ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
   ImGui::EndGroup();
-  const HistoryMap& histories = comparison_.histories();
-  const auto it = histories.find(entry.label);
   if (it != histories.end() && ImGui::IsItemHovered()) {
     ImGui::BeginTooltip();
-    // A lost server says why first, in the card's colour for "LOST".
-    if (!it->second.last && !it->second.failure.empty()) {
-      ui::coloured_label(it->second.failure, COMPARE_LOST);
+    // Why the verdict is what it is first, then what the server's reply said, and
+    // the run's figures; in the pop-up's own text colour, which reads in every style.
+    for (const std::string& line : verdict_hover_lines(it->second, verdict)) {
+      ImGui::TextUnformatted(line.c_str());
     }
     for (const std::string& line : stats_tooltip_lines(it->second.stats.figures())) {
       ImGui::TextUnformatted(line.c_str());

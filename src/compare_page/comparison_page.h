@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,17 +44,8 @@ constexpr ImU32 system_clock_colour(bool light_bar) {
 // The colour of each label's chart lines and card swatch (chart_name_colours).
 std::map<std::string, ImU32> line_colours(const std::vector<ServerEntry>& servers);
 
-// The texts of one server card below its title, with their colours.
-struct CardLine {
-  std::string text;
-  ImU32 colour;
-};
-// "NO DATA" without a history, "Waiting" before its first result, "LOST" and the
-// short reason when its last query failed, else the server's estimated time (from
-// `local_now`), offset, delay and stratum, and "Authenticated (NTS)" when the
-// sample was.
-std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
-                                        const LocalDateTime& local_now);
+// The name of the consensus in the offset chart's legend.
+inline constexpr const char* CONSENSUS_NAME = "Consensus";
 
 // The offset and delay charts side by side, a line for each server with samples
 // in `servers`' order. Draws into the current window; `scale`
@@ -61,8 +53,11 @@ std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::
 // chart drawn first shows the change only in the next one).
 class ComparisonCharts {
  public:
-  // `markers`: where each run began on the sample axis, and its label.
+  // `consensus`, when not empty, is the consensus over the run: a band of the
+  // offset chart, CONSENSUS_NAME in its legend. `markers`: where each run began on
+  // the sample axis, and its label.
   bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories, float scale,
+            std::span<const ChartBandPoint> consensus = {},
             const std::vector<std::pair<double, std::string>>& markers = {});
 
  private:
@@ -79,9 +74,10 @@ class ComparisonPage {
 
   // Once per frame while the page is shown: paces itself, applies results, takes
   // snapshots, then draws the control bar (with the menu), the cards and the
-  // charts. `monospace` is the snapshot table's font (the current font when null).
-  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
-            ImFont* monospace);
+  // charts, under the consensus line. `monospace` is the snapshot table's font and
+  // `heading` the consensus line's (the current font when null).
+  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags, ImFont* monospace,
+            ImFont* heading = nullptr);
 
   bool performance_max = false;
   bool show_stats = false;  // the statistics table between the cards and the charts
@@ -100,6 +96,7 @@ class ComparisonPage {
   std::uint64_t finished_run_ = 0;  // the run whose end the page saw, at finished_at_
   LocalDateTime finished_at_ = LocalDateTime::from_unix_ns(0);
   StatsTableState stats_table_;
+  std::vector<ChartBandPoint> band_;  // the consensus over the run, rebuilt each frame
 };
 
 // The newest time snapshot in a titled, opaque box across the page under the

@@ -11,7 +11,10 @@
 
 #include "compare/time_of_day.h"
 #include "compare_page/comparison_page.h"
+#include "compare_page/server_card.h"
+#include "compare_page/verdict_columns.h"
 #include "ui/elided_label.h"
+#include "ui/widgets.h"
 
 namespace kestrave {
 namespace {
@@ -134,9 +137,10 @@ std::vector<std::size_t> shown_stats_order(std::vector<std::size_t> sorted,
 }
 
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      float height, StatsTableState& state) {
+                      const ComparisonVerdict& verdict, float height, StatsTableState& state) {
   std::vector<const ServerFigures*> rows;
   std::vector<std::string> labels;
+  std::vector<VerdictRow> verdicts;
   static const ServerFigures none;
   // The header has room for its sort arrow beside it.
   float widest = ImGui::CalcTextSize(STATS_HEADERS[0]).x + ImGui::GetFontSize();
@@ -144,6 +148,8 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
     const auto it = histories.find(s.label);
     rows.push_back(it == histories.end() ? &none : &it->second.stats.figures());
     labels.push_back(s.label);
+    verdicts.push_back({&verdict.of(s.label),
+                        it == histories.end() || !it->second.last ? nullptr : &*it->second.last});
     widest = std::max(widest, ImGui::CalcTextSize(s.label.c_str()).x);
   }
 
@@ -155,7 +161,21 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
                                     ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                     ImGuiTableFlags_BordersOuter | ImGuiTableFlags_ScrollY |
                                     ImGuiTableFlags_ScrollX | ImGuiTableFlags_SizingFixedFit;
-  if (!ImGui::BeginTable("##server_stats", static_cast<int>(STATS_COLUMNS), FLAGS,
+  // The verdict beside the server it judges, its grounds after the figures.
+  struct Column {
+    bool verdict;       // one of VERDICT_HEADERS, else one of STATS_HEADERS
+    std::size_t index;  // into those headers
+  };
+  static constexpr std::array<Column, STATS_COLUMNS + VERDICT_COLUMNS> COLUMNS = [] {
+    std::array<Column, STATS_COLUMNS + VERDICT_COLUMNS> columns{};
+    std::size_t n = 0;
+    columns[n++] = {false, 0};
+    columns[n++] = {true, 0};
+    for (std::size_t c = 1; c < STATS_COLUMNS; ++c) columns[n++] = {false, c};
+    for (std::size_t c = 1; c < VERDICT_COLUMNS; ++c) columns[n++] = {true, c};
+    return columns;
+  }();
+  if (!ImGui::BeginTable("##server_stats", static_cast<int>(COLUMNS.size()), FLAGS,
                          ImVec2(0, height))) {
     return;
   }
@@ -164,12 +184,14 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
   // least 12 characters; longer labels end in "…", whole on hover.
   const float em = ImGui::GetFontSize();
   const float label_width = std::min(widest, std::max(table_width * 0.25f, 12 * em * 0.6f));
-  for (std::size_t c = 0; c < STATS_COLUMNS; ++c) {
+  for (const Column& c : COLUMNS) {
     // Settings order until a header is clicked.
-    ImGui::TableSetupColumn(STATS_HEADERS[c],
-                            c == 0 ? ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoHide
-                                   : ImGuiTableColumnFlags_WidthFixed,
-                            c == 0 ? label_width : 0.0f);
+    const bool servers_column = !c.verdict && c.index == 0;
+    ImGui::TableSetupColumn(c.verdict ? VERDICT_HEADERS[c.index] : STATS_HEADERS[c.index],
+                            servers_column
+                                ? ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoHide
+                                : ImGuiTableColumnFlags_WidthFixed,
+                            servers_column ? label_width : 0.0f);
   }
   ImGui::TableHeadersRow();
 
@@ -181,8 +203,10 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
     specs->SpecsDirty = false;
     if (specs->SpecsCount > 0) {
       const ImGuiTableColumnSortSpecs& spec = specs->Specs[0];
-      order = sorted_stats_rows(rows, labels, static_cast<std::size_t>(spec.ColumnIndex),
-                                spec.SortDirection != ImGuiSortDirection_Descending);
+      const Column& column = COLUMNS[static_cast<std::size_t>(spec.ColumnIndex)];
+      const bool ascending = spec.SortDirection != ImGuiSortDirection_Descending;
+      order = column.verdict ? sorted_verdict_rows(verdicts, column.index, ascending)
+                             : sorted_stats_rows(rows, labels, column.index, ascending);
     }
   }
   order =
@@ -192,19 +216,27 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
   for (const std::size_t i : order) {
     ImGui::TableNextRow();
     const auto cells = stats_cells(labels[i], *rows[i]);
-    for (std::size_t c = 0; c < STATS_COLUMNS; ++c) {
+    const auto words = verdict_cells(verdicts[i]);
+    for (const Column& c : COLUMNS) {
       ImGui::TableNextColumn();
-      if (c == 0) {
+      const std::string& text = c.verdict ? words[c.index] : cells[c.index];
+      if (!c.verdict && c.index == 0) {
         ImGui::PushID(static_cast<int>(i));
-        ui::elided_label(cells[c], ImGui::GetContentRegionAvail().x);
+        ui::elided_label(text, ImGui::GetContentRegionAvail().x);
         ImGui::PopID();
         continue;
       }
+      if (c.verdict && c.index == 0) {
+        ui::coloured_label(text, verdict_colour(verdicts[i].verdict->state));
+        continue;
+      }
       // Figures line up on the right, and with as many decimals in every row,
-      // on the decimal point.
-      const float w = ImGui::CalcTextSize(cells[c].c_str()).x;
-      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - w);
-      ImGui::TextUnformatted(cells[c].c_str());
+      // on the decimal point; the reply's words on the left.
+      if (!c.verdict || c.index == 1) {
+        const float w = ImGui::CalcTextSize(text.c_str()).x;
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - w);
+      }
+      ImGui::TextUnformatted(text.c_str());
     }
   }
   ImGui::EndTable();

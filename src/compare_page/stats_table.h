@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compare/comparison_types.h"
+#include "compare/server_verdict.h"
 #include "config/settings_file.h"
 #include "text/program_texts.h"
 
@@ -64,8 +65,9 @@ struct StatsTableState {
 
 // Draws the table into the current window, `height` pixels high (it scrolls
 // beyond); the order follows the header last clicked. The servers' column stays
-// in place while the figures scroll sideways.
+// in place while the figures scroll sideways. The verdict's word follows the
+// server's name; its root distance, reference ID and leap follow the figures.
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      float height, StatsTableState& state);
+                      const ComparisonVerdict& verdict, float height, StatsTableState& state);
 
 }  // namespace kestrave

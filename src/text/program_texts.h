@@ -38,7 +38,9 @@
   TEXT(DNS_RESOLUTION_FAILED, "DNS解決に失敗: ")                             \
   TEXT(NO_ADDRESS_RESOLVED, "アドレス解決なし: ")                            \
   TEXT(NAME_RESOLUTION_FAILED, "名前解決失敗")                               \
-  TEXT(ALL_ADDRESSES_FAILED, "全アドレスで失敗")
+  TEXT(ALL_ADDRESSES_FAILED, "全アドレスで失敗")                            \
+  /* A card's hover: the root distance the verdict rests on. */             \
+  TEXT(ROOT_DISTANCE_LAMBDA, "Root distance \u03BB: ")
 
 namespace kestrave::texts {
 

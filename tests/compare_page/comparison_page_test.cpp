@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
+#include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
+#include "fonts/font_set.h"
 #include "ntp/query_failure.h"
 #include "support/fake_frame.h"
 #include "support/gui_driver.h"
@@ -80,6 +82,8 @@ TEST_F(ComparisonPageTest, CardsShowWaitingBeforeAnyRunAndTheControlBarWithTheMe
   });
   EXPECT_EQ(waiting, 2);
   EXPECT_FALSE(page.shows("LOST"));
+  EXPECT_EQ(page.run_containing("consensus"), nullptr) << "nothing before the first results";
+  EXPECT_EQ(page.run_containing("This computer"), nullptr);
   for (const char* text :
        {"NTP Time Comparison", "Interval(s)", "Repeat", "Manual NTP Update", "System Clock:"}) {
     EXPECT_TRUE(page.shows(text)) << text;
@@ -161,7 +165,7 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
   ASSERT_TRUE(fed->histories().at("1.Ahead").last);
   testing::GuiDriver& page = show(*fed);
   const auto& runs = page.runs;
-  const TextRun* offset = page.find("Offset: 5000.000 ms");
+  const TextRun* offset = page.find("Offset: +5000.000 ms (computer behind)");
   ASSERT_NE(offset, nullptr);
   EXPECT_EQ(offset->colour, COMPARE_ACCENT);
   const TextRun* delay = page.find("Delay: 25.100 ms");
@@ -192,7 +196,10 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
       return Error("invalid stratum=0 (Kiss-o-Death)").with_kind(make_kiss_error_code(KISS_DENY));
     }
     const auto t1 = WallClock::now();
-    return NtpSample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
+    NtpSample sample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
+    sample.server.reference_id = {192, 0, 2, 7};
+    sample.server.reference_time = t1 - 16s;  // a clock that was set
+    return sample;
   };
   auto c = ServerComparison::create(*runtime_, {{"1.Good", "good"}, {"2.Deny", "deny"}}, query);
   c->cycle_count = 1;
@@ -212,6 +219,18 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.click("Stats");
   page.settle();
   for (const char* header : STATS_HEADERS) EXPECT_TRUE(page.shows(header)) << header;
+  // Over the cards, in the heading size: how far off this computer is.
+  const harness::TextRun* consensus = page.run_containing("This computer is 5.000 ms behind");
+  ASSERT_NE(consensus, nullptr);
+  EXPECT_TRUE(consensus->text.ends_with("1 of 1 server agrees")) << consensus->text;
+  EXPECT_FLOAT_EQ(consensus->size, FontOptions{}.heading_points);  // at scale 1
+  EXPECT_LT(consensus->max.y, page.find("1.Good (good)")->min.y);
+  EXPECT_TRUE(page.shows("Verdict"));
+  // The verdict beside each server: the one that answered is alone, so trusted.
+  const harness::TextRun* trusted = page.find("Trusted", "1.Good");
+  ASSERT_NE(trusted, nullptr);
+  EXPECT_EQ(trusted->colour, verdict_colour(VerdictState::Trusted));
+  EXPECT_NE(page.find("LOST", "2.Deny"), nullptr);
   // 1.Good: one answer, offset 5 ms, delay 2 ms, no jitter from one sample, not
   // authenticated.
   for (const char* cell : {"0.0", "5.000", "2.000", "\u2013", "no"}) {
@@ -238,6 +257,12 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.mouse(page.find("1.Good (good)")->centre());
   page.settle();
   EXPECT_FALSE(page.shows("refused service"));
+  // The good server's hover says why it is trusted and what its reply said.
+  EXPECT_NE(page.run_containing("meets the agreed"), nullptr);
+  EXPECT_TRUE(page.shows("Reference ID: 192.0.2.7"));
+  EXPECT_TRUE(page.shows("Leap: none"));
+  EXPECT_TRUE(page.shows("Root dispersion: 0.000 ms"));
+  EXPECT_TRUE(page.shows("Root distance \u03BB: 1.000 ms"));  // half the 2 ms delay
   EXPECT_TRUE(page.shows("Answered: 1"));
   EXPECT_TRUE(page.shows("NTS: no"));
 }
@@ -305,38 +330,6 @@ TEST(ComparisonPageWidthTest, NothingRunsOffANarrowWindow) {
     ASSERT_TRUE(snapshot && header);
     EXPECT_LT(snapshot->max.y, header->min.y);
   }
-}
-
-TEST(ComparisonCardTest, LinesFollowTheHistory) {
-  const testing::ScopedTimeZone utc("UTC");
-  const auto now = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
-  HistoryMap h{{"A", {}}, {"B", {}}};
-  h["B"].last = ComparisonSample{-0.0123456, 0.0251, 2};
-  h["A"].samples.push_back({1, 1, 1});  // samples alone do not make a current sample
-
-  using Lines = std::vector<CardLine>;
-  const auto texts = [](const Lines& lines) {
-    std::vector<std::string> t;
-    for (const auto& l : lines) t.push_back(l.text);
-    return t;
-  };
-  EXPECT_EQ(texts(server_card_lines(h, "missing", now)), std::vector<std::string>{"NO DATA"});
-  EXPECT_EQ(server_card_lines(h, "missing", now)[0].colour, COMPARE_NO_DATA);
-  EXPECT_EQ(texts(server_card_lines(h, "A", now)), std::vector<std::string>{"Waiting"});
-  h["A"].failure = "time-out";
-  h["A"].failure_short = "no reply";
-  EXPECT_EQ(texts(server_card_lines(h, "A", now)), (std::vector<std::string>{"LOST", "no reply"}));
-  EXPECT_EQ(server_card_lines(h, "A", now)[0].colour, COMPARE_LOST);
-  EXPECT_EQ(texts(server_card_lines(h, "B", now)),
-            (std::vector<std::string>{"09:05:03.029", "Offset: -12.346 ms", "Delay: 25.100 ms",
-                                      "Stratum: 2"}));
-  h["B"].last->offset_s = -0.0000001;
-  EXPECT_EQ(server_card_lines(h, "B", now)[1].text, "Offset: -0.000 ms");
-  h["B"].last->authenticated = true;
-  const Lines authenticated = server_card_lines(h, "B", now);
-  ASSERT_EQ(authenticated.size(), 5u);
-  EXPECT_EQ(authenticated[4].text, "Authenticated (NTS)");
-  EXPECT_EQ(authenticated[4].colour, COMPARE_ACCENT);
 }
 
 TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {

@@ -438,9 +438,8 @@ class ProgramWindow(unittest.TestCase):
             r, _, b = self.window_pixel(window, 100 * scale, 400 * scale)
             return b >= 50 and b - r >= 30
 
-        def table_shown():  # the Stats table's grey header over the page's dark fill
-            r, g, b = self.window_pixel(window, 200 * scale, 289 * scale)
-            return min(r, g, b) >= 35 and max(r, g, b) - min(r, g, b) <= 10
+        def table_shown():  # the tick in the "Stats" box, wherever the table lies
+            return self.ticked(window, 724 * scale, 71 * scale, 12 * scale)
 
         def logging():
             return glob.glob(os.path.join(self.workdir, "kestrave-*.csv"))
@@ -519,6 +518,17 @@ class ProgramWindow(unittest.TestCase):
 
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
+
+    def ticked(self, window, x, y, size):
+        """True when the checkbox around (x, y) of the window's inner area shows its
+        tick: a pixel of the tick's blue within `size` pixels, where an empty box,
+        hovered or not, is a dim grey-blue."""
+        path = self.x.screenshot(os.path.join(self.tmp, "tick-probe.png"))
+        left, top = self.x.position(window)
+        box = f"{int(2 * size)}x{int(2 * size)}+{int(left + x - size)}+{int(top + y - size)}"
+        out = self.x.run("convert", path, "-crop", box, "+repage", "-fx", "b-r", "-format",
+                         "%[fx:maxima]", "info:").stdout
+        return float(out.strip() or 0) > 0.55
 
     def window_pixel(self, window, x, y):
         """The (r, g, b) of one pixel of the window's inner area, as on the screen."""
