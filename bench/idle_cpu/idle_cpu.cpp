@@ -39,6 +39,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using kestrave::bench::process_cpu_seconds;
+using kestrave::bench::resident_mb;
 using kestrave::bench::XServer;
 
 constexpr auto CADENCE = 50ms;
@@ -183,21 +184,6 @@ struct Share {
   double server = -1;  // Xvfb, which receives every frame
   double rss_mb = -1;  // the window's process, resident memory at the end
 };
-
-// Resident memory of `pid` in MB (VmRSS), or -1.
-double resident_mb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      std::istringstream fields(line.substr(6));
-      double kb = -1;
-      fields >> kb;
-      return kb / 1024.0;
-    }
-  }
-  return -1;
-}
 
 Share measure(pid_t child, pid_t xvfb, double seconds) {
   const double c0 = process_cpu_seconds(child), s0 = process_cpu_seconds(xvfb);

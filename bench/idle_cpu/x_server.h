@@ -26,5 +26,7 @@ class XServer {
 // CPU time (user + system) a process has used so far, in seconds; negative when
 // it cannot be read.
 double process_cpu_seconds(pid_t pid);
+// Resident memory of a process in MB (VmRSS), or -1.
+double resident_mb(pid_t pid);
 
 }  // namespace kestrave::bench

@@ -189,11 +189,42 @@ ImU32 chart_line_colour(std::size_t index) {
   return COLOURS[index % std::size(COLOURS)];
 }
 
-ImU32 chart_name_colour(std::string_view name) {
-  // FNV-1a: the same name gives the same colour on every machine and run.
+namespace {
+
+constexpr std::size_t LINE_COLOURS = 10;  // chart_line_colour's sequence
+
+// FNV-1a: the same name gives the same number on every machine and run.
+std::uint32_t name_hash(std::string_view name) {
   std::uint32_t hash = 2166136261u;
   for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return chart_line_colour(hash);
+  return hash;
+}
+
+}  // namespace
+
+ImU32 chart_name_colour(std::string_view name) {
+  return chart_line_colour(name_hash(name) % LINE_COLOURS);
+}
+
+std::vector<ImU32> chart_name_colours(const std::vector<std::string_view>& names) {
+  std::vector<std::size_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(name_hash(names[a]), names[a]) < std::pair(name_hash(names[b]), names[b]);
+  });
+  std::vector<ImU32> colours(names.size());
+  std::vector<bool> taken(LINE_COLOURS, false);
+  std::size_t free_left = LINE_COLOURS;
+  for (const std::size_t i : order) {
+    std::size_t slot = name_hash(names[i]) % LINE_COLOURS;
+    if (free_left > 0) {
+      while (taken[slot]) slot = (slot + 1) % LINE_COLOURS;
+      taken[slot] = true;
+      --free_left;
+    }
+    colours[i] = chart_line_colour(slot);
+  }
+  return colours;
 }
 
 ImU32 chart_band_shade(ImU32 colour) {
@@ -220,6 +251,12 @@ void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label
   lines_.clear();
   band_points_.clear();
   bands_.clear();
+  markers_.clear();
+}
+
+void LineChart::add_x_marker(double x, std::string_view label) {
+  markers_.push_back({x, names_.size(), label.size()});
+  names_.append(label);
 }
 
 void LineChart::set_x_axis(std::string_view caption, bool whole_numbers) {
@@ -337,6 +374,11 @@ void LineChart::note_inputs(bool opaque_frame) {
     in.add(b.count);
     in.add(b.colour);
   }
+  for (const Marker& m : markers_) {
+    in.add(m.x);
+    in.add(m.name_begin);
+    in.add(m.name_size);
+  }
   for (const ImGuiCol c : {ImGuiCol_WindowBg, ImGuiCol_FrameBg, ImGuiCol_Text, ImGuiCol_Border}) {
     in.add(ImGui::GetColorU32(c));
   }
@@ -411,6 +453,7 @@ void LineChart::end() {
                     frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour);
     draw_axes(dl, fs);
     draw_bands(dl);
+    draw_markers(dl);
     draw_lines(dl);
     draw_legend(dl);
     dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
@@ -559,6 +602,25 @@ void LineChart::draw_lines(ImDrawList* dl) {
           return ChartPoint{p.x, p.mid};
         },
         band.colour, true);
+  }
+  dl->PopClipRect();
+}
+
+void LineChart::draw_markers(ImDrawList* dl) const {
+  if (markers_.empty()) return;
+  const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+  const ImU32 rule = with_alpha(text, 0.45f);
+  const float pad = PAD * scale_;
+  dl->PushClipRect(plot_.min, plot_.max, true);
+  for (const Marker& m : markers_) {
+    if (!std::isfinite(m.x) || m.x < x_range_.min || m.x > x_range_.max) continue;
+    const float x = std::round(to_screen({m.x, y_range_.min}).x);
+    dl->AddLine(ImVec2(x, plot_.min.y), ImVec2(x, plot_.max.y), rule, hairline());
+    // Along the bottom, where the legend (top right) never is.
+    const std::string_view label = std::string_view(names_).substr(m.name_begin, m.name_size);
+    const float h = ImGui::GetFontSize();
+    dl->AddText(ImVec2(x + pad * 0.5f, plot_.max.y - pad * 0.5f - h), rule, label.data(),
+                label.data() + label.size());
   }
   dl->PopClipRect();
 }

@@ -46,6 +46,12 @@ ImU32 chart_line_colour(std::size_t index);
 // A colour of that sequence chosen by `name` alone: a line keeps it whatever other
 // lines a chart shows, and whatever else shows the line's name (a swatch) can use it.
 ImU32 chart_name_colour(std::string_view name);
+// Colours for the lines named `names` (each name once), in their order: each the
+// colour its name gives it, unless another name takes it first (names taking
+// theirs in the order of their hashes), then the next one of the sequence not
+// taken. A name keeps its colour whatever other names there are, except the few
+// that would share it, and while the sequence lasts no two lines share one.
+std::vector<ImU32> chart_name_colours(const std::vector<std::string_view>& names);
 // The light shade a band of `colour` lays behind the lines.
 ImU32 chart_band_shade(ImU32 colour);
 
@@ -87,6 +93,10 @@ class LineChart {
     for (std::size_t i = 0; i < count; ++i) band_points_.push_back(point_at(i));
   }
 
+  // A thin vertical rule across the plot at `x`, `label` written at its top (where
+  // something began, say). Kept for this frame only, like the lines.
+  void add_x_marker(double x, std::string_view label);
+
   // The x axis: `caption` under its numbers (none when empty), and, with
   // `whole_numbers`, ticks only at whole numbers (samples counted one by one).
   // Kept until changed.
@@ -126,6 +136,10 @@ class LineChart {
     std::size_t first, count;  // into band_points_
     ImU32 colour;
   };
+  struct Marker {
+    double x;
+    std::size_t name_begin, name_size;
+  };
   struct Hit {
     std::size_t line, point;
     bool band;  // `line` indexes bands_
@@ -148,6 +162,7 @@ class LineChart {
   void draw_bands(ImDrawList* dl);
   void draw_lines(ImDrawList* dl);
   void draw_legend(ImDrawList* dl) const;
+  void draw_markers(ImDrawList* dl) const;
   void draw_hover(ImDrawList* dl, ImVec2 mouse);
   ImVec2 to_screen(const ChartPoint& p) const;
   // Everything that decides the chart's pixels, but the hover readout, into inputs_.
@@ -170,6 +185,7 @@ class LineChart {
   std::vector<Line> lines_;
   std::vector<ChartBandPoint> band_points_;
   std::vector<Band> bands_;
+  std::vector<Marker> markers_;
   std::vector<ImVec2> screen_;
   AxisTicks x_ticks_, y_ticks_;
   AxisRange x_range_, y_range_;

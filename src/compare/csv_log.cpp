@@ -15,7 +15,24 @@ Result<std::unique_ptr<CsvLog>> CsvLog::create(const std::string& path) {
   // Binary: the rows' CRLF ends are written as they are on every platform.
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return Error("cannot create " + path, Error::from_errno(errno));
+  return with_header(std::unique_ptr<CsvLog>(new CsvLog(file, path)));
+}
+
+Result<std::unique_ptr<CsvLog>> CsvLog::open_appending(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) return Error("cannot open " + path, Error::from_errno(errno));
   std::unique_ptr<CsvLog> log(new CsvLog(file, path));
+  // The end of the file, where appending writes: at 0 the file is new (or was empty).
+  if (std::fseek(file, 0, SEEK_END) != 0) return log->failed("cannot open ", errno).error();
+  const long size = std::ftell(file);
+  if (size < 0) return log->failed("cannot open ", errno).error();
+  if (size > 0) return log;
+  return with_header(std::move(log));
+}
+
+Result<std::unique_ptr<CsvLog>> CsvLog::with_header(std::unique_ptr<CsvLog> log) {
+  const std::string path = log->path();
+  std::error_code ec;
   std::vector<std::string> header;
   for (std::string_view rest = HEADER; !rest.empty();) {
     const std::size_t comma = rest.find(',');

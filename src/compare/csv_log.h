@@ -23,6 +23,9 @@ class CsvLog {
 
   // Creates `path` (an existing file is never overwritten) and writes the header.
   static Result<std::unique_ptr<CsvLog>> create(const std::string& path);
+  // Opens `path` for appending: a new file gets the header first, an existing one
+  // (a log of an earlier start) is continued as it is.
+  static Result<std::unique_ptr<CsvLog>> open_appending(const std::string& path);
   // Creates the first of csv_log_name(t, 1), csv_log_name(t, 2), … that does not
   // exist yet: a log switched on again within the same second is a new file.
   static Result<std::unique_ptr<CsvLog>> create_next(const LocalDateTime& t);
@@ -43,6 +46,9 @@ class CsvLog {
 
  private:
   CsvLog(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  // Writes the header into the new, empty file of `log`; a file that could not
+  // take it is removed again.
+  static Result<std::unique_ptr<CsvLog>> with_header(std::unique_ptr<CsvLog> log);
   Status failed(const char* what, int errnum);
 
   std::FILE* file_;

@@ -104,6 +104,11 @@ void ServerComparison::stop_logging_with(const Error& error) {
 }
 
 void ServerComparison::log_result(const ServerResult& result, const std::string& time) {
+  if (Status s = csv_log_->append(csv_row(result, time)); !s) stop_logging_with(s.error());
+}
+
+std::vector<std::string> ServerComparison::csv_row(const ServerResult& result,
+                                                   const std::string& time) const {
   const ServerVerdict& verdict = verdict_.of(result.label);
   std::vector<std::string> row{time, result.label, result.host};
   if (result.outcome) {
@@ -120,10 +125,11 @@ void ServerComparison::log_result(const ServerResult& result, const std::string&
     row.insert(row.end(), {failure_reason(result.outcome.error()), "", "", "",
                            std::string(verdict_word(verdict.state)), "", "", "", "", ""});
   }
-  if (Status s = csv_log_->append(row); !s) stop_logging_with(s.error());
+  return row;
 }
 
-void ServerComparison::apply_pending_results() {
+void ServerComparison::apply_pending_results(
+    const std::function<void(const ServerResult&)>& applied_each) {
   bool applied = false;
   std::string now;  // the local time of this batch of results, for the log
   apply_pending_rosters();
@@ -141,7 +147,7 @@ void ServerComparison::apply_pending_results() {
       consensus_history_.clear();
     }
     apply_server_result(histories_, *r.value);
-    if (csv_log_) to_log_.push_back(std::move(*r.value));
+    if (csv_log_ || applied_each) to_log_.push_back(std::move(*r.value));
   }
   if (!applied) return;
   update_verdict();
@@ -152,6 +158,9 @@ void ServerComparison::apply_pending_results() {
   }
   if (!to_log_.empty() && csv_log_) {
     if (Status s = csv_log_->flush(); !s) stop_logging_with(s.error());
+  }
+  if (applied_each) {
+    for (const ServerResult& r : to_log_) applied_each(r);
   }
   to_log_.clear();
 }
@@ -205,7 +214,10 @@ struct ServerComparison::Run {
 };
 
 void ServerComparison::start_run() {
-  const RunSettings settings = clamp_run_settings(cycle_interval_secs, cycle_count);
+  start_run(clamp_run_settings(cycle_interval_secs, cycle_count));
+}
+
+void ServerComparison::start_run(RunSettings settings) {
   auto run = std::shared_ptr<Run>(new Run{runtime_, configured_, resolve_, results_tx_, rosters_tx_,
                                           outstanding_, query_, ++runs_started_});
   runtime_.spawn([run = std::move(run), lock = run_lock_, settings]() mutable {
@@ -240,7 +252,8 @@ Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
   }
   const std::size_t n = run->servers.size();
   std::size_t start = 0;
-  for (std::uint32_t cycle = 0; cycle < settings.cycles; ++cycle) {
+  for (std::uint32_t cycle = 0; settings.cycles == UNTIL_STOPPED || cycle < settings.cycles;
+       ++cycle) {
     const auto t0 = MonoClock::now();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t index = (start + i) % n;

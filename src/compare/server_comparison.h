@@ -27,7 +27,12 @@ inline constexpr std::uint32_t MAX_CYCLE_INTERVAL_SECS = 600;
 inline constexpr std::uint32_t MAX_CYCLE_COUNT = 10'000;
 inline constexpr std::size_t SNAPSHOTS_KEPT = 10;
 
-// The interval and cycle count a run uses: each at least 1 and at most its maximum.
+// A run's cycle count that means no end: cycles go on until the comparison and its
+// run time are destroyed (the monitor's runs).
+inline constexpr std::uint32_t UNTIL_STOPPED = 0;
+
+// The interval and cycle count a run uses: each at least 1 and at most its maximum
+// when clamped; the monitor sets its own.
 struct RunSettings {
   std::chrono::seconds interval;
   std::uint32_t cycles;
@@ -54,6 +59,9 @@ class ServerComparison {
   // Starts one run in the background with the current (clamped) interval and count.
   // Runs queue behind each other; none is merged or cancelled.
   void start_run();
+  // Starts one run with `settings` as they are: an interval above the page's
+  // maximum, or UNTIL_STOPPED cycles.
+  void start_run(RunSettings settings);
   // Queries started and not finished (waiting for a permit or in flight): at
   // most one per server.
   std::size_t outstanding_queries() const { return outstanding_->count(); }
@@ -61,7 +69,9 @@ class ServerComparison {
   // frame, whichever page is shown, and while the window rests, so results never
   // pile up: the histories hold them within their limit. When it applied any, it
   // decides the verdict again (once per call), then logs them.
-  void apply_pending_results();
+  // `applied`, when given, sees each result once it is applied and the verdict
+  // includes it.
+  void apply_pending_results(const std::function<void(const ServerResult&)>& applied = {});
 
   // Every server's verdict and the consensus in the current run (the run of the
   // newest result applied), as of the last results applied.
@@ -87,6 +97,9 @@ class ServerComparison {
   std::string csv_path() const { return csv_log_ ? csv_log_->path() : std::string(); }
   // Why the log could not be created or written, until logging starts again.
   const std::string& csv_error() const { return csv_error_; }
+  // The log's row for one applied result at `time`, with its server's verdict as
+  // it stands: what the run log writes, and the monitor's daily log too.
+  std::vector<std::string> csv_row(const ServerResult& result, const std::string& time) const;
 
   // The servers of the newest run started, each pool line as its addresses; the
   // settings' servers as they stand before the first run.
@@ -121,6 +134,7 @@ class ServerComparison {
   // Writes one applied result to the log with its server's verdict; a failure
   // ends logging.
   void log_result(const ServerResult& result, const std::string& time);
+
   void stop_logging_with(const Error& error);
 
   // What one run and its queries share.

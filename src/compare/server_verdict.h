@@ -13,8 +13,10 @@
 
 namespace kestrave {
 
-// Above this root distance a server is too far to be worth selecting (RFC 5905
-// §11.2.1 MAXDIST is 1.5 s); exactly this much is still near enough.
+// Above this root distance a server is too far to be worth selecting: the
+// threshold NTP daemons use by default ("tos maxdist"; RFC 5905's own MAXDIST is
+// 1 s, which would drop servers a desktop user still wants compared). Exactly
+// this much is still near enough.
 inline constexpr double MAX_ROOT_DISTANCE_S = 1.5;
 
 // Where a server stands in the current run. In this order the statistics table

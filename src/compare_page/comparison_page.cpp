@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "compare/server_comparison.h"
 #include "compare/time_of_day.h"
+#include "compare_page/card_texts.h"
+#include "compare_page/consensus_display.h"
+#include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
 #include "text/truncate.h"
 #include "ui/elided_label.h"
+#include "ui/flow_row.h"
 #include "ui/frame.h"
 #include "ui/panels.h"
 #include "ui/widgets.h"
@@ -25,33 +30,28 @@ constexpr float CHART_GAP = 8.0f;
 constexpr float SNAPSHOT_FONT_POINTS = 12.0f;
 constexpr std::size_t SNAPSHOT_LABEL_CHARS = 14;
 
-// An unsigned field that leaves `value` between 1 and `max` after this frame.
-void count_field(const char* id, std::uint32_t& value, std::uint32_t max, float width) {
-  ImGui::SetNextItemWidth(width);
-  ImGui::DragScalar(id, ImGuiDataType_U32, &value);
-  value = std::clamp<std::uint32_t>(value, 1, max);
+// A field for a whole number from 1 to `max`, applied when its edit ends.
+template <std::uint32_t MAX>
+void count_field(const char* id, std::uint32_t& value, float width) {
+  std::uint64_t v = value;
+  if (ui::whole_number_field(id, v, width, [](std::uint64_t typed) {
+        return std::clamp<std::uint64_t>(typed, 1, MAX);
+      })) {
+    value = static_cast<std::uint32_t>(v);
+  }
 }
 
 }  // namespace
 
-std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
-                                        const LocalDateTime& local_now) {
-  const auto it = histories.find(label);
-  if (it == histories.end()) return {{"NO DATA", COMPARE_NO_DATA}};
-  if (!it->second.last) {
-    // Never answered: not asked yet. Failed: why, in a few words under "LOST".
-    if (it->second.failure.empty()) return {{"Waiting", COMPARE_NO_DATA}};
-    return {{"LOST", COMPARE_LOST}, {it->second.failure_short, COMPARE_BRIGHT}};
+std::map<std::string, ImU32> line_colours(const std::vector<ServerEntry>& servers) {
+  std::vector<std::string_view> labels;
+  for (const ServerEntry& s : servers) {
+    if (std::find(labels.begin(), labels.end(), s.label) == labels.end()) labels.push_back(s.label);
   }
-  const ComparisonSample& s = *it->second.last;
-  std::vector<CardLine> lines = {
-      {format_time_of_day(server_time_at(local_now, s.offset_s)), COMPARE_BRIGHT},
-      {"Offset: " + format_fixed3(s.offset_s * 1000) + " ms", COMPARE_ACCENT},
-      {"Delay: " + format_fixed3(s.delay_s * 1000) + " ms", COMPARE_ACCENT},
-      {"Stratum: " + std::to_string(s.stratum), COMPARE_BRIGHT},
-  };
-  if (s.authenticated) lines.push_back({"Authenticated (NTS)", COMPARE_ACCENT});
-  return lines;
+  const std::vector<ImU32> colours = chart_name_colours(labels);
+  std::map<std::string, ImU32> by_label;
+  for (std::size_t i = 0; i < labels.size(); ++i) by_label.emplace(labels[i], colours[i]);
+  return by_label;
 }
 
 std::vector<std::pair<std::string, std::string>> snapshot_rows(
@@ -69,8 +69,57 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
   return rows;
 }
 
+void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapshot& snapshot,
+                       float scale, ImFont* monospace) {
+  // Drawn first, filled behind once its size is known: an opaque box of its own
+  // between the cards and what follows, never over a chart.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const float pad = 4 * scale;
+  dl->ChannelsSplit(2);
+  dl->ChannelsSetCurrent(1);
+  ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + pad, ImGui::GetCursorPosY() + pad));
+  ImGui::BeginGroup();
+  ImGui::PushStyleColor(ImGuiCol_Text, COMPARE_BRIGHT);
+  const std::string title = snapshot_title(snapshot);
+  ImGui::TextUnformatted(title.c_str());
+  if (monospace) ImGui::PushFont(monospace);
+  ImGui::SetWindowFontScale(SNAPSHOT_FONT_POINTS * scale / ImGui::GetFont()->FontSize);
+  // Server and time side by side, as many to a line as fit.
+  ui::FlowRow row(pad);  // inside the box's inner margin
+  const float column_gap = 16 * scale;
+  for (const auto& [name, time] : snapshot_rows(servers, snapshot)) {
+    const std::string cell = name + "  " + time;
+    row.place(ui::text_width(cell), column_gap);
+    ImGui::TextUnformatted(cell.c_str());
+  }
+  ImGui::SetWindowFontScale(1.0f);
+  if (monospace) ImGui::PopFont();
+  ImGui::PopStyleColor();
+  ImGui::EndGroup();
+  const ImVec2 min(ImGui::GetItemRectMin().x - pad, ImGui::GetItemRectMin().y - pad);
+  const ImVec2 max(ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x,
+                   ImGui::GetItemRectMax().y + pad);
+  dl->ChannelsSetCurrent(0);
+  dl->AddRectFilled(min, max, COMPARE_SNAPSHOT_FILL);
+  dl->AddRect(min, max, COMPARE_SNAPSHOT_BORDER);
+  dl->ChannelsMerge();
+  ImGui::Dummy(ImVec2(0, pad));
+}
+
+std::string sample_time_text(const ComparisonSample& sample) {
+  if (sample.server_transmit == WallClock::time_point{}) return {};
+  // The server's time of its answer, less its offset: the local time of the sample.
+  const auto local = sample.server_transmit - std::chrono::duration_cast<WallClock::duration>(
+                                                  std::chrono::duration<double>(sample.offset_s));
+  return format_time_of_day(LocalDateTime::from_system(local));
+}
+
+std::string snapshot_title(const TimeSnapshot& snapshot) {
+  return "Time snapshot at " + snapshot.taken_at.format_hms() + " (every 10 s)";
+}
+
 bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                            const TimeSnapshot* newest, float scale, ImFont* monospace) {
+                            float scale, std::span<const ChartBandPoint> consensus) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
@@ -82,8 +131,9 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   ImGui::StyleColorsDark(&style);
 
   bool x_changed = false;
+  const std::map<std::string, ImU32> colours = line_colours(servers);
   const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
-                              double ComparisonSample::*field) {
+                              double ComparisonSample::*field, bool with_consensus) {
     ImGui::BeginChild(id, cell, false, ImGuiWindowFlags_NoScrollbar);
     const ImVec2 inner(cell.x * 0.95f, cell.y * 0.95f);
     ImGui::SetCursorPos(ImVec2((cell.x - inner.x) * 0.5f, (cell.y - inner.y) * 0.5f));
@@ -91,60 +141,59 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     chart.set_view({x_view_, chart.view().y});
     // Over the page's fill: the child areas in between have no background.
     chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
-    for (const auto& [label, h] : histories) {
-      if (!h.samples.empty()) {
-        chart.add_line(label, h.samples.size(), [&](std::size_t i) {
-          return ChartPoint{static_cast<double>(i), h.samples[i].*field * 1000};
-        });
-      } else if (h.last) {
-        chart.add_line(label, 1, [&](std::size_t) {
-          return ChartPoint{0, (*h.last).*field * 1000};
-        });
-      }
+    chart.set_x_axis("Sample", true);
+    if (with_consensus && !consensus.empty()) {
+      chart.add_band(CONSENSUS_NAME, COMPARE_BRIGHT, consensus.size(),
+                     [&](std::size_t i) { return consensus[i]; });
     }
+    // Lines in the cards' order, each in the colour its label gives it: the cards'
+    // swatches and the legend agree, whatever other servers there are.
+    std::vector<const ServerHistory*> lines;
+    for (const ServerEntry& server : servers) {
+      const auto it = histories.find(server.label);
+      if (it == histories.end()) continue;
+      const ServerHistory& h = it->second;
+      if (std::find(lines.begin(), lines.end(), &h) != lines.end()) continue;  // a shared label
+      if (!h.samples.empty()) {
+        chart.add_line(
+            server.label, h.samples.size(),
+            [&](std::size_t i) {
+              return ChartPoint{static_cast<double>(i), h.samples[i].*field * 1000};
+            },
+            colours.at(server.label));
+      } else if (h.last) {
+        chart.add_line(
+            server.label, 1,
+            [&](std::size_t) {
+              return ChartPoint{0, (*h.last).*field * 1000};
+            },
+            colours.at(server.label));
+      } else {
+        continue;
+      }
+      lines.push_back(&h);
+    }
+    chart.set_readout("ms", [lines](std::size_t line, std::size_t point) {
+      const ServerHistory& h = *lines[line];
+      const ComparisonSample& sample = h.samples.empty() ? *h.last : h.samples[point];
+      return sample_time_text(sample);
+    });
     chart.end();
     x_changed = x_changed || chart.view().x != x_view_;
     x_view_ = chart.view().x;
     ImGui::EndChild();
   };
 
-  const ImVec2 offset_cell = ImGui::GetCursorScreenPos();
-  chart_cell("offset_plot", offset_, "Offset (ms)", &ComparisonSample::offset_s);
+  chart_cell("offset_plot", offset_, "Offset (ms)", &ComparisonSample::offset_s, true);
   ImGui::SameLine(0, CHART_GAP * scale);
-  chart_cell("delay_plot", delay_, "Delay (ms)", &ComparisonSample::delay_s);
+  chart_cell("delay_plot", delay_, "Delay (ms)", &ComparisonSample::delay_s, false);
 
-  if (newest == nullptr) {
-    std::copy(saved.begin(), saved.end(), style.Colors);
-    return x_changed;
-  }
-  // The table floats over the dark chart: dark too, whatever the window's style.
-  ImGui::SetNextWindowPos(ImVec2(offset_cell.x + 150 * scale, offset_cell.y + 24 * scale));
-  ImGui::Begin("##snapshot_overlay", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs);
-  if (monospace) ImGui::PushFont(monospace);
-  ImGui::SetWindowFontScale(SNAPSHOT_FONT_POINTS * scale / ImGui::GetFont()->FontSize);
-  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4 * scale, 1 * scale));
-  if (ImGui::BeginTable("##snapshot_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
-    for (const auto& [name, time] : snapshot_rows(servers, *newest)) {
-      ImGui::TableNextRow();
-      ImGui::TableNextColumn();
-      ImGui::TextUnformatted(name.c_str());
-      ImGui::TableNextColumn();
-      ImGui::TextUnformatted(time.c_str());
-    }
-    ImGui::EndTable();
-  }
-  ImGui::PopStyleVar();
-  if (monospace) ImGui::PopFont();
-  ImGui::End();
   std::copy(saved.begin(), saved.end(), style.Colors);
   return x_changed;
 }
 
 void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
-                          ImFont* monospace) {
+                          ImFont* monospace, ImFont* heading) {
   using namespace std::chrono_literals;
   if (performance_max) {
     frame.request_repaint();
@@ -165,16 +214,23 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
 
   layout.begin_central_panel("##compare_page",
                              {.margin = PAGE_MARGIN * s, .fill = COMPARE_PAGE_FILL});
+  draw_consensus_line(comparison_.verdict().consensus, s, heading);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   ImGui::BeginChild("##cards", ImVec2(avail.x, std::max(avail.y * 0.25f, 80 * s)), false,
                     ImGuiWindowFlags_HorizontalScrollbar);
   const LocalDateTime now = LocalDateTime::now();
+  const std::map<std::string, ImU32> colours = line_colours(comparison_.servers());
   for (const ServerEntry& entry : comparison_.servers()) {
-    draw_server_card(entry, s, now);
+    draw_server_card(entry, s, now, colours.at(entry.label));
     ImGui::SameLine(0, CARD_SPACING * s);
   }
   ImGui::NewLine();
   ImGui::EndChild();
+
+  const std::deque<TimeSnapshot>& snapshots = comparison_.snapshots();
+  if (!snapshots.empty()) {
+    draw_snapshot_box(comparison_.servers(), snapshots.back(), s, monospace);
+  }
 
   if (show_stats) {
     // Dark like the cards and charts it sits between, whatever the window's style.
@@ -183,17 +239,16 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
     ImGui::StyleColorsDark(&style);
     const float most = ImGui::GetContentRegionAvail().y * 0.4f;
     const std::vector<ServerEntry>& servers = comparison_.servers();
-    draw_stats_table(servers, comparison_.histories(),
-                     std::min(stats_table_height(servers.size()), most));
+    draw_stats_table(servers, comparison_.histories(), comparison_.verdict(),
+                     std::min(stats_table_height(servers.size()), most), stats_table_);
     std::copy(saved.begin(), saved.end(), style.Colors);
   }
 
   ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
                     ImGuiWindowFlags_NoScrollbar);
   // A zoom in the second chart reaches the first in the next frame: draw it now.
-  const std::deque<TimeSnapshot>& snapshots = comparison_.snapshots();
-  if (charts_.draw(comparison_.servers(), comparison_.histories(),
-                   snapshots.empty() ? nullptr : &snapshots.back(), s, monospace)) {
+  consensus_band(comparison_.consensus_history(), comparison_.histories(), band_);
+  if (charts_.draw(comparison_.servers(), comparison_.histories(), s, band_)) {
     frame.request_repaint();
   }
   ImGui::EndChild();
@@ -201,56 +256,86 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
 }
 
 void ComparisonPage::draw_controls(float scale, bool light_bar) {
-  // The row holds fields: its labels sit on the fields' text line.
-  ImGui::AlignTextToFramePadding();
+  // Controls that do not fit go on to the next line, whole.
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  const float interval_width = 60 * scale, repeat_width = 70 * scale;
+  ui::FlowRow row;
+  row.place(ui::text_width("NTP Time Comparison"));
   ImGui::TextUnformatted("NTP Time Comparison");
-  ui::horizontal_space(12 * scale);
+  row.place(ui::text_width("Interval(s)") + gap + interval_width, 12 * scale);
   ImGui::TextUnformatted("Interval(s)");
   ImGui::SameLine();
-  count_field("##interval", comparison_.cycle_interval_secs, MAX_CYCLE_INTERVAL_SECS, 60 * scale);
-  ui::horizontal_space(8 * scale);
+  count_field<MAX_CYCLE_INTERVAL_SECS>("##interval", comparison_.cycle_interval_secs,
+                                       interval_width);
+  row.place(ui::text_width("Repeat") + gap + repeat_width, 8 * scale);
   ImGui::TextUnformatted("Repeat");
   ImGui::SameLine();
-  count_field("##repeat", comparison_.cycle_count, MAX_CYCLE_COUNT, 70 * scale);
-  ui::horizontal_space(12 * scale);
+  count_field<MAX_CYCLE_COUNT>("##repeat", comparison_.cycle_count, repeat_width);
+  row.place(ui::button_width("Manual NTP Update"), 12 * scale);
   const bool clicked = ImGui::Button("Manual NTP Update");
-  ui::horizontal_space(12 * scale);
+  const std::string clock = format_time_of_day(LocalDateTime::now());
+  row.place(ui::text_width("System Clock:") + gap + ui::text_width(clock), 12 * scale);
   ImGui::TextUnformatted("System Clock:");
   ImGui::SameLine();
-  ui::coloured_label(format_time_of_day(LocalDateTime::now()), system_clock_colour(light_bar));
-  ui::horizontal_space(12 * scale);
+  ui::coloured_label(clock, system_clock_colour(light_bar));
+  const float box = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
+  row.place(box + ui::text_width("Stats"), 12 * scale);
   ImGui::Checkbox("Stats", &show_stats);
-  ui::horizontal_space(12 * scale);
+  row.place(box + ui::text_width("Log CSV"), 12 * scale);
   bool logging = comparison_.csv_logging();
   if (ImGui::Checkbox("Log CSV", &logging)) comparison_.set_csv_logging(logging);
   if (comparison_.csv_logging()) {
-    ImGui::SameLine();
-    ImGui::TextUnformatted(comparison_.csv_path().c_str());
+    // The file's name, cut short where the line has no room for it.
+    const std::string path = comparison_.csv_path();
+    row.place(std::min(ui::text_width(path), ImGui::GetContentRegionMax().x * 0.5f));
+    ui::elided_label(path, ImGui::GetContentRegionAvail().x);
   }
   if (!comparison_.csv_error().empty()) {
-    ui::coloured_label(comparison_.csv_error(), COMPARE_LOST);
+    ui::elided_label(comparison_.csv_error(), ImGui::GetContentRegionAvail().x, COMPARE_LOST);
   }
   if (clicked) comparison_.start_run();
 }
 
 void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
-                                      const LocalDateTime& local_now) {
+                                      const LocalDateTime& local_now, ImU32 colour) {
   ImGui::BeginGroup();
-  // The page's fill is dark in every style. A title longer than the card ends in
-  // "…" instead of running into the next card.
-  ui::elided_label(entry.label + " (" + entry.host + ")", CARD_MIN_WIDTH * scale, COMPARE_BRIGHT);
-  for (const CardLine& line : server_card_lines(comparison_.histories(), entry.label, local_now)) {
-    ui::coloured_label(line.text, line.colour);
+  // A swatch in the colour of the server's chart lines, then the title. The page's
+  // fill is dark in every style. A long label ends in "…" (whole on hover) and
+  // the host stays, instead of running into the next card.
+  const float swatch = ImGui::GetFontSize() * 0.6f;
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float top = at.y + (ImGui::GetTextLineHeight() - swatch) * 0.5f;
+  ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, top), ImVec2(at.x + swatch, top + swatch),
+                                            colour);
+  ImGui::Dummy(ImVec2(swatch, ImGui::GetTextLineHeight()));
+  ImGui::SameLine();
+  const float title_room = CARD_MIN_WIDTH * scale - swatch - ImGui::GetStyle().ItemSpacing.x;
+  const std::string whole_title = entry.label + " (" + entry.host + ")";
+  const std::string title = card_title(entry.label, entry.host, title_room, ui::text_width);
+  ui::coloured_label(title, COMPARE_BRIGHT);
+  if (title != whole_title) ui::hover_text(whole_title.c_str());
+  const HistoryMap& histories = comparison_.histories();
+  const auto it = histories.find(entry.label);
+  const ServerVerdict& verdict = comparison_.verdict().of(entry.label);
+  if (it == histories.end()) {
+    ui::coloured_label("NO DATA", COMPARE_NO_DATA);
+  } else {
+    for (const CardLine& line : server_card_lines(it->second, verdict, local_now)) {
+      ui::coloured_label(line.text, line.colour);
+    }
+    // The run so far beside the latest sample, which alone may mislead.
+    if (const auto text = median_jitter_text(it->second.stats.figures())) {
+      ui::coloured_label(*text, COMPARE_NO_DATA);
+    }
   }
   ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
   ImGui::EndGroup();
-  const HistoryMap& histories = comparison_.histories();
-  const auto it = histories.find(entry.label);
   if (it != histories.end() && ImGui::IsItemHovered()) {
     ImGui::BeginTooltip();
-    // A lost server says why first, in the card's colour for "LOST".
-    if (!it->second.last && !it->second.failure.empty()) {
-      ui::coloured_label(it->second.failure, COMPARE_LOST);
+    // Why the verdict is what it is first, then what the server's reply said, and
+    // the run's figures; in the pop-up's own text colour, which reads in every style.
+    for (const std::string& line : verdict_hover_lines(it->second, verdict)) {
+      ImGui::TextUnformatted(line.c_str());
     }
     for (const std::string& line : stats_tooltip_lines(it->second.stats.figures())) {
       ImGui::TextUnformatted(line.c_str());

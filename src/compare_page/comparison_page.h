@@ -1,9 +1,14 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "chart/line_chart.h"
 #include "compare/comparison_types.h"
+#include "compare_page/stats_table.h"
 #include "config/settings_file.h"
 #include "ui/display_flags.h"
 
@@ -24,6 +29,9 @@ inline constexpr ImU32 COMPARE_ACCENT = IM_COL32(108, 182, 255, 255);
 inline constexpr ImU32 COMPARE_BRIGHT = IM_COL32(230, 237, 243, 255);
 inline constexpr ImU32 COMPARE_LOST = IM_COL32(255, 0, 0, 255);
 inline constexpr ImU32 COMPARE_NO_DATA = IM_COL32(160, 160, 160, 255);
+// The time snapshot's box on the page's fill.
+inline constexpr ImU32 COMPARE_SNAPSHOT_FILL = IM_COL32(26, 31, 40, 255);
+inline constexpr ImU32 COMPARE_SNAPSHOT_BORDER = IM_COL32(60, 68, 82, 255);
 // The system clock's time on the control bar when the bar is light.
 inline constexpr ImU32 COMPARE_ACCENT_ON_LIGHT = IM_COL32(0, 85, 170, 255);
 
@@ -32,26 +40,22 @@ constexpr ImU32 system_clock_colour(bool light_bar) {
   return light_bar ? COMPARE_ACCENT_ON_LIGHT : COMPARE_ACCENT;
 }
 
-// The texts of one server card below its title, with their colours.
-struct CardLine {
-  std::string text;
-  ImU32 colour;
-};
-// "NO DATA" without a history, "Waiting" before its first result, "LOST" and the
-// short reason when its last query failed, else the server's estimated time (from
-// `local_now`), offset, delay and stratum, and "Authenticated (NTS)" when the
-// sample was.
-std::vector<CardLine> server_card_lines(const HistoryMap& histories, const std::string& label,
-                                        const LocalDateTime& local_now);
+// The colour of each label's chart lines and card swatch (chart_name_colours).
+std::map<std::string, ImU32> line_colours(const std::vector<ServerEntry>& servers);
 
-// The offset and delay charts side by side, and the newest snapshot floating over
-// the offset chart. Draws into the current window; `scale` is pixels per point.
-// True when the shared x axis changed in this frame (the chart drawn first shows
-// the change only in the next one).
+// The name of the consensus in the offset chart's legend.
+inline constexpr const char* CONSENSUS_NAME = "Consensus";
+
+// The offset and delay charts side by side, a line for each server with samples
+// in `servers`' order. Draws into the current window; `scale`
+// is pixels per point. True when the shared x axis changed in this frame (the
+// chart drawn first shows the change only in the next one).
 class ComparisonCharts {
  public:
-  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-            const TimeSnapshot* newest, float scale, ImFont* monospace);
+  // `consensus`, when not empty, is the consensus over the run: a band of the
+  // offset chart, CONSENSUS_NAME in its legend.
+  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories, float scale,
+            std::span<const ChartBandPoint> consensus = {});
 
  private:
   LineChart offset_;
@@ -67,20 +71,36 @@ class ComparisonPage {
 
   // Once per frame while the page is shown: paces itself, applies results, takes
   // snapshots, then draws the control bar (with the menu), the cards and the
-  // charts. `monospace` is the snapshot table's font (the current font when null).
-  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags,
-            ImFont* monospace);
+  // charts, under the consensus line. `monospace` is the snapshot table's font and
+  // `heading` the consensus line's (the current font when null).
+  void show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFlags& flags, ImFont* monospace,
+            ImFont* heading = nullptr);
 
   bool performance_max = false;
   bool show_stats = false;  // the statistics table between the cards and the charts
 
  private:
   void draw_controls(float scale, bool light_bar);
-  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now);
+  // `colour` is that of the server's chart lines.
+  void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now,
+                        ImU32 colour);
 
   ServerComparison& comparison_;
   ComparisonCharts charts_;
+  StatsTableState stats_table_;
+  std::vector<ChartBandPoint> band_;  // the consensus over the run, rebuilt each frame
 };
+
+// The newest time snapshot in a titled, opaque box across the page under the
+// cards: its title says when it was taken, then each row of `snapshot_rows` as
+// "LABEL  TIME", as many to a line as fit, in `monospace` (the current font when
+// null).
+void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapshot& snapshot,
+                       float scale, ImFont* monospace);
+// The local time of day a sample was taken, "21:14:05.123"; empty when unknown.
+std::string sample_time_text(const ComparisonSample& sample);
+// "Time snapshot at 21:15:06 (every 10 s)".
+std::string snapshot_title(const TimeSnapshot& snapshot);
 
 // The snapshot table: "System" and the snapshot's time, then each server with a
 // time in it, in settings order, labels cut to 14 characters.

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <imgui.h>
+
 #include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "compare/comparison_types.h"
+#include "compare/server_verdict.h"
 #include "config/settings_file.h"
 #include "text/program_texts.h"
 
@@ -44,11 +47,27 @@ std::vector<std::size_t> sorted_stats_rows(const std::vector<const ServerFigures
                                            const std::vector<std::string>& labels,
                                            std::size_t column, bool ascending);
 
-// The height in pixels that shows the header and `rows` rows in the current font.
+// The height in pixels that shows the header and `rows` rows in the current font,
+// with room for the bar that scrolls the table sideways.
 float stats_table_height(std::size_t rows);
+
+// The order the table shows: `sorted`, except while the pointer is over the table
+// and the sort has not just changed, when the rows stay as `shown` has them.
+std::vector<std::size_t> shown_stats_order(std::vector<std::size_t> sorted,
+                                           const std::vector<std::size_t>& shown, bool hovered,
+                                           bool sort_changed);
+
+// What the table keeps between frames: the order it showed and where it was.
+struct StatsTableState {
+  std::vector<std::size_t> shown_order;
+  ImVec2 rect_min{}, rect_max{};
+};
+
 // Draws the table into the current window, `height` pixels high (it scrolls
-// beyond); the order follows the header last clicked.
+// beyond); the order follows the header last clicked. The servers' column stays
+// in place while the figures scroll sideways. The verdict's word follows the
+// server's name; its root distance, reference ID and leap follow the figures.
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      float height);
+                      const ComparisonVerdict& verdict, float height, StatsTableState& state);
 
 }  // namespace kestrave

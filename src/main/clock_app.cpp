@@ -103,7 +103,8 @@ void ClockApp::show_page(ui::Frame& frame, ui::PanelLayout& layout) {
     return;
   }
   if (compare_page_ != nullptr) {
-    compare_page_->show(frame, layout, flags_, fonts != nullptr ? fonts->monospace() : nullptr);
+    compare_page_->show(frame, layout, flags_, fonts != nullptr ? fonts->monospace() : nullptr,
+                        fonts != nullptr ? fonts->heading() : nullptr);
     return;
   }
   layout.begin_central_panel("##veltrane-missing");

@@ -19,8 +19,8 @@
   TEXT(COMPARISON_FAILED, "Veltrane 初期化失敗")                             \
   TEXT(SIZE_DOWN, "\u2212")                                                  \
   TEXT(ELLIPSIS, "\u2026")                                                   \
-  /* The comparison's verdict: "−0.100 … +0.100 ms", "12.345 ms behind ± */ \
-  /* 0.250 ms — 4 of 5 servers agree", leap indicator "−1 s". */            \
+  /* The comparison's verdict: "−0.100 … +0.100 ms", "12.345 ms behind ± */  \
+  /* 0.250 ms — 4 of 5 servers agree", leap indicator "−1 s". */             \
   TEXT(MINUS_SIGN, "\u2212")                                                 \
   TEXT(PLUS_MINUS, " \u00B1 ")                                               \
   TEXT(EM_DASH, " \u2014 ")                                                  \
@@ -38,7 +38,9 @@
   TEXT(DNS_RESOLUTION_FAILED, "DNS解決に失敗: ")                             \
   TEXT(NO_ADDRESS_RESOLVED, "アドレス解決なし: ")                            \
   TEXT(NAME_RESOLUTION_FAILED, "名前解決失敗")                               \
-  TEXT(ALL_ADDRESSES_FAILED, "全アドレスで失敗")
+  TEXT(ALL_ADDRESSES_FAILED, "全アドレスで失敗")                            \
+  /* A card's hover: the root distance the verdict rests on. */             \
+  TEXT(ROOT_DISTANCE_LAMBDA, "Root distance \u03BB: ")
 
 namespace kestrave::texts {
 

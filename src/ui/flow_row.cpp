@@ -10,9 +10,9 @@ bool starts_next_line(float line_start, float line_end, float spacing, float wid
   return line_end + spacing + width > right;
 }
 
-FlowRow::FlowRow()
+FlowRow::FlowRow(float right_inset)
     : line_start_(ImGui::GetCursorScreenPos().x),
-      right_(ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x) {}
+      right_(ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x - right_inset) {}
 
 bool FlowRow::place(float width, float spacing, bool separated) {
   const ImGuiStyle& style = ImGui::GetStyle();

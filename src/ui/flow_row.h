@@ -18,8 +18,9 @@ bool starts_next_line(float line_start, float line_end, float spacing, float wid
 // it fits, else at the start of the next one.
 class FlowRow {
  public:
-  // The row starts at the cursor and ends at the window's content edge.
-  FlowRow();
+  // The row starts at the cursor and ends `right_inset` pixels short of the
+  // window's content edge.
+  explicit FlowRow(float right_inset = 0.0f);
 
   // Before an item `width` pixels wide, `spacing` after the one before (the
   // style's item spacing when negative). With `separated`, a vertical line

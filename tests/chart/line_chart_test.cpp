@@ -224,6 +224,48 @@ TEST_F(LineChartTest, WholeNumberTicksAndACaptionOnTheXAxis) {
   EXPECT_GT(caption->min.y, chart_.plot_rect().max.y);
 }
 
+// Lines keep their names' colours and never share one while the sequence lasts.
+TEST(ChartNameColoursTest, DistinctAndStableByName) {
+  const std::vector<std::string_view> six = {
+      "1.Ahead", "東京", "Primary GPS-disciplined", "大阪 サーバー 第二", "5.Silent", "6.Rate"};
+  const std::vector<ImU32> colours = chart_name_colours(six);
+  ASSERT_EQ(colours.size(), six.size());
+  for (std::size_t i = 0; i < six.size(); ++i) {
+    for (std::size_t k = i + 1; k < six.size(); ++k) EXPECT_NE(colours[i], colours[k]) << i << k;
+  }
+  // The same names in another order, or some of them: the same colour each.
+  std::vector<std::string_view> reversed(six.rbegin(), six.rend());
+  const std::vector<ImU32> again = chart_name_colours(reversed);
+  for (std::size_t i = 0; i < six.size(); ++i) EXPECT_EQ(again[six.size() - 1 - i], colours[i]);
+  // A name alone has the colour its name gives it.
+  EXPECT_EQ(chart_name_colours({"6.Rate"}), std::vector<ImU32>{chart_name_colour("6.Rate")});
+  // Beyond the sequence's ten colours, lines share them rather than fail.
+  std::vector<std::string> many;
+  for (int i = 0; i < 14; ++i) many.push_back("server " + std::to_string(i));
+  const std::vector<std::string_view> many_views(many.begin(), many.end());
+  EXPECT_EQ(chart_name_colours(many_views).size(), 14u);
+}
+
+// Where a run began: a rule across the plot at its first sample, its label at the
+// bottom; none where the x axis does not reach.
+TEST_F(LineChartTest, MarkersRuleThePlotWhereTheyAre) {
+  const std::vector<ChartPoint> a{{0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 0}};
+  const auto runs = draw([&](LineChart& c) {
+    c.add_line("S", a);
+    c.add_x_marker(2, "Run 2 21:14:05");
+    c.add_x_marker(40, "Run 9 22:00:00");
+  });
+  const auto label = std::find_if(runs.begin(), runs.end(),
+                                  [](const TextRun& r) { return r.text == "Run 2 21:14:05"; });
+  ASSERT_NE(label, runs.end());
+  const ChartRect plot = chart_.plot_rect();
+  const float x = screen_of(2, 0).x;
+  EXPECT_NEAR(label->min.x, x, 8.0f);
+  EXPECT_GT(label->min.y, plot.centre().y);
+  EXPECT_LE(label->max.y, plot.max.y);
+  EXPECT_FALSE(shows(runs, "Run 9"));
+}
+
 // A line given a colour keeps it, wherever it comes among the lines; the colour
 // chosen by name does not depend on the other names.
 TEST_F(LineChartTest, ALineKeepsTheColourItsNameGivesIt) {

@@ -350,9 +350,9 @@ TEST_F(CsvLogMountedFolder, AFolderThatTakesNoLogTurnsTheCheckboxOffWithTheReaso
       }
     }
     // The page still applies and shows results.
-    comparison->results_sender().send({"1.A", "a", ComparisonSample{0.0421, 0.002, 1}});
+    comparison->results_sender().send({"1.A", "a", ComparisonSample{0.0421, 0.002, 1}, 1});
     page.settle();
-    EXPECT_TRUE(page.shows("Offset: 42.100 ms"));
+    EXPECT_TRUE(page.shows("Offset: +42.100 ms (computer behind)"));
     // No file is left that holds not even its header.
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
       EXPECT_GT(entry.file_size(), CsvLog::HEADER.size()) << entry.path();

@@ -298,6 +298,38 @@ TEST(ServerComparisonTest, SnapshotsEveryTenWholeSecondsKeepTheLastTen) {
   EXPECT_FALSE(c->snapshots().front().server_times.empty());  // the empty first one left
 }
 
+// The monitor's run: no cycle count, the interval as given (over the page's
+// maximum too), every applied result shown to the caller once, after the verdict
+// includes it, with the log's row for it. Ended by the run time's end.
+TEST(ServerComparisonTest, AnEndlessRunShowsEachAppliedResultOnceWithItsVerdict) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  auto c = ServerComparison::create(*runtime.value(), servers(2), log.fn(0ms));
+  c->start_run(RunSettings{1s, UNTIL_STOPPED});
+  std::vector<std::vector<std::string>> rows;
+  const auto applied = [&](const ServerResult& r) {
+    // The verdict already counts this result: the server is no longer Waiting.
+    EXPECT_NE(c->verdict().of(r.label).state, VerdictState::Waiting) << r.label;
+    rows.push_back(c->csv_row(r, "T"));
+  };
+  // Three cycles of two servers: an UNTIL_STOPPED run is not a run of no cycles.
+  const auto end = Clock::now() + 20s;
+  while (rows.size() < 6 && Clock::now() < end) {
+    c->apply_pending_results(applied);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_GE(rows.size(), 6u);
+  EXPECT_EQ(rows.size(), log.count());
+  for (const auto& row : rows) {
+    ASSERT_GE(row.size(), 8u);
+    EXPECT_EQ(row[0], "T");
+    EXPECT_EQ(row[3], "ok");
+  }
+  c.reset();
+  runtime.value().reset();  // the endless run ends with its run time
+}
+
 }  // namespace
 }  // namespace kestrave
 

@@ -37,20 +37,27 @@ class ComparisonChartsTest : public ::testing::Test {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(harness_->display_size());
       ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-      again = charts_.draw({}, histories_, nullptr, 1.0f, nullptr);
+      again = charts_.draw(servers_, histories_, 1.0f);
       ImGui::End();
     });
     return again;
   }
 
   // The x tick labels under the left and the right chart: the lowest texts.
+  const std::vector<ServerEntry> servers_ = {{"1.A", "a"}, {"2.B", "b"}};
+
   std::pair<std::vector<std::string>, std::vector<std::string>> x_ticks() const {
     const auto runs = harness::read_text(*last_, harness_->atlas());
+    // Above the axes' caption, "Sample", the lowest text.
+    float caption = 0;
+    for (const harness::TextRun& r : runs) caption = std::max(caption, r.max.y);
     float bottom = 0;
-    for (const harness::TextRun& r : runs) bottom = std::max(bottom, r.max.y);
+    for (const harness::TextRun& r : runs) {
+      if (r.max.y < caption - 1) bottom = std::max(bottom, r.max.y);
+    }
     std::pair<std::vector<std::string>, std::vector<std::string>> ticks;
     for (const harness::TextRun& r : runs) {
-      if (r.max.y < bottom - 1) continue;
+      if (r.max.y < bottom - 1 || r.max.y > bottom + 1) continue;
       // Labels far apart may read as one run with spaces between.
       auto& side = r.centre().x < harness_->display_size().x / 2 ? ticks.first : ticks.second;
       std::istringstream words(r.text);

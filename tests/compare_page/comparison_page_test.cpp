@@ -10,13 +10,16 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
+#include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
+#include "fonts/font_set.h"
 #include "ntp/query_failure.h"
 #include "support/fake_frame.h"
 #include "support/gui_driver.h"
 #include "support/imgui_harness.h"
 #include "support/test_runtime.h"
 #include "support/time_zone.h"
+#include "ui/gui_scale.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 
@@ -79,6 +82,8 @@ TEST_F(ComparisonPageTest, CardsShowWaitingBeforeAnyRunAndTheControlBarWithTheMe
   });
   EXPECT_EQ(waiting, 2);
   EXPECT_FALSE(page.shows("LOST"));
+  EXPECT_EQ(page.run_containing("consensus"), nullptr) << "nothing before the first results";
+  EXPECT_EQ(page.run_containing("This computer"), nullptr);
   for (const char* text :
        {"NTP Time Comparison", "Interval(s)", "Repeat", "Manual NTP Update", "System Clock:"}) {
     EXPECT_TRUE(page.shows(text)) << text;
@@ -117,9 +122,11 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
     ASSERT_NE(run, nullptr) << title;
     EXPECT_EQ(run->colour, COMPARE_BRIGHT);
   }
-  // A title longer than its 280-point card ends in "…" before the next card.
+  // A title longer than its 280-point card has its label cut short with "…" before
+  // the next card, and keeps the host.
   const auto long_title = std::find_if(runs.begin(), runs.end(), [](const TextRun& r) {
-    return r.text.starts_with("Frankfurt-Bad") && r.text.ends_with("\u2026");
+    return r.text.starts_with("Frankfurt-Bad") &&
+           r.text.ends_with("\u2026 (ntp.frankfurt.example)");
   });
   ASSERT_NE(long_title, runs.end());
   EXPECT_LE(long_title->max.x - long_title->min.x, 280.0f);
@@ -138,10 +145,11 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
     return it == runs.end() ? nullptr : &*it;
   };
   const TextRun* captions = starting("NTP Time Comparison");  // with "Interval(s)" when aligned
-  const TextRun* field = page.find(std::to_string(c->cycle_interval_secs));
-  ASSERT_TRUE(captions && field);
+  // The field's text, in the captions' colour here, reads on as part of their run.
+  ASSERT_NE(captions, nullptr);
   EXPECT_NE(captions->text.find("Interval(s)"), std::string::npos);
-  EXPECT_NEAR(captions->centre().y, field->centre().y, 0.5f);
+  EXPECT_TRUE(captions->text.ends_with(" " + std::to_string(c->cycle_interval_secs)))
+      << captions->text;
 }
 
 TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
@@ -157,7 +165,7 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
   ASSERT_TRUE(fed->histories().at("1.Ahead").last);
   testing::GuiDriver& page = show(*fed);
   const auto& runs = page.runs;
-  const TextRun* offset = page.find("Offset: 5000.000 ms");
+  const TextRun* offset = page.find("Offset: +5000.000 ms (computer behind)");
   ASSERT_NE(offset, nullptr);
   EXPECT_EQ(offset->colour, COMPARE_ACCENT);
   const TextRun* delay = page.find("Delay: 25.100 ms");
@@ -170,8 +178,12 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
   const auto legend =
       std::count_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "1.Ahead"; });
   EXPECT_EQ(legend, 2);
-  EXPECT_EQ(harness::shapes_with_colour(page.shapes, chart_line_colour(0)).size(),
-            4u);  // 2 dots, 2 swatches
+  // 2 dots, 2 legend swatches and the card's, all in the colour of its label.
+  EXPECT_EQ(
+      harness::shapes_with_colour(page.shapes, line_colours(fed->servers()).at("1.Ahead")).size(),
+      5u);
+  // The card tells the run's median and jitter (none yet from one sample).
+  EXPECT_TRUE(page.shows("median 5000.000 ms"));
   (void)c;
 }
 
@@ -184,7 +196,10 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
       return Error("invalid stratum=0 (Kiss-o-Death)").with_kind(make_kiss_error_code(KISS_DENY));
     }
     const auto t1 = WallClock::now();
-    return NtpSample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
+    NtpSample sample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
+    sample.server.reference_id = {192, 0, 2, 7};
+    sample.server.reference_time = t1 - 16s;  // a clock that was set
+    return sample;
   };
   auto c = ServerComparison::create(*runtime_, {{"1.Good", "good"}, {"2.Deny", "deny"}}, query);
   c->cycle_count = 1;
@@ -204,12 +219,24 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.click("Stats");
   page.settle();
   for (const char* header : STATS_HEADERS) EXPECT_TRUE(page.shows(header)) << header;
+  // Over the cards, in the heading size: how far off this computer is.
+  const harness::TextRun* consensus = page.run_containing("This computer is 5.000 ms behind");
+  ASSERT_NE(consensus, nullptr);
+  EXPECT_TRUE(consensus->text.ends_with("1 of 1 server agrees")) << consensus->text;
+  EXPECT_FLOAT_EQ(consensus->size, FontOptions{}.heading_points);  // at scale 1
+  EXPECT_LT(consensus->max.y, page.find("1.Good (good)")->min.y);
+  EXPECT_TRUE(page.shows("Verdict"));
+  // The verdict beside each server: the one that answered is alone, so trusted.
+  const harness::TextRun* trusted = page.find("Trusted", "1.Good");
+  ASSERT_NE(trusted, nullptr);
+  EXPECT_EQ(trusted->colour, verdict_colour(VerdictState::Trusted));
+  EXPECT_NE(page.find("LOST", "2.Deny"), nullptr);
   // 1.Good: one answer, offset 5 ms, delay 2 ms, no jitter from one sample, not
   // authenticated.
-  for (const char* cell : {"0.000", "5.000", "2.000", "\u2013", "no"}) {
+  for (const char* cell : {"0.0", "5.000", "2.000", "\u2013", "no"}) {
     EXPECT_NE(page.find(cell, "1.Good"), nullptr) << cell;
   }
-  EXPECT_NE(page.find("100.000", "2.Deny"), nullptr);
+  EXPECT_NE(page.find("100.0", "2.Deny"), nullptr);
 
   // The refused server's card is LOST with why in short under it; hovering it
   // says it whole, with its figures.
@@ -219,7 +246,9 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   const harness::TextRun* reason = page.find("Kiss-o'-Death DENY");
   ASSERT_NE(lost, nullptr);
   ASSERT_NE(reason, nullptr);
-  EXPECT_NEAR(lost->min.x, title->min.x, 1.0f);
+  // At the card's left edge, where its colour swatch starts the title's line.
+  EXPECT_LT(lost->min.x, title->min.x);
+  EXPECT_NEAR(reason->min.x, lost->min.x, 1.0f);
   EXPECT_GT(reason->min.y, lost->min.y) << "under LOST";
   page.mouse(title->centre());
   page.settle();
@@ -228,40 +257,79 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.mouse(page.find("1.Good (good)")->centre());
   page.settle();
   EXPECT_FALSE(page.shows("refused service"));
+  // The good server's hover says why it is trusted and what its reply said.
+  EXPECT_NE(page.run_containing("meets the agreed"), nullptr);
+  EXPECT_TRUE(page.shows("Reference ID: 192.0.2.7"));
+  EXPECT_TRUE(page.shows("Leap: none"));
+  EXPECT_TRUE(page.shows("Root dispersion: 0.000 ms"));
+  EXPECT_TRUE(page.shows("Root distance \u03BB: 1.000 ms"));  // half the 2 ms delay
   EXPECT_TRUE(page.shows("Answered: 1"));
   EXPECT_TRUE(page.shows("NTS: no"));
 }
 
-TEST(ComparisonCardTest, LinesFollowTheHistory) {
-  const testing::ScopedTimeZone utc("UTC");
-  const auto now = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
-  HistoryMap h{{"A", {}}, {"B", {}}};
-  h["B"].last = ComparisonSample{-0.0123456, 0.0251, 2};
-  h["A"].samples.push_back({1, 1, 1});  // samples alone do not make a current sample
-
-  using Lines = std::vector<CardLine>;
-  const auto texts = [](const Lines& lines) {
-    std::vector<std::string> t;
-    for (const auto& l : lines) t.push_back(l.text);
-    return t;
-  };
-  EXPECT_EQ(texts(server_card_lines(h, "missing", now)), std::vector<std::string>{"NO DATA"});
-  EXPECT_EQ(server_card_lines(h, "missing", now)[0].colour, COMPARE_NO_DATA);
-  EXPECT_EQ(texts(server_card_lines(h, "A", now)), std::vector<std::string>{"Waiting"});
-  h["A"].failure = "time-out";
-  h["A"].failure_short = "no reply";
-  EXPECT_EQ(texts(server_card_lines(h, "A", now)), (std::vector<std::string>{"LOST", "no reply"}));
-  EXPECT_EQ(server_card_lines(h, "A", now)[0].colour, COMPARE_LOST);
-  EXPECT_EQ(texts(server_card_lines(h, "B", now)),
-            (std::vector<std::string>{"09:05:03.029", "Offset: -12.346 ms", "Delay: 25.100 ms",
-                                      "Stratum: 2"}));
-  h["B"].last->offset_s = -0.0000001;
-  EXPECT_EQ(server_card_lines(h, "B", now)[1].text, "Offset: -0.000 ms");
-  h["B"].last->authenticated = true;
-  const Lines authenticated = server_card_lines(h, "B", now);
-  ASSERT_EQ(authenticated.size(), 5u);
-  EXPECT_EQ(authenticated[4].text, "Authenticated (NTS)");
-  EXPECT_EQ(authenticated[4].colour, COMPARE_ACCENT);
+// At 800 × 600 points, at scale 1 and 2, with long and Japanese labels: nothing of
+// the bar, the cards' strip or the time snapshot reaches past the window's right
+// edge, and the snapshot's box ends above the charts.
+TEST(ComparisonPageWidthTest, NothingRunsOffANarrowWindow) {
+  const std::vector<ServerEntry> servers = {
+      {"1.Ahead", "127.0.0.1:40477"},
+      {"東京", "127.0.0.1:37686"},
+      {"Primary GPS-disciplined stratum-1 reference at Frankfurt", "127.0.0.1:1"},
+      {"大阪 サーバー 第二", "127.0.0.1:2"},
+      {"5.Silent", "127.0.0.1:3"},
+      {"6.Rate", "127.0.0.1:4"}};
+  std::vector<std::string> texts;
+  for (const ServerEntry& s : servers) texts.insert(texts.end(), {s.label, s.host});
+  auto runtime = testing::make_runtime();
+  ASSERT_NE(runtime, nullptr);
+  for (const float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    auto h = testing::make_harness({{800 * scale, 600 * scale}, scale, true}, texts);
+    ASSERT_NE(h, nullptr);
+    ImGui::SetCurrentContext(h->context());
+    ImGui::GetStyle() = ui::scaled_style(ImGui::GetStyle(), scale);
+    auto c = ServerComparison::create(*runtime, servers);
+    for (std::size_t i = 0; i < 4; ++i) {
+      c->results_sender().send({servers[i].label, servers[i].host,
+                                ComparisonSample{0.001 * static_cast<double>(i), 0.002, 2}});
+    }
+    c->apply_pending_results();
+    c->maybe_take_snapshot(MonoClock::now() + 11s);
+    ASSERT_FALSE(c->snapshots().empty());
+    ComparisonPage view(*c);
+    view.show_stats = true;
+    testing::FakeFrame frame;
+    frame.gui_scale = scale;
+    DisplayFlags flags;
+    testing::GuiDriver page(*h, [&] {
+      ui::PanelLayout layout;
+      view.show(frame, layout, flags, h->fonts().monospace());
+    });
+    page.settle();
+    for (const TextRun& r : page.runs) {
+      // The cards' strip scrolls sideways: its titles may go on past the edge.
+      if (r.text.find(" (127.0.0.1") != std::string::npos) continue;
+      EXPECT_LE(r.max.x, 800 * scale + 0.5f) << r.text;
+    }
+    // The snapshot's times within its box, inside the page's margin of 8 points.
+    const TextRun* last_time = page.run_containing("大阪");
+    ASSERT_NE(last_time, nullptr);
+    EXPECT_LE(last_time->max.x, (800 - 8) * scale);
+    // No two servers' lines share a colour: the chart's legend and the cards agree.
+    const auto colours = line_colours(servers);
+    for (const char* label : {"東京", "Primary GPS-disciplined stratum-1 reference at Frankfurt"}) {
+      EXPECT_FALSE(harness::shapes_with_colour(page.shapes, colours.at(label)).empty()) << label;
+    }
+    EXPECT_NE(colours.at("東京"),
+              colours.at("Primary GPS-disciplined stratum-1 reference at Frankfurt"));
+    for (const char* text : {"Log CSV", "Stats", "Manual NTP Update"}) {
+      EXPECT_TRUE(page.shows(text)) << text;
+    }
+    const TextRun* snapshot = page.run_containing("Time snapshot at");
+    const TextRun* header = page.run_containing("Server");
+    ASSERT_TRUE(snapshot && header);
+    EXPECT_LT(snapshot->max.y, header->min.y);
+  }
 }
 
 TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {

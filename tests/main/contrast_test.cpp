@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compare_page/comparison_page.h"
+#include "compare_page/server_card.h"
 #include "main/menu_bar.h"
 #include "milli_clock/clock_panel_logic.h"
 #include "ui/display_flags.h"
@@ -116,6 +117,14 @@ std::vector<Pair> pairs_of(const DisplayFlags& flags) {
       {"chart legend", chart_text, over(dark_style.Colors[ImGuiCol_WindowBg], rgb(IM_COL32_BLACK)),
        TEXT_CONTRAST},
   };
+  // Each verdict's word on a card and in the Stats table, on the page's dark fill.
+  for (const VerdictState state :
+       {VerdictState::Trusted, VerdictState::Undecided, VerdictState::Falseticker,
+        VerdictState::TooFar, VerdictState::Unsynchronised, VerdictState::Lost,
+        VerdictState::Waiting}) {
+    out.push_back({"verdict " + std::string(verdict_word(state)), rgb(verdict_colour(state)), page,
+                   TEXT_CONTRAST});
+  }
   // The "☰" button floats over the clock: whatever colour is under its frame.
   const DigitalPalette& digital = digital_palette(flags);
   const DialPalette& dial = dial_palette(flags);

@@ -24,7 +24,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from fake_ntp import FakeNtpServer  # noqa: E402
-from screen_text import screen_text  # noqa: E402
+from screen_text import screen_text, screen_words  # noqa: E402
 from x11_session import X11Session, wait_until  # noqa: E402
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
@@ -328,6 +328,97 @@ class ProgramWindow(unittest.TestCase):
     def test_narrow_clock_page_at_scale_2(self):
         self.narrow_clock_page(192, 2)
 
+    def words_in(self, window, path, scale, box):
+        """The words read off `box` (points of the window's inner area) in the
+        screenshot at `path`, as (text, x, y, w, h) in points of that area."""
+        left, top = self.x.position(window)
+        x, y, width, height = (int(v * scale) for v in box)
+        return [(text, (wx - left) / scale, (wy - top) / scale, ww / scale, wh / scale)
+                for text, wx, wy, ww, wh in screen_words(path, left + x, top + y, width, height,
+                                                         3.0 / scale)]
+
+    def narrow_comparison_page(self, dpi, scale):
+        """At 800 × 600 points with six servers (two Japanese labels, a long one, a
+        silent one and one answering RATE), every control of the bar is inside the
+        window, the Stats table's servers read whole, and the time snapshot sits
+        above the table and charts rather than over them."""
+        servers = [FakeNtpServer(0.012, noise=0.001), FakeNtpServer(-0.030),
+                   FakeNtpServer(0.004), FakeNtpServer(0.001), FakeNtpServer(answer=False),
+                   FakeNtpServer(kiss=b"RATE")]
+        for server in servers:
+            self.addCleanup(server.close)
+        labels = ["1.Ahead", "東京", "Primary GPS-disciplined stratum-1 reference at Frankfurt",
+                  "大阪 サーバー 第二", "5.Silent", "6.Rate"]
+        with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
+            f.write("performance:LOW\n0.system:system\n")
+            for label, server in zip(labels, servers):
+                f.write(f"{label}:127.0.0.1:{server.port}\n")
+        self.start_x(dpi)
+        self.start_program()
+        window = self.find_window()
+        self.resize(window, 800 * scale, 600 * scale)
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        bar = (0, 40, 800, 60)  # the control bar, two lines of it when narrow
+
+        def words_of_bar():
+            return self.words_in(window, self.screenshot(f"comparison-800x600-bar-{dpi}"),
+                                 scale, bar)
+
+        def find(words, text):  # the first word with `text` in it, whatever its case
+            return next((w for w in words if text.lower() in w[0].lower()), None)
+
+        def bar_shows(*texts):
+            words = words_of_bar()
+            return words if all(find(words, t) for t in texts) else None
+
+        self.assertTrue(wait_until(lambda: bar_shows("Comparison") or self.click(
+            window, 93 * scale, 25 * scale), 30), "the comparison page shows")  # "Veltrane"
+        words = wait_until(lambda: bar_shows("Stats", "Log", "CSV", "Update"), 15)
+        self.assertIsNotNone(words, words_of_bar())
+        # Whole inside the window: their right ends short of its edge.
+        for text in ("Stats", "CSV", "Update"):
+            _, x, y, w, h = find(words, text)
+            self.assertLessEqual(x + w, 800, f"{text} at {x}..{x + w}")
+
+        def click_word(text):
+            _, x, y, w, h = find(words, text)
+            self.click(window, int((x + w / 2) * scale), int((y + h / 2) * scale))
+
+        def logging():
+            return glob.glob(os.path.join(self.workdir, "kestrave-*.csv"))
+
+        click_word("Stats")
+        self.assertTrue(wait_until(lambda: logging() or click_word("CSV"), 20),
+                        "\"Log CSV\" creates its file in the working directory")
+        for _ in range(3):
+            click_word("Update")  # "Manual NTP Update"
+            if wait_until(lambda: servers[0].arrivals, 15):
+                break
+        # A snapshot comes 10 s after the start; four cycles 3 s apart.
+        self.assertTrue(wait_until(lambda: len(servers[0].arrivals) >= 5, 40),
+                        [len(s.arrivals) for s in servers])
+        time.sleep(1.0)
+        path = self.screenshot(f"comparison-800x600-{dpi}")
+        page = self.words_in(window, path, scale, (0, 40, 800, 560))
+        snapshot = find(page, "snapshot")
+        header = find(page, "Server")
+        self.assertIsNotNone(snapshot, [w[0] for w in page])
+        self.assertIsNotNone(header, [w[0] for w in page])
+        # The table, and the charts below it, start below the snapshot's box.
+        self.assertLess(snapshot[2], header[2])
+        # The servers' column reads labels, not a letter each.
+        table = self.text_in(window, path, scale, (0, header[2] - 4, 800, 140))
+        self.assertTrue(any(line.startswith("1.Ahead ") for line in table), table)
+        self.assertTrue(any(line.startswith("Primary GPS-disciplined") for line in table), table)
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_narrow_comparison_page(self):
+        self.narrow_comparison_page(None, 1)
+
+    def test_narrow_comparison_page_at_scale_2(self):
+        self.narrow_comparison_page(192, 2)
+
     def click(self, window, x, y):
         """A left click at (x, y) of the window's inner area, in pixels."""
         self.x.run("xdotool", "mousemove", "--window", window, str(x), str(y))
@@ -347,9 +438,8 @@ class ProgramWindow(unittest.TestCase):
             r, _, b = self.window_pixel(window, 100 * scale, 400 * scale)
             return b >= 50 and b - r >= 30
 
-        def table_shown():  # the Stats table's grey header over the page's dark fill
-            r, g, b = self.window_pixel(window, 200 * scale, 289 * scale)
-            return min(r, g, b) >= 35 and max(r, g, b) - min(r, g, b) <= 10
+        def table_shown():  # the tick in the "Stats" box, wherever the table lies
+            return self.ticked(window, 724 * scale, 71 * scale, 12 * scale)
 
         def logging():
             return glob.glob(os.path.join(self.workdir, "kestrave-*.csv"))
@@ -428,6 +518,17 @@ class ProgramWindow(unittest.TestCase):
 
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
+
+    def ticked(self, window, x, y, size):
+        """True when the checkbox around (x, y) of the window's inner area shows its
+        tick: a pixel of the tick's blue within `size` pixels, where an empty box,
+        hovered or not, is a dim grey-blue."""
+        path = self.x.screenshot(os.path.join(self.tmp, "tick-probe.png"))
+        left, top = self.x.position(window)
+        box = f"{int(2 * size)}x{int(2 * size)}+{int(left + x - size)}+{int(top + y - size)}"
+        out = self.x.run("convert", path, "-crop", box, "+repage", "-fx", "b-r", "-format",
+                         "%[fx:maxima]", "info:").stdout
+        return float(out.strip() or 0) > 0.55
 
     def window_pixel(self, window, x, y):
         """The (r, g, b) of one pixel of the window's inner area, as on the screen."""

@@ -1,0 +1,90 @@
+#include "compare_page/server_card.h"
+
+#include <string_view>
+
+#include "compare/reply_field_texts.h"
+#include "compare/time_of_day.h"
+#include "compare/verdict_texts.h"
+#include "compare_page/comparison_page.h"
+#include "text/program_texts.h"
+
+namespace kestrave {
+namespace {
+
+std::string ms(double seconds) {
+  return format_fixed3(seconds * 1000) + " ms";
+}
+
+// "(computer behind)" when the server is ahead, "(computer ahead)" when behind,
+// nothing when the offset rounds to zero: the words of the consensus line.
+std::string computer_side(double offset_s) {
+  const std::string text = computer_offset_text(offset_s);
+  for (const std::string_view side : {"behind", "ahead"}) {
+    if (text.ends_with(side)) return " (computer " + std::string(side) + ")";
+  }
+  return {};
+}
+
+}  // namespace
+
+ImU32 verdict_colour(VerdictState state) {
+  switch (state) {
+    case VerdictState::Trusted:
+      return COMPARE_TRUSTED;
+    case VerdictState::Undecided:
+      return COMPARE_UNDECIDED;
+    case VerdictState::Falseticker:
+      return COMPARE_FALSETICKER;
+    case VerdictState::TooFar:
+      return COMPARE_TOO_FAR;
+    case VerdictState::Unsynchronised:
+      return COMPARE_UNSYNCHRONISED;
+    case VerdictState::Lost:
+      return COMPARE_LOST;
+    case VerdictState::Waiting:
+      break;
+  }
+  return COMPARE_NO_DATA;
+}
+
+std::vector<CardLine> server_card_lines(const ServerHistory& history, const ServerVerdict& verdict,
+                                        const LocalDateTime& local_now) {
+  std::vector<CardLine> lines = {
+      {std::string(verdict_word(verdict.state)), verdict_colour(verdict.state)}};
+  if (verdict.state == VerdictState::Waiting) return lines;
+  if (verdict.state == VerdictState::Lost || !history.last) {
+    lines.push_back(
+        {history.failure_short.empty() ? verdict.reason : history.failure_short, COMPARE_BRIGHT});
+    return lines;
+  }
+  const ComparisonSample& s = *history.last;
+  lines.push_back({format_time_of_day(server_time_at(local_now, s.offset_s)), COMPARE_BRIGHT});
+  lines.push_back({"Offset: " + format_signed_ms(s.offset_s) + " ms" + computer_side(s.offset_s),
+                   COMPARE_ACCENT});
+  lines.push_back({"Delay: " + ms(s.delay_s), COMPARE_ACCENT});
+  lines.push_back({"Stratum: " + std::to_string(s.stratum), COMPARE_BRIGHT});
+  if (s.authenticated) lines.push_back({"Authenticated (NTS)", COMPARE_ACCENT});
+  return lines;
+}
+
+std::vector<std::string> verdict_hover_lines(const ServerHistory& history,
+                                             const ServerVerdict& verdict) {
+  std::vector<std::string> lines;
+  if (!verdict.reason.empty()) lines.push_back(verdict.reason);
+  if (verdict.state == VerdictState::Waiting || verdict.state == VerdictState::Lost) return lines;
+  if (history.last) {
+    const ComparisonSample& last = *history.last;
+    lines.push_back("Reference ID: " + reference_id_text(last.stratum, last.server.reference_id));
+    lines.push_back("Leap: " + leap_text(last.server.leap));
+  }
+  if (verdict.picked) {
+    lines.push_back("Root delay: " + ms(verdict.picked->server.root_delay_s));
+    lines.push_back("Root dispersion: " + ms(verdict.picked->server.root_dispersion_s));
+  }
+  if (verdict.root_distance_s) {
+    lines.push_back(std::string(texts::ROOT_DISTANCE_LAMBDA) + ms(*verdict.root_distance_s));
+  }
+  return lines;
+}
+
+}  // namespace kestrave

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+#include "compare/comparison_types.h"
+#include "compare/server_verdict.h"
+#include "time/local_date_time.h"
+
+namespace kestrave {
+
+// The colours of the verdicts' words on the page's dark fill. The word says the
+// verdict; its colour only helps to find it.
+inline constexpr ImU32 COMPARE_TRUSTED = IM_COL32(92, 214, 130, 255);
+inline constexpr ImU32 COMPARE_UNDECIDED = IM_COL32(196, 170, 255, 255);
+inline constexpr ImU32 COMPARE_FALSETICKER = IM_COL32(255, 140, 64, 255);
+inline constexpr ImU32 COMPARE_TOO_FAR = IM_COL32(240, 204, 72, 255);
+inline constexpr ImU32 COMPARE_UNSYNCHRONISED = IM_COL32(255, 120, 200, 255);
+
+ImU32 verdict_colour(VerdictState state);
+
+// The texts of one server card below its title, with their colours.
+struct CardLine {
+  std::string text;
+  ImU32 colour;
+};
+
+// The verdict's word in its colour; then for LOST the short reason why (the
+// whole one is on the hover); for a server that answered in this run its
+// estimated time (from `local_now`), offset (with a sign, and whether this
+// computer is ahead or behind it, in the consensus line's words), delay and
+// stratum, and "Authenticated (NTS)" when the sample was; for Waiting nothing.
+std::vector<CardLine> server_card_lines(const ServerHistory& history, const ServerVerdict& verdict,
+                                        const LocalDateTime& local_now);
+
+// What a card's hover says first: why the verdict is what it is, in one
+// sentence; then, for a server that answered, its reference ID and leap
+// indicator in words (from its last reply), and the root delay, root dispersion
+// and root distance λ of the sample the verdict rests on.
+std::vector<std::string> verdict_hover_lines(const ServerHistory& history,
+                                             const ServerVerdict& verdict);
+
+}  // namespace kestrave

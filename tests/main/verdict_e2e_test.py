@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The verdict on the real comparison page on a real X server: three chronyd
+serving the system clock on loopback (they agree), and fake servers that are
+300 ms off, not synchronised (leap indicator 3) and too far (a root dispersion
+of 3 s). The words on the cards and in the Stats table, the consensus line and
+a card's hover are read off the screen; then two against two gives no consensus.
+Runs like program_e2e_test.py (whose window driver it shares), inside a sealed
+network namespace."""
+
+import os
+import re
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import program_e2e_test as e2e  # noqa: E402
+from chronyd_peer import Chronyd  # noqa: E402
+from fake_ntp import FakeNtpServer  # noqa: E402
+from screen_text import screen_text  # noqa: E402
+from x11_session import wait_until  # noqa: E402
+
+# Where things are at display scale 1, in points of the window's inner area
+# (left, top, width, height): the consensus line, the cards' verdict words, the
+# Stats table, and the fourth card with its hover beside it.
+CONSENSUS = (0, 100, 1200, 36)
+WORDS = (0, 150, 1200, 20)
+TABLE = (0, 290, 1200, 200)
+FOURTH_CARD = (8 + 3 * 285 + 60, 155)
+HOVER = (500, 150, 700, 300)
+
+CONSENSUS_LINE = re.compile(
+    r"This computer is (\d+\.\d{3}) ms (ahead|behind|off) . (\d+\.\d{3}) ms . (\d) of (\d) "
+    r"servers agree")
+
+
+class VerdictWindow(e2e.ProgramWindow):
+    def text_in(self, window, path, scale, box, enlarge=3.0):
+        """The lines read off `box` (left, top, width, height in points of the
+        window's inner area) in the screenshot at `path`."""
+        left, top = self.x.position(window)
+        x, y, width, height = (int(v * scale) for v in box)
+        return screen_text(path, left + x, top + y, width, height, enlarge / scale)
+
+    def chronyd(self, name):
+        peer = Chronyd(os.path.join(self.tmp, "chronyd-" + name))
+        self.addCleanup(peer.close)
+        return peer
+
+    def fake(self, **kwargs):
+        server = FakeNtpServer(**kwargs)
+        self.addCleanup(server.close)
+        return server
+
+    def run_page(self, dpi, scale, servers, name):
+        """Starts the program on `servers` ((label, host) pairs), opens the
+        comparison with Stats and starts a run; returns the window once every
+        server has answered twice."""
+        with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
+            f.write("performance:LOW\n0.system:system\n")
+            for label, host in servers:
+                f.write(f"{label}:{host}\n")
+        self.start_x(dpi)
+        self.start_program()
+        window = self.find_window()
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.open_comparison_with_stats_and_log(window, scale, f"verdict-{name}-waiting-{dpi}")
+        rows = lambda: self.logged_rows()  # noqa: E731
+        for _ in range(3):
+            self.click(window, 468 * scale, 71 * scale)  # "Manual NTP Update"
+            if wait_until(rows, 20):
+                break
+        self.assertTrue(wait_until(
+            lambda: all(len(rows().get(label, [])) >= 2 for label, _ in servers), 30), rows())
+        time.sleep(0.5)
+        return window
+
+    def logged_rows(self):
+        """The comparison's CSV log so far, by label (the header left out)."""
+        import csv
+        import glob
+        found = {}
+        for path in glob.glob(os.path.join(self.workdir, "kestrave-*.csv")):
+            with open(path, newline="", encoding="utf-8") as f:
+                for row in list(csv.reader(f))[1:]:
+                    if len(row) >= 7:
+                        found.setdefault(row[1], []).append(row)
+        return found
+
+    def verdicts(self, dpi, scale):
+        a, b, c = (self.chronyd(n) for n in ("a", "b", "c"))
+        off = self.fake(offset=0.300)
+        unsynchronised = self.fake(leap=3)
+        far = self.fake(root_dispersion=3.0)
+        servers = [("Alpha", a.host), ("Bravo", b.host), ("Charlie", c.host),
+                   ("Off", f"127.0.0.1:{off.port}"), ("Unsync", f"127.0.0.1:{unsynchronised.port}"),
+                   ("Far", f"127.0.0.1:{far.port}")]
+        window = self.run_page(dpi, scale, servers, "six")
+        path = self.screenshot(f"verdict-six-{dpi}")
+
+        consensus = " ".join(self.text_in(window, path, scale, CONSENSUS, 1.5))
+        found = CONSENSUS_LINE.search(consensus)
+        self.assertIsNotNone(found, consensus)
+        self.assertLess(float(found.group(1)), 1.0, "this computer is the servers' clock")
+        self.assertEqual((found.group(4), found.group(5)), ("3", "6"), consensus)
+
+        words = " ".join(self.text_in(window, path, scale, WORDS))
+        self.assertRegex(words, r"Trusted.*Trusted.*Trusted.*Falseticker", words)
+        table = self.text_in(window, path, scale, TABLE)
+        expected = {"Alpha": "Trusted", "Bravo": "Trusted", "Charlie": "Trusted",
+                    "Off": "Falseticker", "Unsync": "Unsynchronised", "Far": "Too far"}
+        for label, word in expected.items():
+            line = [row for row in table if row.startswith(label + " ")]
+            self.assertTrue(line and word in line[0], f"{label}: {word} in {table}")
+
+        # The off server's card says why on hover.
+        self.x.run("xdotool", "mousemove", "--window", window,
+                   str(int(FOURTH_CARD[0] * scale)), str(int(FOURTH_CARD[1] * scale)))
+        time.sleep(1.0)
+        hover = " ".join(self.text_in(window, self.screenshot(f"verdict-hover-{dpi}"), scale,
+                                      HOVER))
+        self.assertIn("misses the agreed", hover)
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_verdicts_on_cards_table_and_consensus(self):
+        self.verdicts(None, 1)
+
+    def test_verdicts_on_cards_table_and_consensus_at_scale_2(self):
+        self.verdicts(192, 2)
+
+    def test_two_against_two_is_no_consensus(self):
+        a, b = self.chronyd("a"), self.chronyd("b")
+        off = [self.fake(offset=0.300), self.fake(offset=0.300)]
+        servers = [("Alpha", a.host), ("Bravo", b.host),
+                   ("Off 1", f"127.0.0.1:{off[0].port}"), ("Off 2", f"127.0.0.1:{off[1].port}")]
+        window = self.run_page(None, 1, servers, "split")
+        path = self.screenshot("verdict-split")
+        consensus = " ".join(self.text_in(window, path, 1, CONSENSUS, 1.5))
+        self.assertIn("No consensus: the servers disagree", consensus)
+        words = " ".join(self.text_in(window, path, 1, WORDS))
+        self.assertEqual(words.count("Undecided"), 4, words)
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+
+# Only this file's own cases, not those inherited from the program's tests.
+load_tests = e2e.own_tests(VerdictWindow)
+
+if __name__ == "__main__":
+    e2e.main()
