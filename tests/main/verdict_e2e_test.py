@@ -18,7 +18,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import program_e2e_test as e2e  # noqa: E402
 from chronyd_peer import Chronyd  # noqa: E402
 from fake_ntp import FakeNtpServer  # noqa: E402
-from screen_text import screen_text  # noqa: E402
 from x11_session import wait_until  # noqa: E402
 
 # Where things are at display scale 1, in points of the window's inner area
@@ -36,13 +35,6 @@ CONSENSUS_LINE = re.compile(
 
 
 class VerdictWindow(e2e.ProgramWindow):
-    def text_in(self, window, path, scale, box, enlarge=3.0):
-        """The lines read off `box` (left, top, width, height in points of the
-        window's inner area) in the screenshot at `path`."""
-        left, top = self.x.position(window)
-        x, y, width, height = (int(v * scale) for v in box)
-        return screen_text(path, left + x, top + y, width, height, enlarge / scale)
-
     def chronyd(self, name):
         peer = Chronyd(os.path.join(self.tmp, "chronyd-" + name))
         self.addCleanup(peer.close)
@@ -91,18 +83,6 @@ class VerdictWindow(e2e.ProgramWindow):
             lambda: all(len(rows().get(label, [])) >= 2 for label, _ in servers), 30), rows())
         time.sleep(0.5)
         return window
-
-    def logged_rows(self):
-        """The comparison's CSV log so far, by label (the header left out)."""
-        import csv
-        import glob
-        found = {}
-        for path in glob.glob(os.path.join(self.workdir, "kestrave-*.csv")):
-            with open(path, newline="", encoding="utf-8") as f:
-                for row in list(csv.reader(f))[1:]:
-                    if len(row) >= 7:
-                        found.setdefault(row[1], []).append(row)
-        return found
 
     def verdicts(self, dpi, scale, light):
         a, b, c = (self.chronyd(n) for n in ("a", "b", "c"))
