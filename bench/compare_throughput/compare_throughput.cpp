@@ -257,7 +257,11 @@ SilentFigures measure_silent() {
 }
 
 ServerResult success(const std::string& label, double offset_s, double delay_s) {
-  return {label, "127.0.0.1:123", ComparisonSample{offset_s, delay_s, 2}};
+  // A synchronised server's reply: its clock was set half a minute before it sent.
+  ComparisonSample sample{offset_s, delay_s, 2};
+  sample.server_transmit = WallClock::now();
+  sample.server.reference_time = sample.server_transmit - std::chrono::seconds(30);
+  return {label, "127.0.0.1:123", sample};
 }
 
 struct ApplyFigures {
@@ -290,6 +294,7 @@ struct FrameFigures {
   double median_ms = NAN, p90_ms = NAN, wall_median_ms = NAN;
   int vertices = 0, indices = 0;
   std::size_t lines = 0;
+  std::size_t band_steps = 0;  // of the consensus band, where the servers agreed
 };
 
 // What keeping one server's statistics costs per 1,000 results once its median
@@ -369,22 +374,28 @@ FrameFigures measure_page(Runtime& runtime, harness::ImGuiHarness& h, bool stats
       const double offset =
           bias + 0.002 * std::sin(0.05 * static_cast<double>(n) + i) + noise(random);
       const double delay = 0.015 + 0.0002 * i + std::abs(noise(random)) * 5;
-      results.send(success(servers[static_cast<std::size_t>(i)].label, offset, delay));
+      ServerResult r = success(servers[static_cast<std::size_t>(i)].label, offset, delay);
+      r.run = 1;  // one run, so that every server has a verdict
+      results.send(std::move(r));
     }
+    // A cycle at a time, as a run brings them: the consensus band gets a step each.
+    c->apply_pending_results();
   }
-  c->apply_pending_results();
   c->maybe_take_snapshot(MonoClock::now() + 10s);  // the table over the offset chart
 
   testing::FakeFrame frame;
   DisplayFlags flags;
   FrameFigures f;
+  for (const Consensus& step : c->consensus_history()) {
+    if (step.kind == Consensus::Kind::Agreed) ++f.band_steps;
+  }
   std::vector<double> cpu, wall;
   for (int i = 0; i < WARMUP_FRAMES + FRAMES; ++i) {
     const double t0 = thread_cpu_ms();
     const Clock::time_point w0 = Clock::now();
     const ImDrawData& data = h.frame([&] {
       ui::PanelLayout layout;
-      page.show(frame, layout, flags, h.fonts().monospace());
+      page.show(frame, layout, flags, h.fonts().monospace(), h.fonts().heading());
     });
     const Clock::time_point w1 = Clock::now();
     const double t1 = thread_cpu_ms();
@@ -471,10 +482,11 @@ int main(int argc, char** argv) {
 
   const FrameFigures page = measure_page(*runtime.value(), *h.value(), false);
   std::printf(
-      "page frame 1200x800, %d servers x %zu samples (%zu full lines per chart): median %.2f ms, "
-      "p90 %.2f ms CPU (wall median %.2f ms), %d vertices, %d indices\n",
-      PAGE_SERVERS, HISTORY_LIMIT, page.lines, page.median_ms, page.p90_ms, page.wall_median_ms,
-      page.vertices, page.indices);
+      "page frame 1200x800, %d servers x %zu samples (%zu full lines per chart) and the "
+      "consensus band (%zu steps): median %.2f ms, p90 %.2f ms CPU (wall median %.2f ms), %d "
+      "vertices, %d indices\n",
+      PAGE_SERVERS, HISTORY_LIMIT, page.lines, page.band_steps, page.median_ms, page.p90_ms,
+      page.wall_median_ms, page.vertices, page.indices);
   const FrameFigures with_stats = measure_page(*runtime.value(), *h.value(), true);
   std::printf(
       "page frame as above with the Stats table shown: median %.2f ms, p90 %.2f ms CPU (wall "

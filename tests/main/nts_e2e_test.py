@@ -4,8 +4,6 @@ loopback serving NTS, one with a certificate the program trusts and one with a
 certificate nothing vouches for. Runs like program_e2e_test.py (whose window
 driver it shares), inside a sealed network namespace."""
 
-import csv
-import glob
 import os
 import sys
 import time
@@ -21,23 +19,13 @@ UNTRUSTED_REASON = "NTS: certificate not trusted"
 # Where things are at display scale 1, in points of the window's inner area
 # (left, top, width, height): the first card, the Stats table's header and rows,
 # a point on the second card (cards 285 points apart) and the hover box beside it.
-CARD = (0, 100, 285, 120)
-TABLE = (0, 270, 1200, 75)
-LOST_CARD = (393, 120)
-HOVER = (380, 125, 320, 175)
+CARD = (0, 135, 285, 140)
+TABLE = (0, 280, 1200, 160)
+LOST_CARD = (393, 150)
+HOVER = (380, 150, 420, 330)
 
 
 class NtsWindow(e2e.ProgramWindow):
-    def logged_rows(self):
-        """The comparison's CSV log so far, by label (the header left out)."""
-        rows = {}
-        for path in glob.glob(os.path.join(self.workdir, "kestrave-*.csv")):
-            with open(path, newline="", encoding="utf-8") as f:
-                for row in list(csv.reader(f))[1:]:
-                    if len(row) == 7:
-                        rows.setdefault(row[1], []).append(row)
-        return rows
-
     def nts_cards_and_table(self, dpi, scale):
         certificates = os.path.join(self.tmp, "certificates")
         os.makedirs(certificates)
@@ -72,14 +60,14 @@ class NtsWindow(e2e.ProgramWindow):
         self.assertEqual({r[3] for r in rows["2.Untrusted"]}, {UNTRUSTED_REASON}, rows)
 
         # The trusted server's card (the first: the system clock has none) says
-        # "Authenticated (NTS)"; the Stats table's last column, "NTS", says "yes".
+        # "Authenticated (NTS)"; the Stats table's column "NTS" says "yes".
         path = self.screenshot(f"nts-cards-and-table-{dpi}")
         self.assertIn("Authenticated (NTS)", self.text_in(window, path, scale, CARD))
         table = self.text_in(window, path, scale, TABLE)
         header = [line for line in table if line.startswith("Server ")]
         trusted = [line for line in table if line.startswith("1.Trusted ")]
-        self.assertTrue(header and header[0].endswith(" NTS"), table)
-        self.assertTrue(trusted and trusted[0].endswith(" yes"), table)
+        self.assertTrue(header and " NTS " in header[0], table)
+        self.assertTrue(trusted and " yes " in trusted[0], table)
 
         # Hovering the untrusted server's LOST card says why it failed.
         self.x.run("xdotool", "mousemove", "--window", window,
