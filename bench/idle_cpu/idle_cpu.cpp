@@ -3,7 +3,10 @@
 // with openbox as window manager, and its resident memory. Then the same for the
 // program itself: on its clock page (Split view), on its comparison page during a
 // run against three loopback NTP servers, and minimized; each against the empty
-// window. Run it inside a sealed network (scripts/sealed).
+// window. Last the comparison page of ten servers just after it opens, and with
+// 300 samples each (fed through the comparison's own result path before the
+// page opens), without and with the statistics table: the page must cost no
+// more with full histories. Run it inside a sealed network (scripts/sealed).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,11 +19,17 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "compare/server_comparison.h"
+#include "compare_page/comparison_page.h"
+#include "fonts/font_files.h"
+#include "fonts/font_shelf.h"
+#include "main/clock_app.h"
 #include "support/fake_ntp_server.h"
 #include "support/sealed_network.h"
 #include "ui/event_loop.h"
@@ -59,6 +68,110 @@ int run_empty_window() {
   options.title = "idle_cpu empty window";
   const kestrave::Status status = kestrave::ui::run_native(
       options, [](kestrave::ui::CreationContext&) { return std::make_unique<EmptyWindow>(); });
+  if (!status) {
+    std::fprintf(stderr, "Error: %s\n", status.error().chain().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+constexpr int PAGE_SERVERS = 10;
+
+// The program's fonts, as it builds them.
+class ShelfFonts final : public kestrave::ui::FontProvider {
+ public:
+  explicit ShelfFonts(kestrave::FontShelf& shelf) : shelf_(shelf) {}
+  void build(ImFontAtlas& atlas, float scale, bool main_window) override {
+    shelf_.build(atlas, scale, main_window);
+  }
+  void release(const ImFontAtlas& atlas) override { shelf_.forget(&atlas); }
+
+ private:
+  kestrave::FontShelf& shelf_;
+};
+
+// The program's application object over a comparison of PAGE_SERVERS loopback
+// servers that no run ever asks, each given `samples` results (offsets with
+// ±2 ms of noise) through the comparison's result channel before the first
+// frame. Says "ready" once its start-up work is behind it and "page" once the
+// comparison page shows; closes when standard input ends.
+class FedComparisonApp : public kestrave::ui::App {
+ public:
+  FedComparisonApp(kestrave::ui::CreationContext& context, kestrave::FontShelf& shelf, int samples,
+                   bool stats)
+      : stats_(stats) {
+    kestrave::ClockAppParts parts;
+    parts.fonts = [&shelf] { return shelf.find(ImGui::GetIO().Fonts); };
+    parts.make_comparison = [samples](kestrave::Runtime& runtime) {
+      std::vector<kestrave::ServerEntry> servers;
+      for (int i = 0; i < PAGE_SERVERS; ++i) {
+        servers.push_back(
+            {std::to_string(i + 1) + ".Local", "127.0.0.1:" + std::to_string(12301 + i)});
+      }
+      auto comparison = kestrave::ServerComparison::create(runtime, servers);
+      std::mt19937 random(7);
+      std::uniform_real_distribution<double> noise(-0.002, 0.002);
+      const kestrave::Sender<kestrave::ServerResult> results = comparison->results_sender();
+      for (int k = 0; k < samples; ++k) {
+        for (int i = 0; i < PAGE_SERVERS; ++i) {
+          const double base = 0.001 * (i - PAGE_SERVERS / 2);
+          kestrave::ComparisonSample sample{base + noise(random),
+                                            0.004 + 0.0005 * i + noise(random) / 4, 2};
+          results.send({servers[static_cast<std::size_t>(i)].label,
+                        servers[static_cast<std::size_t>(i)].host, sample, 1});
+        }
+      }
+      return comparison;
+    };
+    app_ = std::make_unique<kestrave::ClockApp>(context, std::move(parts));
+  }
+
+  void update(kestrave::ui::Frame& frame) override {
+    if (app_->comparison_page() != nullptr) app_->comparison_page()->show_stats = stats_;
+    app_->update(frame);
+    if (++frames_ == SETTLE_FRAMES) say("ready");
+    if (!page_said_ && app_->show_compare()) {
+      page_said_ = true;
+      say("page");
+    }
+    pollfd in{0, POLLIN, 0};
+    if (poll(&in, 1, 0) > 0) frame.main_window().close();  // EOF: the measurement is over
+  }
+  void rest() override { app_->rest(); }
+
+ private:
+  static void say(const char* line) {
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+  std::unique_ptr<kestrave::ClockApp> app_;
+  bool stats_;
+  int frames_ = 0;
+  bool page_said_ = false;
+};
+
+int run_fed_comparison(int samples, bool stats) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < PAGE_SERVERS; ++i) {
+    texts.push_back(std::to_string(i + 1) + ".Local");
+    texts.push_back("127.0.0.1:" + std::to_string(12301 + i));
+  }
+  kestrave::FontShelf shelf(
+      kestrave::find_font_files(std::vector<std::string_view>(texts.begin(), texts.end())), texts);
+  ShelfFonts fonts(shelf);
+  kestrave::ui::WindowOptions options;
+  options.title = "Kestrave";
+  options.width = 1200;
+  options.height = 800;
+  options.resizable = true;
+  options.decorated = true;
+  options.fonts = &fonts;
+  const kestrave::Status status =
+      kestrave::ui::run_native(options, [&](kestrave::ui::CreationContext& context) {
+        return std::make_unique<FedComparisonApp>(context, shelf, samples, stats);
+      });
   if (!status) {
     std::fprintf(stderr, "Error: %s\n", status.error().chain().c_str());
     return 1;
@@ -225,6 +338,45 @@ bool measure_program(const XServer& x, double seconds, ProgramShares& shares) {
   return ok && shares.minimized.client >= 0;
 }
 
+// The comparison page of PAGE_SERVERS servers with `samples` each, with or without
+// the statistics table, in a fresh working directory whose settings name the
+// computer's own clock (the clock page until "Veltrane" is clicked).
+bool measure_fed_page(const XServer& x, const char* self, int samples, bool stats, double seconds,
+                      Share& share) {
+  char workdir[] = "/tmp/idle_cpu.XXXXXX";
+  if (mkdtemp(workdir) == nullptr) return false;
+  const std::string settings = std::string(workdir) + "/settings.txt";
+  std::ofstream(settings) << "performance:LOW\n0.system:system\n";
+  const std::string samples_arg = std::to_string(samples);
+  const char* argv[] = {self, "--fed-comparison", samples_arg.c_str(), stats ? "stats" : "plain",
+                        nullptr};
+  Child child = spawn(x.display(), argv, workdir);
+  bool ok = child.pid > 0 && wait_for_line(child.from, 120000);
+  if (ok) {
+    std::string window = x_command(
+        x.display(), "xdotool search --sync --onlyvisible --pid " + std::to_string(child.pid));
+    window = window.substr(0, window.find('\n'));
+    ok = !window.empty();
+    if (ok) {
+      x_command(x.display(), "xdotool mousemove --window " + window + " 93 25 click 1");
+      ok = wait_for_line(child.from, 10000);  // "page"
+      if (!ok) std::fprintf(stderr, "idle_cpu: the comparison page did not open\n");
+    }
+  }
+  if (ok) {
+    std::this_thread::sleep_for(3s);  // its first frames lay out cards and charts
+    share = measure(child.pid, x.pid(), seconds);
+  }
+  if (child.pid > 0) {
+    close(child.to);
+    child.to = -1;
+    ok = wait_exit(child) == 0 && ok;
+  }
+  unlink(settings.c_str());
+  rmdir(workdir);
+  return ok && share.client >= 0;
+}
+
 // openbox on the benchmark's display: minimizing needs a window manager.
 pid_t start_window_manager(const std::string& display) {
   const pid_t pid = fork();
@@ -246,6 +398,9 @@ pid_t start_window_manager(const std::string& display) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) return run_empty_window();
+  if (argc == 4 && std::strcmp(argv[1], "--fed-comparison") == 0) {
+    return run_fed_comparison(std::atoi(argv[2]), std::strcmp(argv[3], "stats") == 0);
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
   if (seconds <= 0) {
     std::fprintf(stderr, "usage: idle_cpu [SECONDS]\n");
@@ -285,6 +440,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "idle_cpu: the program failed\n");
     return 1;
   }
+  Share opened, full, full_stats;
+  const char* self = "/proc/self/exe";
+  if (!measure_fed_page(x, self, 0, false, seconds, opened) ||
+      !measure_fed_page(x, self, static_cast<int>(kestrave::HISTORY_LIMIT), false, seconds, full) ||
+      !measure_fed_page(x, self, static_cast<int>(kestrave::HISTORY_LIMIT), true, seconds,
+                        full_stats)) {
+    std::fprintf(stderr, "idle_cpu: the comparison page with fed histories failed\n");
+    return 1;
+  }
   const auto line = [&](const char* what, const Share& s) {
     std::printf("kestrave, %s, %.0f s: %.1f %% of one core (Xvfb %.1f %%), %.1f MB resident\n",
                 what, seconds, s.client * 100, s.server * 100, s.rss_mb);
@@ -292,13 +456,22 @@ int main(int argc, char** argv) {
   line("clock page in Split view", program.clock);
   line("comparison page, a run against three servers", program.comparison);
   line("minimized", program.minimized);
+  line("comparison page of 10 servers just opened", opened);
+  line("comparison page of 10 servers with 300 samples each", full);
+  line("comparison page of 10 servers with 300 samples each and the Stats table", full_stats);
   std::printf(
-      "idle_cpu: empty_window=%.1f%% clock_page=%.1f%% ratio=%.2f (aim <= 4) "
-      "comparison_page=%.1f%% ratio=%.2f (aim <= 4) minimized=%.1f%% ratio=%.2f (aim <= 1) "
-      "rss empty=%.1f MB clock=%.1f MB (+%.1f, aim <= 30) over %.0f s each\n",
+      "idle_cpu: empty_window=%.1f%% clock_page=%.1f%% ratio=%.2f (aim <= 2) "
+      "comparison_page=%.1f%% ratio=%.2f minimized=%.1f%% ratio=%.2f (aim <= 1) "
+      "page_opened=%.1f%% ratio=%.2f page_10x300=%.1f%% ratio=%.2f (aim <= 2, %.2f of opened, "
+      "aim <= 1.10) page_10x300_stats=%.1f%% ratio=%.2f (%.2f of opened) "
+      "rss empty=%.1f MB clock=%.1f MB (+%.1f, aim <= 15) page_10x300=%.1f MB (+%.1f, aim <= 15) "
+      "over %.0f s each\n",
       empty.client * 100, program.clock.client * 100, program.clock.client / empty.client,
       program.comparison.client * 100, program.comparison.client / empty.client,
-      program.minimized.client * 100, program.minimized.client / empty.client, empty.rss_mb,
-      program.clock.rss_mb, program.clock.rss_mb - empty.rss_mb, seconds);
+      program.minimized.client * 100, program.minimized.client / empty.client, opened.client * 100,
+      opened.client / empty.client, full.client * 100, full.client / empty.client,
+      full.client / opened.client, full_stats.client * 100, full_stats.client / empty.client,
+      full_stats.client / opened.client, empty.rss_mb, program.clock.rss_mb,
+      program.clock.rss_mb - empty.rss_mb, full.rss_mb, full.rss_mb - empty.rss_mb, seconds);
   return 0;
 }

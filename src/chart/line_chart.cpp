@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/elided_label.h"
+#include "ui/kept_pixels.h"
 #include "ui/opaque_fill.h"
 
 namespace kestrave {
@@ -343,6 +344,54 @@ ImVec2 LineChart::to_screen(const ChartPoint& p) const {
                 plot_.max.y - static_cast<float>(fy) * plot_.height());
 }
 
+void LineChart::note_inputs(bool opaque_frame) {
+  ui::DrawingInputs& in = inputs_;
+  in.clear();
+  in.add(opaque_frame);
+  in.add(frame_);
+  in.add(plot_);
+  in.add(x_range_);
+  in.add(y_range_);
+  in.add(scale_);
+  in.add(backdrop_);
+  in.add(x_whole_numbers_);
+  in.add_all(std::span<const char>(names_));
+  in.add_all(std::span<const char>(y_label_));
+  in.add_all(std::span<const char>(x_caption_));
+  in.add_all(std::span<const ChartPoint>(points_));
+  in.add_all(std::span<const ChartBandPoint>(band_points_));
+  for (const Line& l : lines_) {
+    in.add(l.name_begin);
+    in.add(l.name_size);
+    in.add(l.first);
+    in.add(l.count);
+    in.add(l.colour);
+  }
+  for (const Band& b : bands_) {
+    in.add(b.name_begin);
+    in.add(b.name_size);
+    in.add(b.first);
+    in.add(b.count);
+    in.add(b.colour);
+  }
+  for (const Marker& m : markers_) {
+    in.add(m.x);
+    in.add(m.name_begin);
+    in.add(m.name_size);
+  }
+  for (const ImGuiCol c : {ImGuiCol_WindowBg, ImGuiCol_FrameBg, ImGuiCol_Text, ImGuiCol_Border}) {
+    in.add(ImGui::GetColorU32(c));
+  }
+  in.add(ImGui::GetFont());
+  in.add(ImGui::GetFontSize());
+  in.add(ImGui::GetIO().Fonts->TexID);
+  in.add(ImGui::GetFontTexUvWhitePixel());
+  in.add(ImGui::GetStyle().CircleTessellationMaxError);
+  const ImDrawList* dl = ImGui::GetWindowDrawList();
+  in.add(dl->Flags);
+  in.add(dl->_FringeScale);
+}
+
 float LineChart::hairline() const {
   return std::max(1.0f, std::round(scale_));
 }
@@ -390,15 +439,32 @@ void LineChart::end() {
       opaque(frame_colour) ? std::optional(frame_colour)
       : opaque(backdrop_)  ? std::optional(ui::blend_over(frame_colour, backdrop_))
                            : std::nullopt;
-  ui::fill_opaque(*dl, frame_.min, frame_.max, frame_out.value_or(frame_colour));
-  ui::fill_opaque(*dl, plot_.min, plot_.max,
-                  frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour);
-  draw_axes(dl, fs);
-  draw_bands(dl);
-  draw_markers(dl);
-  draw_lines(dl);
-  draw_legend(dl);
-  dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
+  // While nothing it shows changes, the chart's pixels are drawn back from the
+  // last frame that drew them: that frame filled every pixel of the chart's
+  // rectangle opaquely and drew nothing outside it.
+  note_inputs(frame_out.has_value());
+  const bool keepable = frame_out && ui::KeptPixels::keepable(*dl, frame_.min, frame_.max);
+  if (keepable && kept_.holds(inputs_, frame_.min, frame_.max)) {
+    kept_.draw_back(*dl);
+  } else {
+    const int first_vertex = dl->VtxBuffer.Size;
+    ui::fill_opaque(*dl, frame_.min, frame_.max, frame_out.value_or(frame_colour));
+    ui::fill_opaque(*dl, plot_.min, plot_.max,
+                    frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour);
+    draw_axes(dl, fs);
+    draw_bands(dl);
+    draw_markers(dl);
+    draw_lines(dl);
+    draw_legend(dl);
+    dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
+    bool inside = true;
+    for (int i = first_vertex; i < dl->VtxBuffer.Size && inside; ++i) {
+      const ImVec2 p = dl->VtxBuffer[i].pos;
+      inside =
+          p.x >= frame_.min.x && p.y >= frame_.min.y && p.x <= frame_.max.x && p.y <= frame_.max.y;
+    }
+    if (keepable && inside) kept_.keep(*dl, inputs_, frame_.min, frame_.max);
+  }
   if (hovered) draw_hover(dl, ImGui::GetIO().MousePos);
   ImGui::PopID();
 }

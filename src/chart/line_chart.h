@@ -11,6 +11,7 @@
 
 #include "chart/chart_axes.h"
 #include "chart/chart_view.h"
+#include "ui/kept_pixels.h"
 
 namespace kestrave {
 
@@ -164,6 +165,8 @@ class LineChart {
   void draw_markers(ImDrawList* dl) const;
   void draw_hover(ImDrawList* dl, ImVec2 mouse);
   ImVec2 to_screen(const ChartPoint& p) const;
+  // Everything that decides the chart's pixels, but the hover readout, into inputs_.
+  void note_inputs(bool opaque_frame);
   // Grid, ticks and borders: whole pixels, as thick as the window's frame borders.
   float hairline() const;
 
@@ -187,6 +190,8 @@ class LineChart {
   AxisTicks x_ticks_, y_ticks_;
   AxisRange x_range_, y_range_;
   ChartRect frame_, plot_;
+  ui::DrawingInputs inputs_;
+  ui::KeptPixels kept_;
 };
 
 }  // namespace kestrave

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -132,6 +133,10 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   ImGui::StyleColorsDark(&style);
 
   bool x_changed = false;
+  // Named in the legend only where there is something of it to see.
+  const bool agreed_once =
+      std::any_of(consensus.begin(), consensus.end(),
+                  [](const ChartBandPoint& p) { return std::isfinite(p.mid); });
   const std::map<std::string, ImU32> colours = line_colours(servers);
   const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
                               double ComparisonSample::*field, bool with_consensus) {
@@ -144,7 +149,7 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
     chart.set_x_axis("Sample", true);
     for (const auto& [x, label] : markers) chart.add_x_marker(x, label);
-    if (with_consensus && !consensus.empty()) {
+    if (with_consensus && agreed_once) {
       chart.add_band(CONSENSUS_NAME, COMPARE_BRIGHT, consensus.size(),
                      [&](std::size_t i) { return consensus[i]; });
     }

@@ -84,6 +84,7 @@ TEST_F(ComparisonPageTest, CardsShowWaitingBeforeAnyRunAndTheControlBarWithTheMe
   EXPECT_FALSE(page.shows("LOST"));
   EXPECT_EQ(page.run_containing("consensus"), nullptr) << "nothing before the first results";
   EXPECT_EQ(page.run_containing("This computer"), nullptr);
+  EXPECT_EQ(page.find(CONSENSUS_NAME), nullptr) << "no band, nothing in the legend";
   for (const char* text :
        {"NTP Time Comparison", "Interval(s)", "Repeat", "Manual NTP Update", "System Clock:"}) {
     EXPECT_TRUE(page.shows(text)) << text;
@@ -225,6 +226,7 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   EXPECT_TRUE(consensus->text.ends_with("1 of 1 server agrees")) << consensus->text;
   EXPECT_FLOAT_EQ(consensus->size, FontOptions{}.heading_points);  // at scale 1
   EXPECT_LT(consensus->max.y, page.find("1.Good (good)")->min.y);
+  EXPECT_NE(page.find(CONSENSUS_NAME), nullptr) << "named in the offset chart's legend";
   EXPECT_TRUE(page.shows("Verdict"));
   // The verdict beside each server: the one that answered is alone, so trusted.
   const harness::TextRun* trusted = page.find("Trusted", "1.Good");

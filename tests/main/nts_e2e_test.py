@@ -4,8 +4,6 @@ loopback serving NTS, one with a certificate the program trusts and one with a
 certificate nothing vouches for. Runs like program_e2e_test.py (whose window
 driver it shares), inside a sealed network namespace."""
 
-import csv
-import glob
 import os
 import sys
 import time
@@ -28,16 +26,6 @@ HOVER = (380, 150, 420, 330)
 
 
 class NtsWindow(e2e.ProgramWindow):
-    def logged_rows(self):
-        """The comparison's CSV log so far, by label (the header left out)."""
-        rows = {}
-        for path in glob.glob(os.path.join(self.workdir, "kestrave-*.csv")):
-            with open(path, newline="", encoding="utf-8") as f:
-                for row in list(csv.reader(f))[1:]:
-                    if len(row) >= 7:
-                        rows.setdefault(row[1], []).append(row)
-        return rows
-
     def nts_cards_and_table(self, dpi, scale):
         certificates = os.path.join(self.tmp, "certificates")
         os.makedirs(certificates)

@@ -105,13 +105,23 @@ class ProgramWindow(unittest.TestCase):
         time.sleep(0.5)  # let the window manager and the first frames finish
         return self.screenshot(name)
 
-    def text_in(self, window, path, scale, box):
+    def text_in(self, window, path, scale, box, enlarge=3.0):
         """The lines read off `box` (left, top, width, height in points of the
-        window's inner area) in the screenshot at `path`."""
+        window's inner area) in the screenshot at `path`, enlarged `enlarge`
+        times at scale 1 (text 13 points high reads best three times enlarged)."""
         left, top = self.x.position(window)
         x, y, width, height = (int(v * scale) for v in box)
-        # Text 13 points high reads best three times enlarged.
-        return screen_text(path, left + x, top + y, width, height, 3.0 / scale)
+        return screen_text(path, left + x, top + y, width, height, enlarge / scale)
+
+    def logged_rows(self):
+        """The comparison's CSV log so far, by label (the header left out)."""
+        rows = {}
+        for path in glob.glob(os.path.join(self.workdir, "kestrave-*.csv")):
+            with open(path, newline="", encoding="utf-8") as f:
+                for row in list(csv.reader(f))[1:]:
+                    if len(row) >= 7:
+                        rows.setdefault(row[1], []).append(row)
+        return rows
 
     def resize(self, window, width, height):
         """Gives the window's inner area `width` × `height` pixels."""

@@ -18,7 +18,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import program_e2e_test as e2e  # noqa: E402
 from chronyd_peer import Chronyd  # noqa: E402
 from fake_ntp import FakeNtpServer  # noqa: E402
-from screen_text import screen_text  # noqa: E402
 from x11_session import wait_until  # noqa: E402
 
 # Where things are at display scale 1, in points of the window's inner area
@@ -36,13 +35,6 @@ CONSENSUS_LINE = re.compile(
 
 
 class VerdictWindow(e2e.ProgramWindow):
-    def text_in(self, window, path, scale, box, enlarge=3.0):
-        """The lines read off `box` (left, top, width, height in points of the
-        window's inner area) in the screenshot at `path`."""
-        left, top = self.x.position(window)
-        x, y, width, height = (int(v * scale) for v in box)
-        return screen_text(path, left + x, top + y, width, height, enlarge / scale)
-
     def chronyd(self, name):
         peer = Chronyd(os.path.join(self.tmp, "chronyd-" + name))
         self.addCleanup(peer.close)
@@ -53,10 +45,24 @@ class VerdictWindow(e2e.ProgramWindow):
         self.addCleanup(server.close)
         return server
 
-    def run_page(self, dpi, scale, servers, name):
-        """Starts the program on `servers` ((label, host) pairs), opens the
-        comparison with Stats and starts a run; returns the window once every
-        server has answered twice."""
+    def use_light_style(self, window, scale):
+        """Menu: White in Options; the control bar turns light."""
+        self.click(window, 1110 * scale, 25 * scale)  # "Options"
+        options = wait_until(lambda: self.x.run(
+            "xdotool", "search", "--onlyvisible", "--name", "^Options$",
+            check=False).stdout.split(), 15)
+        self.assertTrue(options, "no window titled Options appeared")
+        self.click(options[0], 144 * scale, 162 * scale)  # "Menu": "White"
+        self.x.run("wmctrl", "-i", "-c", options[0])
+        self.x.run("xdotool", "windowactivate", "--sync", window)
+        self.assertTrue(wait_until(
+            lambda: min(self.window_pixel(window, 1190 * scale, 40 * scale)) > 200, 15),
+            "the bar is light")
+
+    def run_page(self, dpi, scale, servers, name, light=False):
+        """Starts the program on `servers` ((label, host) pairs), in the light
+        style if asked, opens the comparison with Stats and starts a run; returns
+        the window once every server has answered twice."""
         with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
             f.write("performance:LOW\n0.system:system\n")
             for label, host in servers:
@@ -65,6 +71,8 @@ class VerdictWindow(e2e.ProgramWindow):
         self.start_program()
         window = self.find_window()
         self.x.run("xdotool", "windowactivate", "--sync", window)
+        if light:
+            self.use_light_style(window, scale)
         self.open_comparison_with_stats_and_log(window, scale, f"verdict-{name}-waiting-{dpi}")
         rows = lambda: self.logged_rows()  # noqa: E731
         for _ in range(3):
@@ -76,19 +84,7 @@ class VerdictWindow(e2e.ProgramWindow):
         time.sleep(0.5)
         return window
 
-    def logged_rows(self):
-        """The comparison's CSV log so far, by label (the header left out)."""
-        import csv
-        import glob
-        found = {}
-        for path in glob.glob(os.path.join(self.workdir, "kestrave-*.csv")):
-            with open(path, newline="", encoding="utf-8") as f:
-                for row in list(csv.reader(f))[1:]:
-                    if len(row) >= 7:
-                        found.setdefault(row[1], []).append(row)
-        return found
-
-    def verdicts(self, dpi, scale):
+    def verdicts(self, dpi, scale, light):
         a, b, c = (self.chronyd(n) for n in ("a", "b", "c"))
         off = self.fake(offset=0.300)
         unsynchronised = self.fake(leap=3)
@@ -96,7 +92,7 @@ class VerdictWindow(e2e.ProgramWindow):
         servers = [("Alpha", a.host), ("Bravo", b.host), ("Charlie", c.host),
                    ("Off", f"127.0.0.1:{off.port}"), ("Unsync", f"127.0.0.1:{unsynchronised.port}"),
                    ("Far", f"127.0.0.1:{far.port}")]
-        window = self.run_page(dpi, scale, servers, "six")
+        window = self.run_page(dpi, scale, servers, "six", light)
         path = self.screenshot(f"verdict-six-{dpi}")
 
         consensus = " ".join(self.text_in(window, path, scale, CONSENSUS, 1.5))
@@ -125,10 +121,10 @@ class VerdictWindow(e2e.ProgramWindow):
         self.assertEqual(code, 0, self.stderr())
 
     def test_verdicts_on_cards_table_and_consensus(self):
-        self.verdicts(None, 1)
+        self.verdicts(None, 1, False)
 
     def test_verdicts_on_cards_table_and_consensus_at_scale_2(self):
-        self.verdicts(192, 2)
+        self.verdicts(192, 2, True)  # and in the light style
 
     def test_two_against_two_is_no_consensus(self):
         a, b = self.chronyd("a"), self.chronyd("b")
