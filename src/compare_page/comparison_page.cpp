@@ -223,15 +223,26 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
                              {.margin = PAGE_MARGIN * s, .fill = COMPARE_PAGE_FILL});
   draw_consensus_line(comparison_.verdict().consensus, s, heading);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
-  ImGui::BeginChild("##cards", ImVec2(avail.x, std::max(avail.y * 0.25f, 80 * s)), false,
-                    ImGuiWindowFlags_HorizontalScrollbar);
+  // As high as the cards were in the last frame, with room for the bar that
+  // scrolls them sideways: no card cut at the bottom, no empty strip under them.
+  const float strip =
+      std::clamp(cards_height_ + ImGui::GetStyle().ScrollbarSize, std::max(avail.y * 0.25f, 80 * s),
+                 std::max(avail.y * 0.45f, 80 * s));
+  ImGui::BeginChild("##cards", ImVec2(avail.x, strip), false, ImGuiWindowFlags_HorizontalScrollbar);
   const LocalDateTime now = LocalDateTime::now();
   const std::map<std::string, ImU32> colours = line_colours(comparison_.servers());
+  const float top = ImGui::GetCursorPosY();
   for (const ServerEntry& entry : comparison_.servers()) {
     draw_server_card(entry, s, now, colours.at(entry.label));
     ImGui::SameLine(0, CARD_SPACING * s);
   }
   ImGui::NewLine();
+  cards_height_ = ImGui::GetCursorPosY() - top;
+  // The wheel scrolls the cards sideways: they go on to the right, not down.
+  if (ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel != 0 && ImGui::GetScrollMaxY() == 0) {
+    ImGui::SetScrollX(ImGui::GetScrollX() -
+                      ImGui::GetIO().MouseWheel * (CARD_MIN_WIDTH * s) * 0.5f);
+  }
   ImGui::EndChild();
 
   const std::deque<TimeSnapshot>& snapshots = comparison_.snapshots();
@@ -298,16 +309,33 @@ void ComparisonPage::draw_controls(float scale, bool light_bar) {
   bool logging = comparison_.csv_logging();
   if (ImGui::Checkbox("Log CSV", &logging)) comparison_.set_csv_logging(logging);
   if (comparison_.csv_logging()) {
-    // The file's name, cut short where the line has no room for it.
+    // The file's name, cut short to leave the run's progress room on the line:
+    // a run starting must not push the page down. Without room, it is the
+    // checkbox's hover text.
     const std::string path = comparison_.csv_path();
-    row.place(std::min(ui::text_width(path), ImGui::GetContentRegionMax().x * 0.5f));
-    ui::elided_label(path, ImGui::GetContentRegionAvail().x);
+    const float line_left = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x -
+                            ImGui::GetItemRectMax().x - 12 * scale;
+    const float room = line_left - run_status_width(scale) - gap;
+    if (room >= 80 * scale) {
+      row.place(std::min(ui::text_width(path), room), 12 * scale);
+      ui::elided_label(path, room);
+    } else {
+      ui::hover_text(path.c_str());
+    }
   }
   if (!comparison_.csv_error().empty()) {
     ui::elided_label(comparison_.csv_error(), ImGui::GetContentRegionAvail().x, COMPARE_LOST);
   }
   run_status(row, scale);
   if (clicked) comparison_.start_run();
+}
+
+float ComparisonPage::run_status_width(float scale) const {
+  // The widest it gets: a run's number, its cycles and "Stop".
+  const ServerComparison::RunProgress p = comparison_.run_progress();
+  const std::string widest = run_status_text(p.run + 1, p.cycles, p.cycles, false, false, {});
+  return 12 * scale + ui::text_width(widest) + ImGui::GetStyle().ItemSpacing.x +
+         ui::button_width("Stop");
 }
 
 void ComparisonPage::run_status(ui::FlowRow& row, float scale) {

@@ -90,9 +90,11 @@ class ComparisonPage {
 
   // The newest run's progress, "Stop" while it goes on, when it finished after.
   void run_status(ui::FlowRow& row, float scale);
+  float run_status_width(float scale) const;
 
   ServerComparison& comparison_;
   ComparisonCharts charts_;
+  float cards_height_ = 0.0f;       // of the cards in the last frame
   std::uint64_t finished_run_ = 0;  // the run whose end the page saw, at finished_at_
   LocalDateTime finished_at_ = LocalDateTime::from_unix_ns(0);
   StatsTableState stats_table_;

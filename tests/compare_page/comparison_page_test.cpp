@@ -334,6 +334,26 @@ TEST(ComparisonPageWidthTest, NothingRunsOffANarrowWindow) {
   }
 }
 
+// Six cards do not fit 1,200 points: the wheel over them scrolls them sideways.
+TEST_F(ComparisonPageTest, TheWheelScrollsTheCardsSideways) {
+  std::vector<ServerEntry> six;
+  for (int i = 1; i <= 6; ++i) six.push_back({std::to_string(i) + ".S", "h"});
+  auto c = ServerComparison::create(*runtime_, six);
+  testing::GuiDriver& page = show(*c);
+  const TextRun* first = page.find("1.S (h)");
+  ASSERT_NE(first, nullptr);
+  const float x = first->min.x;
+  EXPECT_EQ(page.find("6.S (h)"), nullptr);  // beyond the right edge
+  page.mouse(ImVec2(first->centre().x, first->centre().y + 20));
+  page.io().MouseWheel = -1.0f;
+  page.draw();
+  page.io().MouseWheel = 0.0f;
+  page.settle();
+  const TextRun* moved = page.find("1.S (h)");
+  EXPECT_TRUE(moved == nullptr || moved->min.x < x);
+  EXPECT_NE(page.find("4.S (h)"), nullptr);
+}
+
 TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {
   const testing::ScopedTimeZone utc("UTC");
   const auto t = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
