@@ -28,6 +28,7 @@ void apply_server_result(HistoryMap& histories, const ServerResult& result, std:
   h.failure_short.clear();
   h.stats.add_sample(sample);
   h.samples.push_back(sample);
+  h.samples.back().run = result.run;
   while (h.samples.size() > limit) h.samples.pop_front();
   // A sample that is not finite would poison the charts' bounds: it may show as
   // `last`, but never stays in the history. Histories hold only finite samples, so

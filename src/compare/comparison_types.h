@@ -23,6 +23,7 @@ struct ComparisonSample {
   ServerClockInfo server{};    // what the reply said of the server's clock
   // The server's transmit time (t3): a reference time after it is not believable.
   WallClock::time_point server_transmit{};
+  std::uint64_t run = 0;  // the run that asked, set as the sample joins a history
 };
 
 inline constexpr std::size_t HISTORY_LIMIT = 300;

@@ -1,11 +1,12 @@
 #include "compare/server_comparison.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "compare/polite_polling.h"
-#include "compare/run_servers.h"
 #include "compare/reply_field_texts.h"
+#include "compare/run_servers.h"
 #include "compare/time_of_day.h"
 #include "ntp/query_failure.h"
 #include "nts/query_server.h"
@@ -143,6 +144,7 @@ void ServerComparison::apply_pending_results(
     // The first result of a newer run starts every server's statistics afresh.
     if (r.value->run > current_run_) {
       current_run_ = r.value->run;
+      run_starts_.insert_or_assign(current_run_, LocalDateTime::now());
       for (auto& [label, h] : histories_) h.stats.reset();
       consensus_history_.clear();
     }
@@ -211,6 +213,14 @@ struct ServerComparison::Run {
   // The run's loop reads it, the queries' ends write it, on any thread.
   std::mutex polling_mutex{};
   PolitePolling polling{0};
+  // How far it is, for the page: written by the run's loop and queries, read on
+  // the GUI thread.
+  std::uint32_t cycles = 0;
+  std::atomic<std::uint32_t> cycles_begun{0};
+  std::atomic<std::size_t> in_flight{0};
+  std::atomic<bool> loop_over{false};
+  // Runs up to this id end after their queries in flight (shared by all runs).
+  std::shared_ptr<std::atomic<std::uint64_t>> stop_through{};
 };
 
 void ServerComparison::start_run() {
@@ -220,14 +230,43 @@ void ServerComparison::start_run() {
 void ServerComparison::start_run(RunSettings settings) {
   auto run = std::shared_ptr<Run>(new Run{runtime_, configured_, resolve_, results_tx_, rosters_tx_,
                                           outstanding_, query_, ++runs_started_});
+  run->cycles = settings.cycles;
+  run->stop_through = stop_through_;
+  newest_run_ = run;
   runtime_.spawn([run = std::move(run), lock = run_lock_, settings]() mutable {
     return run_comparison(std::move(run), std::move(lock), settings);
   });
 }
 
+ServerComparison::RunProgress ServerComparison::run_progress() const {
+  if (!newest_run_) return {};
+  const Run& run = *newest_run_;
+  const bool loop_over = run.loop_over.load();
+  return {.run = run.id,
+          .cycle = run.cycles_begun.load(),
+          .cycles = run.cycles,
+          .ended = loop_over && run.in_flight.load() == 0,
+          .stopped = run.id <= stop_through_->load()};
+}
+
+void ServerComparison::stop_runs() {
+  stop_through_->store(runs_started_);
+}
+
+std::optional<LocalDateTime> ServerComparison::run_started_at(std::uint64_t run) const {
+  const auto it = run_starts_.find(run);
+  if (it == run_starts_.end()) return std::nullopt;
+  return it->second;
+}
+
 Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
                                             std::shared_ptr<AsyncMutex> run_lock,
                                             RunSettings settings) {
+  // However it ends, the page learns that its cycles are over.
+  struct LoopOver {
+    Run& run;
+    ~LoopOver() { run.loop_over.store(true); }
+  } loop_over{*run};
   const AsyncMutex::Guard guard = co_await run_lock->lock();
   // Pools are looked up as each run starts, since the addresses behind a name
   // change; the look-up blocks, so it runs on the blocking pool.
@@ -254,6 +293,8 @@ Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
   std::size_t start = 0;
   for (std::uint32_t cycle = 0; settings.cycles == UNTIL_STOPPED || cycle < settings.cycles;
        ++cycle) {
+    if (run->id <= run->stop_through->load()) break;  // stopped: what is in flight reports
+    run->cycles_begun.store(cycle + 1);
     const auto t0 = MonoClock::now();
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t index = (start + i) % n;
@@ -265,6 +306,7 @@ Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
       OutstandingQueries::Claim claim =
           OutstandingQueries::try_claim(run->outstanding, run->servers[index].slot);
       if (!claim) continue;  // its previous query has not finished: skipped this cycle
+      run->in_flight.fetch_add(1);
       run->runtime.spawn([run, index, cycle, claim = std::move(claim)]() mutable {
         return query_server(run, index, cycle, std::move(claim));
       });
@@ -305,6 +347,7 @@ Task<void> ServerComparison::query_server(std::shared_ptr<Run> run, std::size_t 
   }
   run->results.send(std::move(result));  // dropped when the comparison is gone
   claim = {};                            // the server may be queried again
+  run->in_flight.fetch_sub(1);           // after its result is on its way
 }
 
 }  // namespace kestrave

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +86,21 @@ class ServerComparison {
   const std::deque<Consensus>& consensus_history() const { return consensus_history_; }
   // The run of the newest result applied; 0 before any.
   std::uint64_t current_run() const { return current_run_; }
+
+  // How the newest run started stands.
+  struct RunProgress {
+    std::uint64_t run = 0;     // 1 for the first; 0 before any
+    std::uint32_t cycle = 0;   // cycles begun
+    std::uint32_t cycles = 0;  // asked for
+    bool ended = false;        // no cycle to come and every query started has reported
+    bool stopped = false;      // ended early by stop_runs()
+  };
+  RunProgress run_progress() const;
+  // Ends every run started so far after the queries in flight, which still
+  // report; a run queued behind them never begins a cycle.
+  void stop_runs();
+  // When the first result of `run` was applied; empty before that.
+  std::optional<LocalDateTime> run_started_at(std::uint64_t run) const;
   // Records every server's estimated time once 10 whole seconds have passed.
   void maybe_take_snapshot(MonoClock::time_point now = MonoClock::now());
 
@@ -168,6 +186,10 @@ class ServerComparison {
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;
   std::uint64_t runs_started_ = 0;
+  std::shared_ptr<Run> newest_run_;
+  std::shared_ptr<std::atomic<std::uint64_t>> stop_through_ =
+      std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::map<std::uint64_t, LocalDateTime> run_starts_;
   std::uint64_t current_run_ = 0;  // of the newest result applied
   ComparisonVerdict verdict_;
   std::deque<Consensus> consensus_history_;

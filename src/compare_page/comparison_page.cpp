@@ -120,7 +120,8 @@ std::string snapshot_title(const TimeSnapshot& snapshot) {
 }
 
 bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                            float scale, std::span<const ChartBandPoint> consensus) {
+                            float scale, std::span<const ChartBandPoint> consensus,
+                            const std::vector<std::pair<double, std::string>>& markers) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
@@ -147,6 +148,7 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     // Over the page's fill: the child areas in between have no background.
     chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
     chart.set_x_axis("Sample", true);
+    for (const auto& [x, label] : markers) chart.add_x_marker(x, label);
     if (with_consensus && agreed_once) {
       chart.add_band(CONSENSUS_NAME, COMPARE_BRIGHT, consensus.size(),
                      [&](std::size_t i) { return consensus[i]; });
@@ -242,6 +244,9 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
     ImGuiStyle& style = ImGui::GetStyle();
     const auto saved = std::to_array(style.Colors);
     ImGui::StyleColorsDark(&style);
+    if (const std::uint64_t run = comparison_.current_run(); run > 0) {
+      ui::coloured_label(run_title(run, comparison_.run_started_at(run)), COMPARE_BRIGHT);
+    }
     const float most = ImGui::GetContentRegionAvail().y * 0.4f;
     const std::vector<ServerEntry>& servers = comparison_.servers();
     draw_stats_table(servers, comparison_.histories(), comparison_.verdict(),
@@ -252,8 +257,11 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
                     ImGuiWindowFlags_NoScrollbar);
   // A zoom in the second chart reaches the first in the next frame: draw it now.
+  const auto markers =
+      run_markers(comparison_.servers(), comparison_.histories(),
+                  [&](std::uint64_t run) { return comparison_.run_started_at(run); });
   consensus_band(comparison_.consensus_history(), comparison_.histories(), band_);
-  if (charts_.draw(comparison_.servers(), comparison_.histories(), s, band_)) {
+  if (charts_.draw(comparison_.servers(), comparison_.histories(), s, band_, markers)) {
     frame.request_repaint();
   }
   ImGui::EndChild();
@@ -298,7 +306,29 @@ void ComparisonPage::draw_controls(float scale, bool light_bar) {
   if (!comparison_.csv_error().empty()) {
     ui::elided_label(comparison_.csv_error(), ImGui::GetContentRegionAvail().x, COMPARE_LOST);
   }
+  run_status(row, scale);
   if (clicked) comparison_.start_run();
+}
+
+void ComparisonPage::run_status(ui::FlowRow& row, float scale) {
+  const ServerComparison::RunProgress p = comparison_.run_progress();
+  if (p.run == 0) return;
+  if (p.ended && finished_run_ != p.run) {
+    finished_run_ = p.run;
+    finished_at_ = LocalDateTime::now();
+  }
+  const std::string text =
+      run_status_text(p.run, p.cycle, p.cycles, p.ended, p.stopped,
+                      finished_run_ == p.run ? std::optional(finished_at_) : std::nullopt);
+  const bool can_stop = !p.ended && !p.stopped;
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  row.place(ui::text_width(text) + (can_stop ? gap + ui::button_width("Stop") : 0.0f), 12 * scale);
+  ImGui::TextUnformatted(text.c_str());
+  if (can_stop) {
+    ImGui::SameLine();
+    // The queries in flight still report; no new cycle begins.
+    if (ImGui::Button("Stop")) comparison_.stop_runs();
+  }
 }
 
 void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,

@@ -19,6 +19,7 @@ namespace kestrave {
 class ServerComparison;
 
 namespace ui {
+class FlowRow;
 class Frame;
 class PanelLayout;
 }  // namespace ui
@@ -53,9 +54,11 @@ inline constexpr const char* CONSENSUS_NAME = "Consensus";
 class ComparisonCharts {
  public:
   // `consensus`, when not empty, is the consensus over the run: a band of the
-  // offset chart, CONSENSUS_NAME in its legend.
+  // offset chart, CONSENSUS_NAME in its legend. `markers`: where each run began on
+  // the sample axis, and its label.
   bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories, float scale,
-            std::span<const ChartBandPoint> consensus = {});
+            std::span<const ChartBandPoint> consensus = {},
+            const std::vector<std::pair<double, std::string>>& markers = {});
 
  private:
   LineChart offset_;
@@ -85,8 +88,13 @@ class ComparisonPage {
   void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now,
                         ImU32 colour);
 
+  // The newest run's progress, "Stop" while it goes on, when it finished after.
+  void run_status(ui::FlowRow& row, float scale);
+
   ServerComparison& comparison_;
   ComparisonCharts charts_;
+  std::uint64_t finished_run_ = 0;  // the run whose end the page saw, at finished_at_
+  LocalDateTime finished_at_ = LocalDateTime::from_unix_ns(0);
   StatsTableState stats_table_;
   std::vector<ChartBandPoint> band_;  // the consensus over the run, rebuilt each frame
 };

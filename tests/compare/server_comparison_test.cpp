@@ -161,6 +161,34 @@ TEST(ServerComparisonTest, RunsStartedTogetherRunOneAfterTheOther) {
   }
 }
 
+// A run tells how far it is; "Stop" ends it after the queries in flight, which
+// still report, and a run queued behind it never begins.
+TEST(ServerComparisonTest, ProgressAndStopAfterTheQueriesInFlight) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  auto c = comparison(*runtime.value(), servers(2), log.fn(300ms), 1, 60);
+  EXPECT_EQ(c->run_progress().run, 0u);
+  c->start_run();
+  c->start_run();  // queued behind the first
+  ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 2; }));
+  ServerComparison::RunProgress p = c->run_progress();
+  EXPECT_EQ(p.run, 2u);  // the newest, still waiting for the first
+  EXPECT_EQ(p.cycles, 60u);
+  EXPECT_FALSE(p.ended);
+  c->stop_runs();
+  EXPECT_TRUE(c->run_progress().stopped);
+  ASSERT_TRUE(apply_until(*c, [&] { return c->run_progress().ended; }));
+  // The two queries in flight reported; no other query was started.
+  const HistoryMap& h = c->histories();
+  EXPECT_EQ(h.at("S0").samples.size() + h.at("S1").samples.size(), 2u);
+  EXPECT_EQ(log.count(), 2u);
+  EXPECT_EQ(c->current_run(), 1u);
+  EXPECT_TRUE(c->run_started_at(1).has_value());
+  EXPECT_FALSE(c->run_started_at(2).has_value());
+  EXPECT_EQ(h.at("S0").samples.back().run, 1u);
+}
+
 TEST(ServerComparisonTest, ZeroIntervalAndCountRunOneCycleAtOneSecond) {
   auto runtime = Runtime::create();
   ASSERT_TRUE(runtime.ok());

@@ -4,6 +4,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/time_zone.h"
 
 namespace kestrave {
 namespace {
@@ -49,6 +53,47 @@ TEST(CardTextsTest, MedianAndJitterOfTheRun) {
   EXPECT_EQ(median_jitter_text(f), "median 8.012 \u00b1 0.512 ms");
   f.median_offset_s = -0.0000001;
   EXPECT_EQ(median_jitter_text(f), "median -0.000 \u00b1 0.512 ms");
+}
+
+TEST(CardTextsTest, RunStatusTellsProgressStopAndEnd) {
+  const testing::ScopedTimeZone utc("UTC");
+  const auto at = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
+  const struct {
+    std::uint64_t run;
+    std::uint32_t cycle, cycles;
+    bool ended, stopped;
+    std::optional<LocalDateTime> finished_at;
+    const char* text;
+  } cases[] = {
+      {0, 0, 0, false, false, std::nullopt, ""},
+      {2, 12, 60, false, false, std::nullopt, "Run 2: cycle 12 / 60"},
+      {2, 12, 60, false, true, std::nullopt, "Run 2: stopping"},
+      {2, 12, 60, true, true, at, "Run 2 finished at 09:05:03"},
+      {3, 60, 60, true, false, at, "Run 3 finished at 09:05:03"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run_status_text(c.run, c.cycle, c.cycles, c.ended, c.stopped, c.finished_at), c.text);
+  }
+  EXPECT_EQ(run_title(2, at), "Run 2, since 09:05:03");
+  EXPECT_EQ(run_title(2, std::nullopt), "Run 2");
+}
+
+// A marker at each run's first sample in the history that shows the most.
+TEST(CardTextsTest, RunMarkersAtEachRunsFirstSample) {
+  const testing::ScopedTimeZone utc("UTC");
+  const auto at = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
+  HistoryMap h{{"A", {}}, {"B", {}}};
+  for (const std::uint64_t run : {1, 1, 1, 2, 2, 3}) h["A"].samples.push_back({.run = run});
+  for (const std::uint64_t run : {2, 3}) h["B"].samples.push_back({.run = run});
+  const std::vector<ServerEntry> servers = {{"B", "b"}, {"A", "a"}};
+  const auto start_of = [&](std::uint64_t run) -> std::optional<LocalDateTime> {
+    if (run == 2) return at;
+    return std::nullopt;
+  };
+  using Markers = std::vector<std::pair<double, std::string>>;
+  EXPECT_EQ(run_markers(servers, h, start_of),
+            (Markers{{0, "Run 1"}, {3, "Run 2 09:05:03"}, {5, "Run 3"}}));
+  EXPECT_TRUE(run_markers({}, h, start_of).empty());
 }
 
 }  // namespace

@@ -411,7 +411,7 @@ class ProgramWindow(unittest.TestCase):
         path = self.screenshot(f"comparison-800x600-{dpi}")
         page = self.words_in(window, path, scale, (0, 40, 800, 560))
         snapshot = find(page, "snapshot")
-        header = find(page, "Server")
+        header = next((w for w in page if w[0] == "Server"), None)  # the table's first header
         self.assertIsNotNone(snapshot, [w[0] for w in page])
         self.assertIsNotNone(header, [w[0] for w in page])
         # The table, and the charts below it, start below the snapshot's box.
