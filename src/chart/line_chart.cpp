@@ -443,14 +443,20 @@ void LineChart::end() {
   // last frame that drew them: that frame filled every pixel of the chart's
   // rectangle opaquely and drew nothing outside it.
   note_inputs(frame_out.has_value());
-  const bool keepable = frame_out && ui::KeptPixels::keepable(*dl, frame_.min, frame_.max);
-  if (keepable && kept_.holds(inputs_, frame_.min, frame_.max)) {
+  // The whole pixels the frame's fill paints: the chart may lie between pixels.
+  const ui::PixelBox box = ui::covered_pixels(frame_.min, frame_.max);
+  const ImVec2 box_min(static_cast<float>(box.x0), static_cast<float>(box.y0));
+  const ImVec2 box_max(static_cast<float>(box.x1), static_cast<float>(box.y1));
+  const bool keepable = frame_out && ui::KeptPixels::keepable(*dl, box_min, box_max);
+  if (keepable && kept_.holds(inputs_, box_min, box_max)) {
     kept_.draw_back(*dl);
   } else {
-    const int first_vertex = dl->VtxBuffer.Size;
     ui::fill_opaque(*dl, frame_.min, frame_.max, frame_out.value_or(frame_colour));
     ui::fill_opaque(*dl, plot_.min, plot_.max,
                     frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour);
+    // The fills paint the box's pixels and no others (their corner vertices are
+    // never drawn); what follows must stay inside it.
+    const int first_vertex = dl->VtxBuffer.Size;
     draw_axes(dl, fs);
     draw_bands(dl);
     draw_markers(dl);
@@ -460,10 +466,9 @@ void LineChart::end() {
     bool inside = true;
     for (int i = first_vertex; i < dl->VtxBuffer.Size && inside; ++i) {
       const ImVec2 p = dl->VtxBuffer[i].pos;
-      inside =
-          p.x >= frame_.min.x && p.y >= frame_.min.y && p.x <= frame_.max.x && p.y <= frame_.max.y;
+      inside = p.x >= box_min.x && p.y >= box_min.y && p.x <= box_max.x && p.y <= box_max.y;
     }
-    if (keepable && inside) kept_.keep(*dl, inputs_, frame_.min, frame_.max);
+    if (keepable && inside) kept_.keep(*dl, inputs_, box_min, box_max);
   }
   if (hovered) draw_hover(dl, ImGui::GetIO().MousePos);
   ImGui::PopID();

@@ -21,8 +21,11 @@ bool KeptPixels::keepable(const ImDrawList& list, ImVec2 min, ImVec2 max) {
   if (max.x <= min.x || max.y <= min.y) return false;
   const ImVec2 s = ImGui::GetIO().DisplayFramebufferScale;
   if (s.x != 1.0f || s.y != 1.0f) return false;
+  // Inside the scissor box the renderer makes of the clip rectangle, which it
+  // truncates: a pixel to spare at the far ends.
   const ImVec4 clip = list._CmdHeader.ClipRect;
-  return min.x >= clip.x && min.y >= clip.y && max.x <= clip.z && max.y <= clip.w;
+  return min.x >= std::ceil(clip.x) && min.y >= std::ceil(clip.y) &&
+         max.x <= std::floor(clip.z) - 1 && max.y <= std::floor(clip.w) - 1;
 }
 
 void KeptPixels::draw_back(ImDrawList& list) const {

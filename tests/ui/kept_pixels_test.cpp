@@ -50,6 +50,7 @@ class KeptPixelsList : public ::testing::Test {
 TEST_F(KeptPixelsList, OnlyWholePixelsInsideTheClipRectangle) {
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   EXPECT_TRUE(KeptPixels::keepable(list, {10, 10}, {100, 80}));
+  EXPECT_FALSE(KeptPixels::keepable(list, {10, 10}, {400, 80}));  // the scissor may end short
   EXPECT_FALSE(KeptPixels::keepable(list, {10.5f, 10}, {100, 80}));
   EXPECT_FALSE(KeptPixels::keepable(list, {10, 10}, {100, 80.25f}));
   EXPECT_FALSE(KeptPixels::keepable(list, {10, 10}, {10, 80}));  // empty
