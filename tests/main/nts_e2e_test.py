@@ -5,6 +5,7 @@ certificate nothing vouches for. Runs like program_e2e_test.py (whose window
 driver it shares), inside a sealed network namespace."""
 
 import os
+import re
 import sys
 import time
 
@@ -66,8 +67,9 @@ class NtsWindow(e2e.ProgramWindow):
         table = self.text_in(window, path, scale, TABLE)
         header = [line for line in table if line.startswith("Server ")]
         trusted = [line for line in table if line.startswith("1.Trusted ")]
-        self.assertTrue(header and " NTS " in header[0], table)
-        self.assertTrue(trusted and " yes " in trusted[0], table)
+        # Whole words: the reader may take a column's edge for a mark beside them.
+        self.assertTrue(header and re.search(r"\bNTS\b", header[0]), table)
+        self.assertTrue(trusted and re.search(r"\byes\b", trusted[0]), table)
 
         # Hovering the untrusted server's LOST card says why it failed.
         self.x.run("xdotool", "mousemove", "--window", window,
