@@ -67,9 +67,10 @@ class NtsWindow(e2e.ProgramWindow):
         table = self.text_in(window, path, scale, TABLE)
         header = [line for line in table if line.startswith("Server ")]
         trusted = [line for line in table if line.startswith("1.Trusted ")]
-        # Whole words: the reader may take a column's edge for a mark beside them.
-        self.assertTrue(header and re.search(r"\bNTS\b", header[0]), table)
-        self.assertTrue(trusted and re.search(r"\byes\b", trusted[0]), table)
+        # Not inside another word; the reader may take a column's edge for a mark
+        # beside them ("NTS_~").
+        self.assertTrue(header and re.search(r"(?<![A-Za-z])NTS(?![A-Za-z])", header[0]), table)
+        self.assertTrue(trusted and re.search(r"(?<![A-Za-z])yes(?![A-Za-z])", trusted[0]), table)
 
         # Hovering the untrusted server's LOST card says why it failed.
         self.x.run("xdotool", "mousemove", "--window", window,

@@ -46,18 +46,30 @@ class VerdictWindow(e2e.ProgramWindow):
         return server
 
     def use_light_style(self, window, scale):
-        """Menu: White in Options; the control bar turns light."""
-        self.click(window, 1110 * scale, 25 * scale)  # "Options"
-        options = wait_until(lambda: self.x.run(
-            "xdotool", "search", "--onlyvisible", "--name", "^Options$",
-            check=False).stdout.split(), 15)
-        self.assertTrue(options, "no window titled Options appeared")
-        self.click(options[0], 144 * scale, 162 * scale)  # "Menu": "White"
-        self.x.run("wmctrl", "-i", "-c", options[0])
-        self.x.run("xdotool", "windowactivate", "--sync", window)
-        self.assertTrue(wait_until(
-            lambda: min(self.window_pixel(window, 1190 * scale, 40 * scale)) > 200, 15),
-            "the bar is light")
+        """Menu: White in Options; the control bar turns light. A busy machine may
+        miss a click: each step is tried again while what it brings is not there."""
+        def options_window():
+            return self.x.run("xdotool", "search", "--onlyvisible", "--name", "^Options$",
+                              check=False).stdout.split()
+
+        def light():
+            return min(self.window_pixel(window, 1190 * scale, 40 * scale)) > 200
+
+        for _ in range(3):
+            options = options_window()
+            for _ in range(3):
+                if options:
+                    break
+                self.click(window, 1110 * scale, 25 * scale)  # "Options"
+                options = wait_until(options_window, 10)
+            self.assertTrue(options, "no window titled Options appeared")
+            self.click(options[0], 144 * scale, 162 * scale)  # "Menu": "White"
+            # The options window lies over the bar's corner: closed before looking.
+            self.x.run("wmctrl", "-i", "-c", options[0])
+            self.x.run("xdotool", "windowactivate", "--sync", window)
+            if wait_until(light, 10):
+                return
+        self.fail("the bar is light")
 
     def run_page(self, dpi, scale, servers, name, light=False):
         """Starts the program on `servers` ((label, host) pairs), in the light
