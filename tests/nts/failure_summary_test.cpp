@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 #include "ntp/query_failure.h"
 #include "nts/nts_failures.h"
@@ -18,7 +19,7 @@ TEST(ShortFailureReason, NamesTheFailureInAFewWords) {
   struct Case {
     const char* what;
     Error error;
-    const char* expected;
+    std::string expected;
   };
   const Case cases[] = {
       {"silent server", timed_out, "no reply"},
@@ -40,7 +41,7 @@ TEST(ShortFailureReason, NamesTheFailureInAFewWords) {
       {"short reply", Error("x").with_kind(QueryFailure::ReplyTooShort), "reply too short"},
       // Without a kind, the system's own words, else the message.
       {"refused", Error("send", Error::from_errno(ECONNREFUSED)),
-       Error::from_errno(ECONNREFUSED).message().c_str()},
+       Error::from_errno(ECONNREFUSED).message()},
       {"anything else", Error("query failed"), "query failed"},
   };
   for (const Case& c : cases) {
