@@ -66,6 +66,7 @@ ServerComparison::ServerComparison(Runtime& runtime, std::vector<ServerEntry> se
       results_rx_(std::move(channel.second)),
       rosters_tx_(std::move(rosters.first)),
       rosters_rx_(std::move(rosters.second)),
+      run_queue_(std::make_shared<RunQueue>()),
       outstanding_(std::make_shared<OutstandingQueries>(run_server_slots(configured_))) {
   for (const ServerEntry& s : servers_) histories_.try_emplace(s.label);
 }
@@ -197,6 +198,19 @@ void ServerComparison::maybe_take_snapshot(MonoClock::time_point now) {
   if (snapshots_.size() > SNAPSHOTS_KEPT) snapshots_.pop_front();
 }
 
+// Runs waiting for their turn, in the order they were started. One task at a time
+// takes them from the front, so a run never begins before an earlier one ends
+// (tasks spawned one after the other may begin in either order).
+struct ServerComparison::RunQueue {
+  struct Waiting {
+    std::shared_ptr<Run> run;
+    RunSettings settings;
+  };
+  std::mutex mutex;
+  std::deque<Waiting> waiting;
+  bool taking = false;  // a task is taking runs from the queue
+};
+
 struct ServerComparison::Run {
   Runtime& runtime;
   std::vector<ServerEntry> configured;
@@ -233,9 +247,29 @@ void ServerComparison::start_run(RunSettings settings) {
   run->cycles = settings.cycles;
   run->stop_through = stop_through_;
   newest_run_ = run;
-  runtime_.spawn([run = std::move(run), lock = run_lock_, settings]() mutable {
-    return run_comparison(std::move(run), std::move(lock), settings);
-  });
+  bool start_taker = false;
+  {
+    std::lock_guard lock(run_queue_->mutex);
+    run_queue_->waiting.push_back({std::move(run), settings});
+    start_taker = !std::exchange(run_queue_->taking, true);
+  }
+  if (start_taker) runtime_.spawn([queue = run_queue_] { return run_in_turn(queue); });
+}
+
+Task<void> ServerComparison::run_in_turn(std::shared_ptr<RunQueue> queue) {
+  for (;;) {
+    RunQueue::Waiting next;
+    {
+      std::lock_guard lock(queue->mutex);
+      if (queue->waiting.empty()) {
+        queue->taking = false;
+        co_return;
+      }
+      next = std::move(queue->waiting.front());
+      queue->waiting.pop_front();
+    }
+    co_await run_comparison(std::move(next.run), next.settings);
+  }
 }
 
 ServerComparison::RunProgress ServerComparison::run_progress() const {
@@ -259,15 +293,13 @@ std::optional<LocalDateTime> ServerComparison::run_started_at(std::uint64_t run)
   return it->second;
 }
 
-Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run,
-                                            std::shared_ptr<AsyncMutex> run_lock,
-                                            RunSettings settings) {
+Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run, RunSettings settings) {
   // However it ends, the page learns that its cycles are over.
   struct LoopOver {
     Run& run;
     ~LoopOver() { run.loop_over.store(true); }
   } loop_over{*run};
-  const AsyncMutex::Guard guard = co_await run_lock->lock();
+  if (run->id <= run->stop_through->load()) co_return;  // stopped before its turn came
   // Pools are looked up as each run starts, since the addresses behind a name
   // change; the look-up blocks, so it runs on the blocking pool.
   std::optional<std::vector<RunServer>> servers;

@@ -18,7 +18,6 @@
 #include "compare/server_verdict.h"
 #include "config/settings_file.h"
 #include "ntp/ntp.h"
-#include "runtime/async_mutex.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
 
@@ -162,8 +161,10 @@ class ServerComparison {
   // A server whose previous query is still outstanding is skipped in that cycle
   // (no query, no result, not a failure), and so is one that asked, with a
   // Kiss-o'-Death reply, to be asked less often or not at all.
-  static Task<void> run_comparison(std::shared_ptr<Run> run, std::shared_ptr<AsyncMutex> run_lock,
-                                   RunSettings settings);
+  static Task<void> run_comparison(std::shared_ptr<Run> run, RunSettings settings);
+  struct RunQueue;
+  // Takes the queued runs one after the other until none is left.
+  static Task<void> run_in_turn(std::shared_ptr<RunQueue> queue);
   // One query of the run's server `index` in `cycle`, holding a permit of the run's
   // semaphore throughout and the server's claim until its result is sent.
   static Task<void> query_server(std::shared_ptr<Run> run, std::size_t index, std::uint32_t cycle,
@@ -182,7 +183,7 @@ class ServerComparison {
   Sender<RunRoster> rosters_tx_;
   Receiver<RunRoster> rosters_rx_;
   std::uint64_t roster_run_ = 0;  // of the newest roster applied
-  std::shared_ptr<AsyncMutex> run_lock_ = std::make_shared<AsyncMutex>();
+  std::shared_ptr<RunQueue> run_queue_;
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;
   std::uint64_t runs_started_ = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,28 @@ TEST(ServerComparisonTest, RunsStartedTogetherRunOneAfterTheOther) {
   for (std::size_t i = 0; i < 8; ++i) {
     EXPECT_GE(log.calls[i].second - t0, std::chrono::seconds(i / 2)) << "query " << i;
   }
+}
+
+// Many runs started at once begin in the order they were started, however the
+// run time's threads happen to pick them up.
+TEST(ServerComparisonTest, RunsStartedAtOnceBeginInTheirOrder) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  QueryLog log;
+  auto c = ServerComparison::create(*runtime.value(), servers(1), log.fn(0ms));
+  // A cycle lasts its second, so each query is over before the next run asks.
+  constexpr std::uint64_t RUNS = 4;
+  for (std::uint64_t i = 0; i < RUNS; ++i) c->start_run(RunSettings{1s, 1});
+  std::vector<std::uint64_t> order;
+  const auto note = [&](const ServerResult& r) { order.push_back(r.run); };
+  const auto end = Clock::now() + 20s;
+  while (order.size() < RUNS && Clock::now() < end) {
+    c->apply_pending_results(note);
+    std::this_thread::sleep_for(5ms);
+  }
+  std::vector<std::uint64_t> expected(RUNS);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(order, expected);
 }
 
 // A run tells how far it is; "Stop" ends it after the queries in flight, which
