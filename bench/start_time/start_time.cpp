@@ -1,10 +1,12 @@
-// start_time [STARTS]: how long the program takes from exec to its first frame,
-// beside an empty Dear ImGui + GLFW window started the same way. Each start runs
-// in a fresh working directory whose settings name twelve loopback servers, on an
-// Xvfb of the benchmark's own with openbox as window manager; a preloaded shim
-// notes the end of the process's first glfwSwapBuffers. The two programs start
-// in turn, STARTS times each (default 10), and the medians are compared. Run it
-// inside a sealed network (scripts/sealed).
+// start_time [STARTS [PROGRAM]]: how long the program (or PROGRAM, another build
+// of it) takes from exec to its first frame, beside an empty Dear ImGui + GLFW
+// window started the same way. Each start runs in a fresh working directory
+// whose settings name twelve loopback servers, on an Xvfb of the benchmark's own
+// with openbox as window manager; a preloaded shim notes the end of the
+// process's first glfwSwapBuffers and the CPU time spent by then (which a loaded
+// machine disturbs less than the wall clock). The two programs start in turn,
+// STARTS times each (default 10), and the medians are compared. Run it inside a
+// sealed network (scripts/sealed).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -56,12 +58,18 @@ double monotonic_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// Reads "WORD SECONDS\n" lines from `fd` until both "exec" and "swap" came, the
-// writers closed it or `timeout` passed; the milliseconds between the two.
-std::optional<double> exec_to_swap_ms(int fd, std::chrono::seconds timeout) {
+struct Start {
+  double wall_ms;  // exec to the end of the first buffer swap
+  double cpu_ms;   // CPU time of the process's threads by then
+};
+
+// Reads "exec SECONDS\n" and "swap SECONDS CPU_SECONDS\n" from `fd` until both
+// came, the writers closed it or `timeout` passed.
+std::optional<Start> read_start(int fd, std::chrono::seconds timeout) {
   const double deadline = monotonic_seconds() + static_cast<double>(timeout.count());
   std::string text;
   std::optional<double> exec_at, swap_at;
+  double cpu = 0;
   while (!(exec_at && swap_at)) {
     const double left = deadline - monotonic_seconds();
     pollfd p{fd, POLLIN, 0};
@@ -74,19 +82,23 @@ std::optional<double> exec_to_swap_ms(int fd, std::chrono::seconds timeout) {
       const std::string line = text.substr(0, end);
       const std::size_t space = line.find(' ');
       if (space == std::string::npos) continue;
-      const double at = std::atof(line.c_str() + space + 1);
+      char* rest = nullptr;
+      const double at = std::strtod(line.c_str() + space + 1, &rest);
       if (line.compare(0, space, "exec") == 0) exec_at = at;
-      if (line.compare(0, space, "swap") == 0) swap_at = at;
+      if (line.compare(0, space, "swap") == 0) {
+        swap_at = at;
+        cpu = std::strtod(rest, nullptr);
+      }
     }
   }
   if (!exec_at || !swap_at) return std::nullopt;
-  return (*swap_at - *exec_at) * 1000;
+  return Start{(*swap_at - *exec_at) * 1000, cpu * 1000};
 }
 
-// One start of `argv` in `workdir` with the shim preloaded: the milliseconds
-// from exec to the end of its first buffer swap, or nothing when it never came.
-// The program is closed afterwards (its standard input ends, then SIGTERM).
-std::optional<double> one_start(const XServer& x, const char* const* argv, const char* workdir) {
+// One start of `argv` in `workdir` with the shim preloaded, or nothing when its
+// first buffer swap never came. The program is closed afterwards (its standard
+// input ends, then SIGTERM).
+std::optional<Start> one_start(const XServer& x, const char* const* argv, const char* workdir) {
   int times[2], input[2];
   if (pipe(times) != 0) return std::nullopt;
   if (pipe(input) != 0) {
@@ -117,8 +129,8 @@ std::optional<double> one_start(const XServer& x, const char* const* argv, const
   }
   close(times[1]);
   close(input[0]);
-  std::optional<double> ms;
-  if (pid > 0) ms = exec_to_swap_ms(times[0], 60s);
+  std::optional<Start> start;
+  if (pid > 0) start = read_start(times[0], 60s);
   close(times[0]);
   close(input[1]);  // the empty window closes
   if (pid > 0) {
@@ -132,7 +144,7 @@ std::optional<double> one_start(const XServer& x, const char* const* argv, const
       waitpid(pid, &status, 0);
     }
   }
-  return ms;
+  return start;
 }
 
 pid_t start_window_manager(const std::string& display) {
@@ -162,8 +174,8 @@ int main(int argc, char** argv) {
     return kestrave::bench::run_empty_window("start_time empty window");
   }
   const int starts = argc > 1 ? std::atoi(argv[1]) : 10;
-  if (starts <= 0) {
-    std::fprintf(stderr, "usage: start_time [STARTS]\n");
+  if (starts <= 0 || argc > 3) {
+    std::fprintf(stderr, "usage: start_time [STARTS [PROGRAM]]\n");
     return 2;
   }
   if (!kestrave::testing::in_sealed_network()) {
@@ -191,14 +203,14 @@ int main(int argc, char** argv) {
   std::ofstream(settings) << SETTINGS;
   const std::string self = "/proc/self/exe";
   const char* empty_argv[] = {self.c_str(), "--empty-window", nullptr};
-  const char* program_argv[] = {KESTRAVE_PROGRAM, nullptr};
+  const char* program_argv[] = {argc > 2 ? argv[2] : KESTRAVE_PROGRAM, nullptr};
 
-  std::vector<double> empty, program;
+  std::vector<Start> empty, program;
   bool ok = true;
   for (int i = 0; i < starts && ok; ++i) {
     // In turn, so that the machine's load weighs on both alike.
-    const std::optional<double> e = one_start(x, empty_argv, workdir);
-    const std::optional<double> p = one_start(x, program_argv, workdir);
+    const std::optional<Start> e = one_start(x, empty_argv, workdir);
+    const std::optional<Start> p = one_start(x, program_argv, workdir);
     ok = e && p;
     if (ok) {
       empty.push_back(*e);
@@ -211,16 +223,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "start_time: a start did not reach its first frame\n");
     return 1;
   }
-  const auto line = [&](const char* what, const std::vector<double>& ms) {
-    std::printf("%s, exec to first buffer swap, %d starts: median %.1f ms (%.1f to %.1f)\n", what,
-                starts, median(ms), *std::min_element(ms.begin(), ms.end()),
-                *std::max_element(ms.begin(), ms.end()));
+  const auto wall = [](const std::vector<Start>& starts_of) {
+    std::vector<double> ms;
+    for (const Start& s : starts_of) ms.push_back(s.wall_ms);
+    return ms;
+  };
+  const auto cpu = [](const std::vector<Start>& starts_of) {
+    std::vector<double> ms;
+    for (const Start& s : starts_of) ms.push_back(s.cpu_ms);
+    return ms;
+  };
+  const auto line = [&](const char* what, const std::vector<Start>& of) {
+    const std::vector<double> ms = wall(of);
+    std::printf(
+        "%s, exec to first buffer swap, %d starts: median %.1f ms (%.1f to %.1f), "
+        "CPU time by then median %.1f ms\n",
+        what, starts, median(ms), *std::min_element(ms.begin(), ms.end()),
+        *std::max_element(ms.begin(), ms.end()), median(cpu(of)));
   };
   line("empty ImGui + GLFW window", empty);
   line("kestrave, 12 servers in its settings", program);
+  const double e = median(wall(empty)), p = median(wall(program));
   std::printf(
-      "start_time: empty_window=%.1f ms kestrave=%.1f ms (aim <= 150) ratio=%.2f, median of %d "
-      "starts each\n",
-      median(empty), median(program), median(program) / median(empty), starts);
+      "start_time: empty_window=%.1f ms kestrave=%.1f ms (aim <= 150) ratio=%.2f "
+      "cpu empty_window=%.1f ms kestrave=%.1f ms, median of %d starts each\n",
+      e, p, p / e, median(cpu(empty)), median(cpu(program)), starts);
   return 0;
 }
