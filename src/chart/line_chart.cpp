@@ -452,15 +452,16 @@ void LineChart::end() {
     kept_.draw_back(*dl);
   } else {
     ui::fill_opaque(*dl, frame_.min, frame_.max, frame_out.value_or(frame_colour));
-    ui::fill_opaque(*dl, plot_.min, plot_.max,
-                    frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour);
+    const ImU32 plot_fill = frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour;
+    ui::fill_opaque(*dl, plot_.min, plot_.max, plot_fill);
     // The fills paint the box's pixels and no others (their corner vertices are
     // never drawn); what follows must stay inside it.
     const int first_vertex = dl->VtxBuffer.Size;
     draw_axes(dl, fs);
     draw_bands(dl);
-    draw_markers(dl);
+    draw_marker_rules(dl);
     draw_lines(dl);
+    draw_marker_labels(dl, plot_fill);
     draw_legend(dl);
     dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
     bool inside = true;
@@ -611,23 +612,42 @@ void LineChart::draw_lines(ImDrawList* dl) {
   dl->PopClipRect();
 }
 
-void LineChart::draw_markers(ImDrawList* dl) const {
-  if (markers_.empty()) return;
-  const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
-  const ImU32 rule = with_alpha(text, 0.45f);
-  const float pad = PAD * scale_;
+void LineChart::draw_marker_rules(ImDrawList* dl) const {
+  const ImU32 rule = with_alpha(ImGui::GetColorU32(ImGuiCol_Text), 0.45f);
   dl->PushClipRect(plot_.min, plot_.max, true);
   for (const Marker& m : markers_) {
-    if (!std::isfinite(m.x) || m.x < x_range_.min || m.x > x_range_.max) continue;
-    const float x = std::round(to_screen({m.x, y_range_.min}).x);
+    if (!marker_shown(m)) continue;
+    const float x = marker_screen_x(m);
     dl->AddLine(ImVec2(x, plot_.min.y), ImVec2(x, plot_.max.y), rule, hairline());
-    // Along the bottom, where the legend (top right) never is.
-    const std::string_view label = std::string_view(names_).substr(m.name_begin, m.name_size);
-    const float h = ImGui::GetFontSize();
-    dl->AddText(ImVec2(x + pad * 0.5f, plot_.max.y - pad * 0.5f - h), rule, label.data(),
-                label.data() + label.size());
   }
   dl->PopClipRect();
+}
+
+void LineChart::draw_marker_labels(ImDrawList* dl, ImU32 plot_fill) const {
+  const ImU32 text = with_alpha(ImGui::GetColorU32(ImGuiCol_Text), 0.45f);
+  const float pad = PAD * scale_;
+  const float h = ImGui::GetFontSize();
+  dl->PushClipRect(plot_.min, plot_.max, true);
+  for (const Marker& m : markers_) {
+    if (!marker_shown(m)) continue;
+    // Along the bottom, where the legend (top right) never is, on the plot's own
+    // fill so that a line running through it does not cross the words.
+    const std::string_view label = std::string_view(names_).substr(m.name_begin, m.name_size);
+    const ImVec2 at(marker_screen_x(m) + pad * 0.5f, plot_.max.y - pad * 0.5f - h);
+    const float w = ImGui::CalcTextSize(label.data(), label.data() + label.size()).x;
+    dl->AddRectFilled(ImVec2(at.x - pad * 0.25f, at.y), ImVec2(at.x + w + pad * 0.25f, at.y + h),
+                      plot_fill);
+    dl->AddText(at, text, label.data(), label.data() + label.size());
+  }
+  dl->PopClipRect();
+}
+
+bool LineChart::marker_shown(const Marker& m) const {
+  return std::isfinite(m.x) && m.x >= x_range_.min && m.x <= x_range_.max;
+}
+
+float LineChart::marker_screen_x(const Marker& m) const {
+  return std::round(to_screen({m.x, y_range_.min}).x);
 }
 
 void LineChart::draw_legend(ImDrawList* dl) const {

@@ -162,7 +162,11 @@ class LineChart {
   void draw_bands(ImDrawList* dl);
   void draw_lines(ImDrawList* dl);
   void draw_legend(ImDrawList* dl) const;
-  void draw_markers(ImDrawList* dl) const;
+  // A run's rule goes under the lines, its label over them on the plot's fill.
+  void draw_marker_rules(ImDrawList* dl) const;
+  void draw_marker_labels(ImDrawList* dl, ImU32 plot_fill) const;
+  bool marker_shown(const Marker& m) const;
+  float marker_screen_x(const Marker& m) const;
   void draw_hover(ImDrawList* dl, ImVec2 mouse);
   ImVec2 to_screen(const ChartPoint& p) const;
   // Everything that decides the chart's pixels, but the hover readout, into inputs_.

@@ -224,10 +224,10 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   draw_consensus_line(comparison_.verdict().consensus, s, heading);
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   // As high as the cards were in the last frame, with room for the bar that
-  // scrolls them sideways: no card cut at the bottom, no empty strip under them.
-  const float strip =
-      std::clamp(cards_height_ + ImGui::GetStyle().ScrollbarSize, std::max(avail.y * 0.25f, 80 * s),
-                 std::max(avail.y * 0.45f, 80 * s));
+  // scrolls them sideways: no card cut at the bottom, and in a tall window no
+  // empty strip under them (a quarter of the page would leave one).
+  const float strip = std::clamp(cards_height_ + ImGui::GetStyle().ScrollbarSize, 80 * s,
+                                 std::max(avail.y * 0.45f, 80 * s));
   ImGui::BeginChild("##cards", ImVec2(avail.x, strip), false, ImGuiWindowFlags_HorizontalScrollbar);
   const LocalDateTime now = LocalDateTime::now();
   const std::map<std::string, ImU32> colours = line_colours(comparison_.servers());

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,36 @@ TEST_F(LineChartTest, MarkersRuleThePlotWhereTheyAre) {
   EXPECT_GT(label->min.y, plot.centre().y);
   EXPECT_LE(label->max.y, plot.max.y);
   EXPECT_FALSE(shows(runs, "Run 9"));
+}
+
+// A run's label reads over the lines: its box is filled with the plot's colour
+// after the lines are drawn, so a line through it never crosses the words.
+TEST_F(LineChartTest, AMarkersLabelLiesOverTheLines) {
+  const std::vector<ChartPoint> low{{0, 0}, {4, 0}};
+  const std::vector<ChartPoint> high{{0, 10}, {4, 10}};
+  const auto runs = draw([&](LineChart& c) {
+    c.add_line("Low", low);
+    c.add_line("High", high);
+    c.add_x_marker(1, "Run 2 21:14:05");
+  });
+  const auto label = std::find_if(runs.begin(), runs.end(),
+                                  [](const TextRun& r) { return r.text == "Run 2 21:14:05"; });
+  ASSERT_NE(label, runs.end());
+  const float middle = chart_.plot_rect().centre().y;
+  std::optional<std::size_t> last_line, fill;
+  for (std::size_t i = 0; i < shapes_.size(); ++i) {
+    const harness::Shape& s = shapes_[i];
+    if (s.glyph) continue;
+    // The lower line, not the legend's swatch of its colour at the top.
+    if (s.colour == chart_line_colour(0) && s.centre().y > middle) last_line = i;
+    if (s.min().x <= label->min.x && s.max().x >= label->max.x && s.min().y <= label->min.y &&
+        s.max().y >= label->max.y - 1 && s.max().y < chart_.plot_rect().max.y &&
+        s.min().y > middle) {
+      fill = i;
+    }
+  }
+  ASSERT_TRUE(last_line && fill);
+  EXPECT_GT(*fill, *last_line);
 }
 
 // A line given a colour keeps it, wherever it comes among the lines; the colour

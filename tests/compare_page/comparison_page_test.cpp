@@ -184,7 +184,7 @@ TEST_F(ComparisonPageTest, CardsAndChartsShowSamplesInTheirColours) {
       harness::shapes_with_colour(page.shapes, line_colours(fed->servers()).at("1.Ahead")).size(),
       5u);
   // The card tells the run's median and jitter (none yet from one sample).
-  EXPECT_TRUE(page.shows("median 5000.000 ms"));
+  EXPECT_TRUE(page.shows("median +5000.000 ms"));
   (void)c;
 }
 
@@ -332,6 +332,41 @@ TEST(ComparisonPageWidthTest, NothingRunsOffANarrowWindow) {
     ASSERT_TRUE(snapshot && header);
     EXPECT_LT(snapshot->max.y, header->min.y);
   }
+}
+
+// In a tall window the card strip is as tall as its cards: what follows them
+// starts right under their last line, not a quarter of the page further down.
+TEST(ComparisonPageHeightTest, AFullScreenPageLeavesNoEmptyStripUnderTheCards) {
+  const std::vector<ServerEntry> servers = {{"1.A", "a"}, {"2.B", "b"}, {"3.C", "c"}};
+  auto runtime = testing::make_runtime();
+  ASSERT_NE(runtime, nullptr);
+  auto h = testing::make_harness({{2400, 1600}, 1.0f, true}, {});
+  ASSERT_NE(h, nullptr);
+  ImGui::SetCurrentContext(h->context());
+  auto c = ServerComparison::create(*runtime, servers);
+  for (const ServerEntry& s : servers) {
+    for (int i = 0; i < 2; ++i) {
+      c->results_sender().send({s.label, s.host, ComparisonSample{0.001, 0.002, 2}});
+    }
+  }
+  c->apply_pending_results();
+  c->maybe_take_snapshot(MonoClock::now() + 11s);
+  ComparisonPage view(*c);
+  testing::FakeFrame frame;
+  DisplayFlags flags;
+  testing::GuiDriver page(*h, [&] {
+    ui::PanelLayout layout;
+    view.show(frame, layout, flags, h->fonts().monospace());
+  });
+  page.settle();
+  const TextRun* last_card_line = page.run_containing("median");
+  const TextRun* snapshot = page.run_containing("Time snapshot at");
+  ASSERT_TRUE(last_card_line && snapshot);
+  // Room for the strip's sideways scroll bar and the spacing around it, no more.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  EXPECT_LT(snapshot->min.y - last_card_line->max.y, style.ScrollbarSize + 4 * style.ItemSpacing.y +
+                                                         2 * style.WindowPadding.y +
+                                                         ImGui::GetTextLineHeight());
 }
 
 // Six cards do not fit 1,200 points: the wheel over them scrolls them sideways.
