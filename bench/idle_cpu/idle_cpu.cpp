@@ -427,8 +427,8 @@ bool measure_fed_page(const XServer& x, const char* self, int samples, bool stat
 
 // The display's content scale from now on, for windows that open after it.
 bool set_content_scale(const std::string& display, int scale) {
-  const std::string command = "echo 'Xft.dpi: " + std::to_string(96 * scale) + "' | DISPLAY=" +
-                              display + " xrdb -merge 2>/dev/null";
+  const std::string command = "echo 'Xft.dpi: " + std::to_string(96 * scale) +
+                              "' | DISPLAY=" + display + " xrdb -merge 2>/dev/null";
   std::FILE* out = popen(command.c_str(), "r");
   return out != nullptr && pclose(out) == 0;
 }
@@ -480,10 +480,11 @@ bool measure_clock_views(const XServer& x, const char* self, double seconds) {
         std::fprintf(stderr, "idle_cpu: the clock page in %s view failed\n", name.c_str());
         return false;
       }
-      std::printf("kestrave, clock page in %s view at scale %d, %.0f s: %.1f %% of one core "
-                  "(Xvfb %.1f %%), %.2f x the empty window\n",
-                  name.c_str(), scale, seconds, page.client * 100, page.server * 100,
-                  page.client / empty.client);
+      std::printf(
+          "kestrave, clock page in %s view at scale %d, %.0f s: %.1f %% of one core "
+          "(Xvfb %.1f %%), %.2f x the empty window\n",
+          name.c_str(), scale, seconds, page.client * 100, page.server * 100,
+          page.client / empty.client);
       std::snprintf(part, sizeof part, " %s=%.1f%% ratio=%.2f", name.c_str(), page.client * 100,
                     page.client / empty.client);
       summary += part;
