@@ -30,6 +30,7 @@
 
 #include "compare/server_comparison.h"
 #include "compare_page/comparison_page.h"
+#include "empty_window.h"
 #include "fonts/font_files.h"
 #include "fonts/font_shelf.h"
 #include "main/clock_app.h"
@@ -46,38 +47,7 @@ using kestrave::bench::process_cpu_seconds;
 using kestrave::bench::resident_mb;
 using kestrave::bench::XServer;
 
-constexpr auto CADENCE = 50ms;
 constexpr int SETTLE_FRAMES = 20;  // the first frames compile shaders (slow in software GL)
-
-// Asks for a frame every 50 ms and draws nothing. Says "ready" on standard output
-// once its start-up work is behind it, and closes when standard input ends.
-class EmptyWindow : public kestrave::ui::App {
- public:
-  void update(kestrave::ui::Frame& frame) override {
-    if (++frames_ == SETTLE_FRAMES) {
-      std::fputs("ready\n", stdout);
-      std::fflush(stdout);
-    }
-    pollfd in{0, POLLIN, 0};
-    if (poll(&in, 1, 0) > 0) frame.main_window().close();  // EOF: the measurement is over
-    frame.request_repaint_after(CADENCE);
-  }
-
- private:
-  int frames_ = 0;
-};
-
-int run_empty_window() {
-  kestrave::ui::WindowOptions options;
-  options.title = "idle_cpu empty window";
-  const kestrave::Status status = kestrave::ui::run_native(
-      options, [](kestrave::ui::CreationContext&) { return std::make_unique<EmptyWindow>(); });
-  if (!status) {
-    std::fprintf(stderr, "Error: %s\n", status.error().chain().c_str());
-    return 1;
-  }
-  return 0;
-}
 
 constexpr int PAGE_SERVERS = 10;
 
@@ -516,7 +486,9 @@ pid_t start_window_manager(const std::string& display) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) return run_empty_window();
+  if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) {
+    return kestrave::bench::run_empty_window("idle_cpu empty window");
+  }
   if (argc == 4 && std::strcmp(argv[1], "--fed-comparison") == 0) {
     return run_fed_comparison(std::atoi(argv[2]), std::strcmp(argv[3], "stats") == 0);
   }

@@ -15,10 +15,14 @@ namespace kestrave {
 namespace {
 
 Result<std::vector<char>> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return Error("cannot open font file " + path);
-  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (data.empty()) return Error("empty font file " + path);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return Error("empty font file " + path);
+  // In one read: the Japanese face alone is several megabytes.
+  std::vector<char> data(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(data.data(), size)) return Error("cannot read font file " + path);
   return data;
 }
 
@@ -45,15 +49,21 @@ Result<std::unique_ptr<FontSet>> FontSet::build(ImFontAtlas& atlas, const FontFi
   const auto add = [&](std::vector<char>& data, int index, float pixels, const ImWchar* ranges,
                        bool merge) {
     ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;
+    // Handed over without a copy (the atlas copies data it does not own, several
+    // megabytes a face for every font and rung), then marked as not the atlas's so
+    // that it never frees it: `file_data_` owns it until the atlas is built.
+    config.FontDataOwnedByAtlas = true;
     config.FontNo = index;
     config.MergeMode = merge;
     // Glyph origins on whole pixels keep the stems of a 1:1 bake sharp.
     config.PixelSnapH = true;
     config.OversampleH = 1;
     config.OversampleV = 1;
-    return atlas.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), pixels, &config,
-                                      ranges);
+    const int configs = atlas.ConfigData.Size;
+    ImFont* font = atlas.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), pixels,
+                                              &config, ranges);
+    if (atlas.ConfigData.Size > configs) atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
   };
 
   const std::string_view readout_glyphs[] = {READOUT_GLYPHS};

@@ -59,6 +59,39 @@ unsigned int upload_alpha_atlas(ImFontAtlas& atlas) {
   return texture;
 }
 
+// Makes an atlas look like one white pixel to whoever reads its texture data
+// while it lives, for a backend whose own texture of it would go unused.
+class OnePixelAtlas {
+ public:
+  explicit OnePixelAtlas(ImFontAtlas& atlas)
+      : atlas_(atlas),
+        alpha8_(atlas.TexPixelsAlpha8),
+        rgba32_(atlas.TexPixelsRGBA32),
+        width_(atlas.TexWidth),
+        height_(atlas.TexHeight) {
+    atlas.TexPixelsAlpha8 = nullptr;
+    atlas.TexPixelsRGBA32 = &white_;
+    atlas.TexWidth = 1;
+    atlas.TexHeight = 1;
+  }
+  ~OnePixelAtlas() {
+    atlas_.TexPixelsAlpha8 = alpha8_;
+    atlas_.TexPixelsRGBA32 = rgba32_;
+    atlas_.TexWidth = width_;
+    atlas_.TexHeight = height_;
+  }
+  OnePixelAtlas(const OnePixelAtlas&) = delete;
+  OnePixelAtlas& operator=(const OnePixelAtlas&) = delete;
+
+ private:
+  ImFontAtlas& atlas_;
+  unsigned char* alpha8_;
+  unsigned int* rgba32_;
+  int width_;
+  int height_;
+  unsigned int white_ = 0xFFFFFFFF;
+};
+
 std::string g_last_error;
 
 void remember_error(int /*code*/, const char* description) {
@@ -208,9 +241,9 @@ void GuiSurface::rebuild_for_scale() {
   scale_ = sx;
   ImGui::GetStyle() = scaled_style(ImGui::GetStyle(), scale_);
   fill_atlas(*ImGui::GetIO().Fonts, hooks_, scale_);
+  // begin_frame uploads the new atlas.
   release_alpha_atlas();
   ImGui_ImplOpenGL3_DestroyFontsTexture();
-  ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
 void GuiSurface::release_alpha_atlas() {
@@ -225,18 +258,28 @@ void GuiSurface::begin_frame() {
   glfwMakeContextCurrent(window_);
   ImGui::SetCurrentContext(context_);
   if (scale_changed_) rebuild_for_scale();
-  ImGui_ImplOpenGL3_NewFrame();
-  // The backend has uploaded the atlas by now (in its first frame, or in a
-  // rebuild): the GL texture holds the pixels, the CPU copies would only take
-  // memory.
-  if (ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-      atlas.TexPixelsAlpha8 != nullptr || atlas.TexPixelsRGBA32 != nullptr) {
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  if (atlas.TexPixelsAlpha8 == nullptr && atlas.TexPixelsRGBA32 == nullptr) {
+    ImGui_ImplOpenGL3_NewFrame();
+  } else {
+    // A new atlas (the first frame, or a new scale).
     release_alpha_atlas();
-    if (const unsigned int texture = upload_alpha_atlas(atlas); texture != 0) {
-      ImGui_ImplOpenGL3_DestroyFontsTexture();  // the backend's, four bytes a pixel
-      alpha_atlas_ = texture;
-      atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)));
+    alpha_atlas_ = upload_alpha_atlas(atlas);
+    if (alpha_atlas_ != 0) {
+      {
+        // The backend's first frame makes its own font texture, the atlas at four
+        // bytes a pixel (converted and uploaded only for ours to replace it): it
+        // gets a single pixel instead.
+        OnePixelAtlas stand_in(atlas);
+        ImGui_ImplOpenGL3_NewFrame();
+      }
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(alpha_atlas_)));
+    } else {
+      ImGui_ImplOpenGL3_NewFrame();
+      if (atlas.TexID == nullptr) ImGui_ImplOpenGL3_CreateFontsTexture();  // after a new scale
     }
+    // The GL texture holds the pixels: the CPU copies would only take memory.
     atlas.ClearTexData();
     return_free_memory();
   }
