@@ -54,7 +54,8 @@ package-check: package
 package-install-test: package
 	packaging/apt-install-test build
 
-# The Windows program, cross-built with MinGW-w64: build-windows/kestrave.exe.
+# The Windows programs, cross-built with MinGW-w64: build-windows/kestrave.exe and
+# build-windows/kestrave-monitor.exe.
 windows:
 	@scripts/install-deps --windows
 	scripts/windows-third-party build-windows/third-party
@@ -65,14 +66,16 @@ windows:
 windows-package: windows
 	cd build-windows && cpack
 
-# The executable's checks and the unit tests under Wine, then the program itself
-# under Wine in Xvfb, built and then as unzipped from the package.
+# The executables' checks and the unit tests under Wine, then the programs
+# themselves under Wine (the clock in Xvfb), built and then as unzipped from the
+# package.
 test-windows: test-windows-checks windows-package
 	windows/smoke-test build-windows
 	windows/check-zip build-windows
 
 test-windows-checks: windows
 	windows/check-exe build-windows/kestrave.exe
+	windows/check-exe build-windows/kestrave-monitor.exe
 	windows/run-tests build-windows
 
 bench: build

@@ -20,7 +20,12 @@ BOOL WINAPI on_console_event(DWORD event) {
   // For a closed console, log-off and shutdown the process ends when this
   // returns: give main the time Windows allows to flush the log first.
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    changed.wait_for(lock, std::chrono::seconds(4), [] { return finished; });
+    if (changed.wait_for(lock, std::chrono::seconds(4), [] { return finished; })) {
+      // main is returning 0: returning here could end the process first, with
+      // Windows' status for an ended console program instead.
+      lock.unlock();
+      Sleep(INFINITE);
+    }
   }
   return TRUE;
 }

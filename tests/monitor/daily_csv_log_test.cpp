@@ -62,9 +62,10 @@ TEST_F(DailyCsvLogTest, AFailureIsToldOnceAndTheNextRowTriesAgain) {
   EXPECT_FALSE(log.append({"c"}, utc(2026, 12, 16, 1, 2)));
   EXPECT_EQ(read_file(folder / "kestrave-2026-12-16.csv"), HEADER + "c\r\n");
 
-  // Broken again at the next day's file: told again, once.
-  fs::remove_all(folder);
-  write_file(folder, "a file where the folder was");
+  // Broken again at the next day's file, a folder where it would be (Windows
+  // keeps the open file, and with it the folder, from being removed): told
+  // again, once.
+  fs::create_directory(folder / "kestrave-2026-12-17.csv");
   EXPECT_TRUE(log.append({"d"}, utc(2026, 12, 17, 0, 0)).has_value());
   EXPECT_FALSE(log.append({"e"}, utc(2026, 12, 17, 0, 1)).has_value());
 }
