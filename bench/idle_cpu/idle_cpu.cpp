@@ -6,7 +6,12 @@
 // window. Last the comparison page of ten servers just after it opens, and with
 // 300 samples each (fed through the comparison's own result path before the
 // page opens), without and with the statistics table: the page must cost no
-// more with full histories. Run it inside a sealed network (scripts/sealed).
+// more with full histories. Last the clock page in each view (Split, Digital,
+// Analog) at content scale 1 and 2, each against the empty window at that scale;
+// `idle_cpu SECONDS clock` runs only these. Memory is read as resident (VmRSS)
+// and as private (RssAnon: without the pages of mapped files, such as libraries'
+// code, which other processes share). Run it inside a sealed network
+// (scripts/sealed).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,6 +36,7 @@
 #include "fonts/font_files.h"
 #include "fonts/font_shelf.h"
 #include "main/clock_app.h"
+#include "milli_clock/clock_view_mode.h"
 #include "support/fake_ntp_server.h"
 #include "support/sealed_network.h"
 #include "ui/event_loop.h"
@@ -39,6 +45,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kestrave::bench::private_mb;
 using kestrave::bench::process_cpu_seconds;
 using kestrave::bench::resident_mb;
 using kestrave::bench::XServer;
@@ -122,6 +129,50 @@ class FedComparisonApp : public kestrave::ui::App {
   bool page_said_ = false;
 };
 
+// The program's application object on its clock page in one view. Says "ready"
+// once its start-up work is behind it; closes when standard input ends.
+class ClockViewApp : public kestrave::ui::App {
+ public:
+  ClockViewApp(kestrave::ui::CreationContext& context, kestrave::FontShelf& shelf,
+               kestrave::ClockViewMode view) {
+    kestrave::ClockAppParts parts;
+    parts.fonts = [&shelf] { return shelf.find(ImGui::GetIO().Fonts); };
+    app_ = std::make_unique<kestrave::ClockApp>(context, std::move(parts));
+    app_->clock().view_mode = view;
+  }
+  void update(kestrave::ui::Frame& frame) override {
+    app_->update(frame);
+    if (++frames_ == SETTLE_FRAMES) {
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+    }
+    pollfd in{0, POLLIN, 0};
+    if (poll(&in, 1, 0) > 0) frame.main_window().close();  // EOF: the measurement is over
+  }
+  void rest() override { app_->rest(); }
+
+ private:
+  std::unique_ptr<kestrave::ClockApp> app_;
+  int frames_ = 0;
+};
+
+int run_clock_view(kestrave::ClockViewMode view) {
+  kestrave::FontShelf shelf(kestrave::find_font_files({}), {});
+  ShelfFonts fonts(shelf);
+  kestrave::ui::WindowOptions options;
+  options.title = "Kestrave";
+  options.fonts = &fonts;
+  const kestrave::Status status =
+      kestrave::ui::run_native(options, [&](kestrave::ui::CreationContext& context) {
+        return std::make_unique<ClockViewApp>(context, shelf, view);
+      });
+  if (!status) {
+    std::fprintf(stderr, "Error: %s\n", status.error().chain().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int run_fed_comparison(int samples, bool stats) {
   std::vector<std::string> texts;
   for (int i = 0; i < PAGE_SERVERS; ++i) {
@@ -150,9 +201,10 @@ int run_fed_comparison(int samples, bool stats) {
 }
 
 struct Share {
-  double client = -1;  // the window's process
-  double server = -1;  // Xvfb, which receives every frame
-  double rss_mb = -1;  // the window's process, resident memory at the end
+  double client = -1;      // the window's process
+  double server = -1;      // Xvfb, which receives every frame
+  double rss_mb = -1;      // the window's process, resident memory at the end
+  double private_mb = -1;  // the part of it that is its own, not shared file pages
 };
 
 Share measure(pid_t child, pid_t xvfb, double seconds) {
@@ -165,6 +217,7 @@ Share measure(pid_t child, pid_t xvfb, double seconds) {
   if (c0 >= 0 && c1 >= 0) share.client = (c1 - c0) / wall;
   if (s0 >= 0 && s1 >= 0) share.server = (s1 - s0) / wall;
   share.rss_mb = resident_mb(child);
+  share.private_mb = private_mb(child);
   return share;
 }
 
@@ -347,6 +400,77 @@ bool measure_fed_page(const XServer& x, const char* self, int samples, bool stat
   return ok && share.client >= 0;
 }
 
+// The display's content scale from now on, for windows that open after it.
+bool set_content_scale(const std::string& display, int scale) {
+  const std::string command = "echo 'Xft.dpi: " + std::to_string(96 * scale) +
+                              "' | DISPLAY=" + display + " xrdb -merge 2>/dev/null";
+  std::FILE* out = popen(command.c_str(), "r");
+  return out != nullptr && pclose(out) == 0;
+}
+
+// The clock page in `view` (by its index in the view list), in a fresh working
+// directory whose settings name only the computer's own clock, at the default
+// performance level.
+bool measure_clock_view(const XServer& x, const char* self, std::size_t view, double seconds,
+                        Share& share) {
+  char workdir[] = "/tmp/idle_cpu.XXXXXX";
+  if (mkdtemp(workdir) == nullptr) return false;
+  const std::string settings = std::string(workdir) + "/settings.txt";
+  std::ofstream(settings) << "0.system:system\n";
+  const std::string view_arg = std::to_string(view);
+  const char* argv[] = {self, "--clock-view", view_arg.c_str(), nullptr};
+  Child child = spawn(x.display(), argv, workdir);
+  bool ok = child.pid > 0 && wait_for_line(child.from, 120000);
+  if (ok) share = measure(child.pid, x.pid(), seconds);
+  if (child.pid > 0) {
+    close(child.to);
+    child.to = -1;
+    ok = wait_exit(child) == 0 && ok;
+  }
+  unlink(settings.c_str());
+  rmdir(workdir);
+  return ok && share.client >= 0;
+}
+
+// At content scale 1 and 2: the empty window, then the clock page in each view;
+// one line each and a summary line.
+bool measure_clock_views(const XServer& x, const char* self, double seconds) {
+  std::string summary = "idle_cpu clock views (aim <= 2):";
+  for (const int scale : {1, 2}) {
+    if (!set_content_scale(x.display(), scale)) {
+      std::fprintf(stderr, "idle_cpu: cannot set the content scale (xrdb)\n");
+      return false;
+    }
+    Share empty;
+    if (!measure_empty_window(x, self, seconds, empty)) return false;
+    std::printf("empty window at scale %d, %.0f s: %.1f %% of one core (Xvfb %.1f %%)\n", scale,
+                seconds, empty.client * 100, empty.server * 100);
+    char part[96];
+    std::snprintf(part, sizeof part, " scale%d empty=%.1f%%", scale, empty.client * 100);
+    summary += part;
+    for (std::size_t v = 0; v < kestrave::CLOCK_VIEW_MODES.size(); ++v) {
+      const std::string name(kestrave::view_mode_text(kestrave::CLOCK_VIEW_MODES[v]));
+      Share page;
+      if (!measure_clock_view(x, self, v, seconds, page)) {
+        std::fprintf(stderr, "idle_cpu: the clock page in %s view failed\n", name.c_str());
+        return false;
+      }
+      std::printf(
+          "kestrave, clock page in %s view at scale %d, %.0f s: %.1f %% of one core "
+          "(Xvfb %.1f %%), %.2f x the empty window\n",
+          name.c_str(), scale, seconds, page.client * 100, page.server * 100,
+          page.client / empty.client);
+      std::snprintf(part, sizeof part, " %s=%.1f%% ratio=%.2f", name.c_str(), page.client * 100,
+                    page.client / empty.client);
+      summary += part;
+    }
+    std::fflush(stdout);
+  }
+  set_content_scale(x.display(), 1);
+  std::printf("%s over %.0f s each\n", summary.c_str(), seconds);
+  return true;
+}
+
 // openbox on the benchmark's display: minimizing needs a window manager.
 pid_t start_window_manager(const std::string& display) {
   const pid_t pid = fork();
@@ -373,9 +497,15 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--fed-comparison") == 0) {
     return run_fed_comparison(std::atoi(argv[2]), std::strcmp(argv[3], "stats") == 0);
   }
+  if (argc == 3 && std::strcmp(argv[1], "--clock-view") == 0) {
+    const auto view = static_cast<std::size_t>(std::atoi(argv[2]));
+    if (view >= kestrave::CLOCK_VIEW_MODES.size()) return 2;
+    return run_clock_view(kestrave::CLOCK_VIEW_MODES[view]);
+  }
+  const bool clock_only = argc == 3 && std::strcmp(argv[2], "clock") == 0;
   const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
-  if (seconds <= 0) {
-    std::fprintf(stderr, "usage: idle_cpu [SECONDS]\n");
+  if (seconds <= 0 || (argc > 2 && !clock_only)) {
+    std::fprintf(stderr, "usage: idle_cpu [SECONDS [clock]]\n");
     return 2;
   }
 
@@ -398,6 +528,7 @@ int main(int argc, char** argv) {
       }
     }
   } stop_wm{wm};
+  if (clock_only) return measure_clock_views(x, "/proc/self/exe", seconds) ? 0 : 1;
   Share empty;
   if (!measure_empty_window(x, "/proc/self/exe", seconds, empty)) {
     std::fprintf(stderr, "idle_cpu: the empty window failed\n");
@@ -405,8 +536,8 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "empty ImGui + GLFW window, repaint every 50 ms, %.0f s: %.1f %% of one core "
-      "(Xvfb %.1f %%), %.1f MB resident\n",
-      seconds, empty.client * 100, empty.server * 100, empty.rss_mb);
+      "(Xvfb %.1f %%), %.1f MB resident (%.1f MB private)\n",
+      seconds, empty.client * 100, empty.server * 100, empty.rss_mb, empty.private_mb);
   ProgramShares program;
   if (!measure_program(x, seconds, program)) {
     std::fprintf(stderr, "idle_cpu: the program failed\n");
@@ -422,8 +553,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto line = [&](const char* what, const Share& s) {
-    std::printf("kestrave, %s, %.0f s: %.1f %% of one core (Xvfb %.1f %%), %.1f MB resident\n",
-                what, seconds, s.client * 100, s.server * 100, s.rss_mb);
+    std::printf(
+        "kestrave, %s, %.0f s: %.1f %% of one core (Xvfb %.1f %%), %.1f MB resident (%.1f MB "
+        "private)\n",
+        what, seconds, s.client * 100, s.server * 100, s.rss_mb, s.private_mb);
   };
   line("clock page in Split view", program.clock);
   line("comparison page, a run against three servers", program.comparison);
@@ -437,6 +570,7 @@ int main(int argc, char** argv) {
       "page_opened=%.1f%% ratio=%.2f page_10x300=%.1f%% ratio=%.2f (aim <= 2, %.2f of opened, "
       "aim <= 1.10) page_10x300_stats=%.1f%% ratio=%.2f (%.2f of opened) "
       "rss empty=%.1f MB clock=%.1f MB (+%.1f, aim <= 15) page_10x300=%.1f MB (+%.1f, aim <= 15) "
+      "private empty=%.1f MB clock=%.1f MB (+%.1f) page_10x300=%.1f MB (+%.1f) "
       "over %.0f s each\n",
       empty.client * 100, program.clock.client * 100, program.clock.client / empty.client,
       program.comparison.client * 100, program.comparison.client / empty.client,
@@ -444,6 +578,8 @@ int main(int argc, char** argv) {
       opened.client / empty.client, full.client * 100, full.client / empty.client,
       full.client / opened.client, full_stats.client * 100, full_stats.client / empty.client,
       full_stats.client / opened.client, empty.rss_mb, program.clock.rss_mb,
-      program.clock.rss_mb - empty.rss_mb, full.rss_mb, full.rss_mb - empty.rss_mb, seconds);
-  return 0;
+      program.clock.rss_mb - empty.rss_mb, full.rss_mb, full.rss_mb - empty.rss_mb,
+      empty.private_mb, program.clock.private_mb, program.clock.private_mb - empty.private_mb,
+      full.private_mb, full.private_mb - empty.private_mb, seconds);
+  return measure_clock_views(x, self, seconds) ? 0 : 1;
 }

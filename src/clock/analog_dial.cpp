@@ -1,9 +1,12 @@
 #include "clock/analog_dial.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "clock/dial_geometry.h"
 #include "ui/opaque_fill.h"
@@ -41,6 +44,50 @@ void draw_hand(Painter& painter, int pieces, ImVec2 centre, double angle, float 
   painter.fill_convex(hand.part(hand.hub_end - overlap, hand.end), colour);
 }
 
+// The whole pixels the vertices from `first` on lie in.
+std::optional<Rect> pixels_of(const ImDrawList& list, int first) {
+  if (first >= list.VtxBuffer.Size) return std::nullopt;
+  ImVec2 lo = list.VtxBuffer[first].pos, hi = lo;
+  for (int i = first + 1; i < list.VtxBuffer.Size; ++i) {
+    const ImVec2 p = list.VtxBuffer[i].pos;
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  return Rect{{std::floor(lo.x), std::floor(lo.y)}, {std::ceil(hi.x), std::ceil(hi.y)}};
+}
+
+// Whether `box` lies wholly within `inside` of `c` or wholly beyond `outside`.
+bool clear_of_ring(const Rect& box, ImVec2 c, float inside, float outside) {
+  const float nx = std::clamp(c.x, box.min.x, box.max.x) - c.x;
+  const float ny = std::clamp(c.y, box.min.y, box.max.y) - c.y;
+  const float fx = std::max(std::fabs(box.min.x - c.x), std::fabs(box.max.x - c.x));
+  const float fy = std::max(std::fabs(box.min.y - c.y), std::fabs(box.max.y - c.y));
+  return std::hypot(fx, fy) <= inside || std::hypot(nx, ny) >= outside;
+}
+
+// Everything the numerals' boxes show besides the sweep, which never reaches a
+// box kept: the face, rim and ticks under them, the labels and their clipping.
+void note_numeral_inputs(ui::DrawingInputs& in, const ClockUi& ui, const Rect& square,
+                         const Rect& area, const DialPalette& palette, bool reduced_detail,
+                         bool pm) {
+  const ImDrawList& list = ui.draw_list;
+  in.clear();
+  in.add(square);
+  in.add(area);
+  in.add(palette);
+  in.add(reduced_detail);
+  in.add(pm);
+  in.add(ui.fonts.scale());
+  in.add(&ui.fonts.numerals());
+  in.add(list.GetClipRectMin());
+  in.add(list.GetClipRectMax());
+  in.add(list._CmdHeader.TextureId);
+  in.add(list._Data->TexUvWhitePixel);
+  in.add(list._Data->CircleSegmentMaxError);
+  in.add(list.Flags);
+  in.add(list._FringeScale);
+}
+
 }  // namespace
 
 Rgba8 hub_colour(const DialPalette& palette) {
@@ -52,7 +99,7 @@ Rgba8 tail_colour(const DialPalette& palette) {
 
 void draw_numeral_ring(Painter& painter, const FontSet& fonts, ImVec2 centre, float radius,
                        float factor, std::span<const std::string_view, 12> labels, ImU32 colour,
-                       bool bold) {
+                       bool bold, const NumeralKeeping* keeping) {
   const float scale = fonts.scale();
   const float size = std::max(0.12f * radius, 10.0f * scale);
   const float g = std::clamp(0.002f * radius / scale, 0.4f, 1.2f) * scale;
@@ -62,13 +109,29 @@ void draw_numeral_ring(Painter& painter, const FontSet& fonts, ImVec2 centre, fl
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const float angle = static_cast<float>(i) / 12.0f * TAU - TAU / 4.0f;
     const ImVec2 at = along(centre, direction(angle), factor * radius);
+    ImDrawList& list = painter.list();
+    KeptNumeral* kept = keeping != nullptr ? &keeping->numerals[i] : nullptr;
+    if (kept != nullptr && kept->pixels.holds(keeping->inputs, kept->min, kept->max)) {
+      kept->pixels.draw_back(list);
+      ++keeping->drawn_back;
+      continue;
+    }
+    const int first = list.VtxBuffer.Size;
     painter.text_centred(fonts.numerals(), size, at, colour, labels[i], offsets);
+    if (kept == nullptr) continue;
+    const std::optional<Rect> box = pixels_of(list, first);
+    if (box && clear_of_ring(*box, centre, keeping->clear_inside, keeping->clear_outside) &&
+        ui::KeptPixels::keepable(list, box->min, box->max)) {
+      kept->min = box->min;
+      kept->max = box->max;
+      kept->pixels.keep(list, keeping->inputs, box->min, box->max);
+    }
   }
 }
 
 void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
-                      const LocalDateTime& instant, const DialPalette& palette,
-                      bool reduced_detail) {
+                      const LocalDateTime& instant, const DialPalette& palette, bool reduced_detail,
+                      DialNumeralPixels* kept) {
   ImDrawList& list = ui.draw_list;
   ui::fill_opaque(list, area.min, area.max, to_imgui(palette.face));
 
@@ -108,15 +171,31 @@ void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
   const bool pm = afternoon(t);
   const ImU32 outer_colour = to_imgui(pm ? palette.numerals_current : palette.numerals_other);
   const ImU32 inner_colour = to_imgui(pm ? palette.numerals_other : palette.numerals_current);
+  std::optional<NumeralKeeping> outer_keeping, inner_keeping;
+  if (kept != nullptr) {
+    note_numeral_inputs(kept->inputs, ui, square, area, palette, reduced_detail, pm);
+    kept->drawn_back = 0;
+    // The sweep's polyline and end dot, their anti-aliased fringe and the chords'
+    // sag (the sweep has at least 90 segments a turn), with a pixel to spare.
+    const float half = 0.5f * palette.sweep_width * r + 2.0f * list._FringeScale + 1.0f;
+    const float inside = 0.9f * r * std::cos(TAU / 180.0f) - half;
+    const float outside = 0.9f * r + half;
+    const auto numerals = std::span<KeptNumeral, 24>(kept->numerals);
+    outer_keeping.emplace(
+        NumeralKeeping{numerals.first<12>(), kept->inputs, inside, outside, kept->drawn_back});
+    inner_keeping.emplace(
+        NumeralKeeping{numerals.last<12>(), kept->inputs, inside, outside, kept->drawn_back});
+  }
   {
     // The outer ring lies outside the square, within the area.
     Painter area_painter(list, area);
     draw_numeral_ring(area_painter, ui.fonts, c, r, 1.08f, OUTER_NUMERALS, outer_colour,
-                      !reduced_detail);
+                      !reduced_detail, outer_keeping ? &*outer_keeping : nullptr);
   }
 
   Painter dial(list, square);
-  draw_numeral_ring(dial, ui.fonts, c, r, 0.75f, INNER_NUMERALS, inner_colour, !reduced_detail);
+  draw_numeral_ring(dial, ui.fonts, c, r, 0.75f, INNER_NUMERALS, inner_colour, !reduced_detail,
+                    inner_keeping ? &*inner_keeping : nullptr);
 
   // The pieces the hands' proportions come from (fewer with reduced detail).
   const int hand_pieces = reduced_detail ? 12 : 32;

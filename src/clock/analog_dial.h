@@ -7,6 +7,7 @@
 #include "clock/colour.h"
 #include "clock/painter.h"
 #include "time/local_date_time.h"
+#include "ui/kept_pixels.h"
 
 namespace kestrave {
 
@@ -36,18 +37,49 @@ inline constexpr std::array<std::string_view, 12> INNER_NUMERALS = {
 inline constexpr std::array<std::string_view, 12> OUTER_NUMERALS = {
     "00", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22", "23"};
 
+// One numeral's pixels as a frame left them, with the box they fill.
+struct KeptNumeral {
+  ui::KeptPixels pixels;
+  ImVec2 min, max;
+};
+
+// The numerals' pixels kept from one frame to the next: each label's box is
+// drawn back while the dial's geometry, colours and fonts and the half of the day
+// are unchanged. Only boxes that the seconds sweep never reaches are kept: the
+// sweep lies under the ticks and numerals and moves every frame. A bold label is
+// drawn five times over, so drawing its pixels back once costs a fifth. Owned
+// across frames by whoever draws the dial, and dropped with the window's GL
+// context current.
+struct DialNumeralPixels {
+  std::array<KeptNumeral, 24> numerals;  // the outer ring, then the inner
+  ui::DrawingInputs inputs;              // of the frame being drawn
+  int drawn_back = 0;                    // numerals drawn back in the last frame
+};
+
 // Paints the analog clock for the instant's local time of day: the face over the
 // whole `area`, the dial in `square` (the outer numerals may reach out into the
-// area). `reduced_detail` draws fewer segments and plain numerals.
+// area). `reduced_detail` draws fewer segments and plain numerals. With `kept`
+// the numerals' pixels are kept there and drawn back while they hold.
 void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
-                      const LocalDateTime& instant, const DialPalette& palette,
-                      bool reduced_detail);
+                      const LocalDateTime& instant, const DialPalette& palette, bool reduced_detail,
+                      DialNumeralPixels* kept = nullptr);
+
+// Where draw_numeral_ring keeps its labels' pixels: a label's box is kept only
+// when it lies wholly within `clear_inside` of the centre or wholly beyond
+// `clear_outside`, and only while `inputs` hold everything its pixels depend on.
+struct NumeralKeeping {
+  std::span<KeptNumeral, 12> numerals;
+  const ui::DrawingInputs& inputs;
+  float clear_inside;
+  float clear_outside;
+  int& drawn_back;
+};
 
 // Twelve labels on a circle of factor × radius around `centre`, index 0 at 12
 // o'clock and then clockwise; bold draws each label five times, displaced by a
 // fraction of a point.
 void draw_numeral_ring(Painter& painter, const FontSet& fonts, ImVec2 centre, float radius,
                        float factor, std::span<const std::string_view, 12> labels, ImU32 colour,
-                       bool bold);
+                       bool bold, const NumeralKeeping* keeping = nullptr);
 
 }  // namespace kestrave

@@ -45,6 +45,8 @@ class Painter {
   Painter(const Painter&) = delete;
   Painter& operator=(const Painter&) = delete;
 
+  ImDrawList& list() const { return list_; }
+
   // Filled rectangle with square corners.
   void fill_rect(const Rect& r, ImU32 colour) { list_.AddRectFilled(r.min, r.max, colour, 0.0f); }
   // Circle outline, no fill.

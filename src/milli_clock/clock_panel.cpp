@@ -222,7 +222,7 @@ void clock_area(const ClockPanelModel& m, const DisplayFlags& flags, const FontS
   }
   if (layout.dial_area && layout.dial_area->height() > 0.0f) {
     draw_analog_dial(ui, layout.dial_square, *layout.dial_area, now, dial_palette(flags),
-                     !m.performance_max);
+                     !m.performance_max, m.dial_pixels);
   }
 }
 
@@ -266,7 +266,8 @@ void MilliClock::show(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
                         [this] { return sync_state(); },
                         [this] { return corrected_now(); },
                         [this](ClockCommand c) { send(std::move(c)); },
-                        server_label_width_};
+                        server_label_width_,
+                        &dial_pixels_};
   show_clock_panel(frame, layout, flags, fonts, model);
 }
 

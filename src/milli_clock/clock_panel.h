@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "clock/analog_dial.h"
 #include "config/settings_file.h"
 #include "fonts/font_set.h"
 #include "milli_clock/clock_command.h"
@@ -44,6 +45,8 @@ struct ClockPanelModel {
   // Never waits; a command the worker can no longer take is dropped.
   std::function<void(ClockCommand)> send;
   LabelWidthCache& server_label_width;
+  // Where the dial keeps its numerals' pixels between frames; none: drawn afresh.
+  DialNumeralPixels* dial_pixels = nullptr;
 };
 
 // One frame of the clock page: paces the next frame, draws the controls in a

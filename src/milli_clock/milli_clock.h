@@ -77,6 +77,7 @@ class MilliClock {
              std::pair<Sender<ClockCommand>, Receiver<ClockCommand>> channel);
 
   LabelWidthCache server_label_width_;
+  DialNumeralPixels dial_pixels_;
   std::unique_ptr<ClockShared> shared_;  // outlives the worker: joined first
   Sender<ClockCommand> commands_;
   std::thread worker_;

@@ -15,7 +15,6 @@ import glob
 import os
 import re
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -440,22 +439,27 @@ class ProgramWindow(unittest.TestCase):
         self.x.run("xdotool", "mouseup", "1")
         time.sleep(0.4)
 
-    def open_comparison_with_stats_and_log(self, window, scale, controls_screenshot=None):
-        """Opens the comparison page and switches "Stats" and "Log CSV" on. A busy
-        machine (sanitizer builds) may take a while to draw its first frames: each
-        is clicked again only while what it brings is not there yet."""
+    def open_comparison(self, window, scale):
+        """Clicks "Veltrane" until the comparison page shows: a busy machine may
+        miss a click or take a while to draw its first frames."""
         def page_shown():  # the offset chart's dark blue plot where the dial is white
             r, _, b = self.window_pixel(window, 100 * scale, 400 * scale)
             return b >= 50 and b - r >= 30
 
+        self.assertTrue(wait_until(lambda: page_shown() or self.click(
+            window, 93 * scale, 25 * scale), 30), "the comparison page shows")  # "Veltrane"
+
+    def open_comparison_with_stats_and_log(self, window, scale, controls_screenshot=None):
+        """Opens the comparison page and switches "Stats" and "Log CSV" on. A busy
+        machine (sanitizer builds) may take a while to draw its first frames: each
+        is clicked again only while what it brings is not there yet."""
         def table_shown():  # the tick in the "Stats" box, wherever the table lies
             return self.ticked(window, 724 * scale, 71 * scale, 12 * scale)
 
         def logging():
             return glob.glob(os.path.join(self.workdir, "kestrave-*.csv"))
 
-        self.assertTrue(wait_until(lambda: page_shown() or self.click(
-            window, 93 * scale, 25 * scale), 30), "the comparison page shows")  # "Veltrane"
+        self.open_comparison(window, scale)
         if controls_screenshot:
             self.screenshot(controls_screenshot)
         self.assertTrue(wait_until(lambda: table_shown() or self.click(
@@ -613,8 +617,7 @@ class ProgramWindow(unittest.TestCase):
         self.start_program()
         window = self.find_window()
         self.x.run("xdotool", "windowactivate", "--sync", window)
-        time.sleep(1.0)
-        self.click(window, 93, 25)  # "Veltrane"
+        self.open_comparison(window, 1)
         time.sleep(2.0)
         self.assertEqual([len(s.arrivals) for s in servers], [0, 0, 0],
                          "nothing is queried before a run is started")
@@ -683,13 +686,14 @@ class ProgramWindow(unittest.TestCase):
         self.assertTrue(all(r[7] in ("Trusted", "Undecided") and r[8] == "0.000" and
                             r[9] == "0.000" and float(r[10]) > 0 and r[11] == "0" and
                             r[12] == "71.80.83.0" for r in noisy), noisy)
-        # A busy machine that wakes the fake server late adds to a sample's delay and
-        # half of that to its offset: the jitter is judged on the samples that did
-        # not wait (within 1 ms of the quickest).
-        quickest = min(float(r[5]) for r in noisy)
-        offsets = [float(r[4]) for r in noisy if float(r[5]) <= quickest + 1.0]
-        self.assertGreaterEqual(len(offsets), 4, noisy)
-        self.assertTrue(0.3 <= statistics.stdev(offsets) <= 1.5, noisy)
+        # Each offset is the fake's 12 ms and its noise of up to 1 ms, give or take
+        # half the sample's round trip (a busy machine that wakes the fake late adds
+        # to both) and the log's rounding; the noise shows as a spread (the fake's
+        # seeded noise spans 1.8 ms over its first eight answers).
+        offsets = [float(r[4]) for r in noisy]
+        for r in noisy:
+            self.assertLessEqual(abs(float(r[4]) - 12.0), 1.0 + float(r[5]) / 2 + 0.001, r)
+        self.assertGreaterEqual(max(offsets) - min(offsets), 0.5, noisy)
         self.assertTrue(all(r[3] == "ok" for r in by_label["2.Behind 東京"]))
         self.assertTrue(all(r[3] == "time-out" and r[4] == "" and r[7] == "LOST" and
                             r[8:] == [""] * 5 for r in by_label["3.Silent"]))
