@@ -8,7 +8,9 @@
 // page opens), without and with the statistics table: the page must cost no
 // more with full histories. Last the clock page in each view (Split, Digital,
 // Analog) at content scale 1 and 2, each against the empty window at that scale;
-// `idle_cpu SECONDS clock` runs only these. Run it inside a sealed network
+// `idle_cpu SECONDS clock` runs only these. Memory is read as resident (VmRSS)
+// and as private (RssAnon: without the pages of mapped files, such as libraries'
+// code, which other processes share). Run it inside a sealed network
 // (scripts/sealed).
 #include <fcntl.h>
 #include <poll.h>
@@ -43,6 +45,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using kestrave::bench::private_mb;
 using kestrave::bench::process_cpu_seconds;
 using kestrave::bench::resident_mb;
 using kestrave::bench::XServer;
@@ -198,9 +201,10 @@ int run_fed_comparison(int samples, bool stats) {
 }
 
 struct Share {
-  double client = -1;  // the window's process
-  double server = -1;  // Xvfb, which receives every frame
-  double rss_mb = -1;  // the window's process, resident memory at the end
+  double client = -1;      // the window's process
+  double server = -1;      // Xvfb, which receives every frame
+  double rss_mb = -1;      // the window's process, resident memory at the end
+  double private_mb = -1;  // the part of it that is its own, not shared file pages
 };
 
 Share measure(pid_t child, pid_t xvfb, double seconds) {
@@ -213,6 +217,7 @@ Share measure(pid_t child, pid_t xvfb, double seconds) {
   if (c0 >= 0 && c1 >= 0) share.client = (c1 - c0) / wall;
   if (s0 >= 0 && s1 >= 0) share.server = (s1 - s0) / wall;
   share.rss_mb = resident_mb(child);
+  share.private_mb = private_mb(child);
   return share;
 }
 
@@ -531,8 +536,8 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "empty ImGui + GLFW window, repaint every 50 ms, %.0f s: %.1f %% of one core "
-      "(Xvfb %.1f %%), %.1f MB resident\n",
-      seconds, empty.client * 100, empty.server * 100, empty.rss_mb);
+      "(Xvfb %.1f %%), %.1f MB resident (%.1f MB private)\n",
+      seconds, empty.client * 100, empty.server * 100, empty.rss_mb, empty.private_mb);
   ProgramShares program;
   if (!measure_program(x, seconds, program)) {
     std::fprintf(stderr, "idle_cpu: the program failed\n");
@@ -548,8 +553,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto line = [&](const char* what, const Share& s) {
-    std::printf("kestrave, %s, %.0f s: %.1f %% of one core (Xvfb %.1f %%), %.1f MB resident\n",
-                what, seconds, s.client * 100, s.server * 100, s.rss_mb);
+    std::printf(
+        "kestrave, %s, %.0f s: %.1f %% of one core (Xvfb %.1f %%), %.1f MB resident (%.1f MB "
+        "private)\n",
+        what, seconds, s.client * 100, s.server * 100, s.rss_mb, s.private_mb);
   };
   line("clock page in Split view", program.clock);
   line("comparison page, a run against three servers", program.comparison);
@@ -563,6 +570,7 @@ int main(int argc, char** argv) {
       "page_opened=%.1f%% ratio=%.2f page_10x300=%.1f%% ratio=%.2f (aim <= 2, %.2f of opened, "
       "aim <= 1.10) page_10x300_stats=%.1f%% ratio=%.2f (%.2f of opened) "
       "rss empty=%.1f MB clock=%.1f MB (+%.1f, aim <= 15) page_10x300=%.1f MB (+%.1f, aim <= 15) "
+      "private empty=%.1f MB clock=%.1f MB (+%.1f) page_10x300=%.1f MB (+%.1f) "
       "over %.0f s each\n",
       empty.client * 100, program.clock.client * 100, program.clock.client / empty.client,
       program.comparison.client * 100, program.comparison.client / empty.client,
@@ -570,6 +578,8 @@ int main(int argc, char** argv) {
       opened.client / empty.client, full.client * 100, full.client / empty.client,
       full.client / opened.client, full_stats.client * 100, full_stats.client / empty.client,
       full_stats.client / opened.client, empty.rss_mb, program.clock.rss_mb,
-      program.clock.rss_mb - empty.rss_mb, full.rss_mb, full.rss_mb - empty.rss_mb, seconds);
+      program.clock.rss_mb - empty.rss_mb, full.rss_mb, full.rss_mb - empty.rss_mb,
+      empty.private_mb, program.clock.private_mb, program.clock.private_mb - empty.private_mb,
+      full.private_mb, full.private_mb - empty.private_mb, seconds);
   return measure_clock_views(x, self, seconds) ? 0 : 1;
 }

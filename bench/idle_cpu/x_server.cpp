@@ -64,18 +64,31 @@ double process_cpu_seconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double resident_mb(pid_t pid) {
+namespace {
+
+// A "Name:  N kB" line of /proc/PID/status, in MB, or -1.
+double status_mb(pid_t pid, const std::string& name) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) {
-      std::istringstream fields(line.substr(6));
+    if (line.rfind(name, 0) == 0 && line.size() > name.size() && line[name.size()] == ':') {
+      std::istringstream fields(line.substr(name.size() + 1));
       double kb = -1;
       fields >> kb;
-      return kb / 1024.0;
+      return kb < 0 ? -1 : kb / 1024.0;
     }
   }
   return -1;
+}
+
+}  // namespace
+
+double resident_mb(pid_t pid) {
+  return status_mb(pid, "VmRSS");
+}
+
+double private_mb(pid_t pid) {
+  return status_mb(pid, "RssAnon");
 }
 
 }  // namespace kestrave::bench

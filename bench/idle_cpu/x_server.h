@@ -28,5 +28,9 @@ class XServer {
 double process_cpu_seconds(pid_t pid);
 // Resident memory of a process in MB (VmRSS), or -1.
 double resident_mb(pid_t pid);
+// The part of it that is the process's own (RssAnon: heap, stacks, private
+// mappings), without the pages of files it maps and may share with others, such
+// as libraries' code; in MB, or -1.
+double private_mb(pid_t pid);
 
 }  // namespace kestrave::bench
