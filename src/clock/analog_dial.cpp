@@ -68,14 +68,12 @@ bool clear_of_ring(const Rect& box, ImVec2 c, float inside, float outside) {
 // Everything the numerals' boxes show besides the sweep, which never reaches a
 // box kept: the face, rim and ticks under them, the labels and their clipping.
 void note_numeral_inputs(ui::DrawingInputs& in, const ClockUi& ui, const Rect& square,
-                         const Rect& area, const DialPalette& palette, bool reduced_detail,
-                         bool pm) {
+                         const Rect& area, const DialPalette& palette, bool pm) {
   const ImDrawList& list = ui.draw_list;
   in.clear();
   in.add(square);
   in.add(area);
   in.add(palette);
-  in.add(reduced_detail);
   in.add(pm);
   in.add(ui.fonts.scale());
   in.add(&ui.fonts.numerals());
@@ -172,9 +170,9 @@ void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
   const ImU32 outer_colour = to_imgui(pm ? palette.numerals_current : palette.numerals_other);
   const ImU32 inner_colour = to_imgui(pm ? palette.numerals_other : palette.numerals_current);
   std::optional<NumeralKeeping> outer_keeping, inner_keeping;
-  if (kept != nullptr) {
-    note_numeral_inputs(kept->inputs, ui, square, area, palette, reduced_detail, pm);
-    kept->drawn_back = 0;
+  if (kept != nullptr) kept->drawn_back = 0;
+  if (kept != nullptr && !reduced_detail) {
+    note_numeral_inputs(kept->inputs, ui, square, area, palette, pm);
     // The sweep's polyline and end dot, their anti-aliased fringe and the chords'
     // sag (the sweep has at least 90 segments a turn), with a pixel to spare.
     const float half = 0.5f * palette.sweep_width * r + 2.0f * list._FringeScale + 1.0f;

@@ -43,13 +43,14 @@ struct KeptNumeral {
   ImVec2 min, max;
 };
 
-// The numerals' pixels kept from one frame to the next: each label's box is
+// The bold numerals' pixels kept from one frame to the next: each label's box is
 // drawn back while the dial's geometry, colours and fonts and the half of the day
-// are unchanged. Only boxes that the seconds sweep never reaches are kept: the
-// sweep lies under the ticks and numerals and moves every frame. A bold label is
-// drawn five times over, so drawing its pixels back once costs a fifth. Owned
-// across frames by whoever draws the dial, and dropped with the window's GL
-// context current.
+// are unchanged. A bold label is drawn five times over, so drawing its pixels back
+// once costs about a fifth; a plain one is drawn once, which costs as much as
+// drawing its box back, so plain numerals are never kept. Only boxes that the
+// seconds sweep never reaches are kept: the sweep lies under the ticks and
+// numerals and moves every frame. Owned across frames by whoever draws the dial,
+// and dropped with the window's GL context current.
 struct DialNumeralPixels {
   std::array<KeptNumeral, 24> numerals;  // the outer ring, then the inner
   ui::DrawingInputs inputs;              // of the frame being drawn
@@ -59,7 +60,7 @@ struct DialNumeralPixels {
 // Paints the analog clock for the instant's local time of day: the face over the
 // whole `area`, the dial in `square` (the outer numerals may reach out into the
 // area). `reduced_detail` draws fewer segments and plain numerals. With `kept`
-// the numerals' pixels are kept there and drawn back while they hold.
+// bold numerals' pixels are kept there and drawn back while they hold.
 void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
                       const LocalDateTime& instant, const DialPalette& palette, bool reduced_detail,
                       DialNumeralPixels* kept = nullptr);

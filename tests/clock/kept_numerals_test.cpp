@@ -135,18 +135,19 @@ TEST(KeptNumeralsOnScreen, DrawnBackWhileUnchangedAndAfreshAfterAChange) {
   // step changes what they show; the step after it draws them back again. On a
   // dial of this size all 24 lie clear of the sweep.
   const std::vector<Dial> steps = {
-      {"kept", dark, area, at(10, 8, 0, ms(500)), true, 0},
-      {"drawn back", dark, area, at(10, 8, 59, ms(950)), true, 24},
-      {"inverted colours", light, area, at(10, 9, 0, ms(20)), true, 0},
-      {"inverted colours again", light, area, at(10, 9, 30), true, 24},
-      {"resized", light, moved, at(10, 9, 31), true, 0},
-      {"resized again", light, moved, at(10, 9, 32), true, 24},
-      {"past noon", light, moved, at(22, 9, 32), true, 0},
-      {"past noon again", light, moved, at(22, 9, 33), true, 24},
-      {"bold numerals", light, moved, at(22, 9, 33), false, 0},
+      {"kept", dark, area, at(10, 8, 0, ms(500)), false, 0},
+      {"drawn back", dark, area, at(10, 8, 59, ms(950)), false, 24},
+      {"inverted colours", light, area, at(10, 9, 0, ms(20)), false, 0},
+      {"inverted colours again", light, area, at(10, 9, 30), false, 24},
+      {"resized", light, moved, at(10, 9, 31), false, 0},
+      {"resized again", light, moved, at(10, 9, 32), false, 24},
+      {"past noon", light, moved, at(22, 9, 32), false, 0},
+      {"past noon again", light, moved, at(22, 9, 33), false, 24},
+      // Plain numerals cost no more drawn than drawn back.
+      {"plain numerals", light, moved, at(22, 9, 34), true, 0},
       {"bold numerals again", light, moved, at(22, 9, 59, ms(999)), false, 24},
-      {"small dial", light, small, at(22, 10, 0, ms(500)), true, -1},
-      {"small dial at the minute's end", light, small, at(22, 10, 59, ms(950)), true, -1},
+      {"small dial", light, small, at(22, 10, 0, ms(500)), false, -1},
+      {"small dial at the minute's end", light, small, at(22, 10, 59, ms(950)), false, -1},
   };
   std::vector<Drawn> drawn;
   const Status status = ui::run_native(options, [&](ui::CreationContext&) {
