@@ -4,8 +4,13 @@
 #include <prometheus/exposer.h>
 #include <prometheus/registry.h>
 
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kestrave::monitor {
@@ -29,12 +34,55 @@ int keep_start_message(const mg_connection*, const char* message) {
   return 1;  // handled: civetweb prints nothing
 }
 
+// The address a connection of our own reaches the server on: the one it listens
+// on, or loopback when it listens on every address.
+std::string reachable_host(const std::string& listen) {
+  std::string host = listen.substr(0, listen.rfind(':'));
+  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  if (host == "0.0.0.0") return "127.0.0.1";
+  if (host == "::") return "::1";
+  return host;
+}
+
+// One connection, closed at once, given at most 50 ms (a refused one can take
+// seconds on some systems); any failure (the server has stopped listening) is
+// of no interest.
+void poke(const asio::ip::tcp::endpoint& at) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.async_connect(at, [](std::error_code) {});
+  io.run_for(std::chrono::milliseconds(50));
+  std::error_code ignored;
+  socket.close(ignored);
+}
+
 }  // namespace
 
-MetricsEndpoint::MetricsEndpoint(std::unique_ptr<prometheus::Exposer> exposer)
-    : exposer_(std::move(exposer)) {}
+MetricsEndpoint::MetricsEndpoint(std::unique_ptr<prometheus::Exposer> exposer, std::string host)
+    : exposer_(std::move(exposer)), host_(std::move(host)) {}
 
-MetricsEndpoint::~MetricsEndpoint() = default;
+MetricsEndpoint::~MetricsEndpoint() {
+  // civetweb's listening thread looks at its stop flag only between waits of up
+  // to two seconds. While the server stops, connections of our own end each
+  // wait at once, so the program ends well within a second of being asked.
+  std::error_code bad_address;
+  const asio::ip::address address = asio::ip::make_address(host_, bad_address);
+  const std::vector<int> ports = exposer_->GetListeningPorts();
+  std::atomic<bool> stopped{false};
+  std::thread waker;
+  if (!bad_address && !ports.empty()) {
+    const asio::ip::tcp::endpoint at(address, static_cast<unsigned short>(ports.front()));
+    waker = std::thread([&stopped, at] {
+      while (!stopped.load()) {
+        poke(at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  exposer_.reset();
+  stopped.store(true);
+  if (waker.joinable()) waker.join();
+}
 
 Result<std::unique_ptr<MetricsEndpoint>> MetricsEndpoint::start(
     const std::string& listen, const std::shared_ptr<prometheus::Registry>& registry) {
@@ -62,7 +110,8 @@ Result<std::unique_ptr<MetricsEndpoint>> MetricsEndpoint::start(
   std::lock_guard lock(start_mutex);
   starting = false;
   if (exposer && failure.empty())
-    return std::unique_ptr<MetricsEndpoint>(new MetricsEndpoint(std::move(exposer)));
+    return std::unique_ptr<MetricsEndpoint>(
+        new MetricsEndpoint(std::move(exposer), reachable_host(listen)));
   // civetweb's own words say what went wrong ("cannot bind to 127.0.0.1:7919: 98
   // (Address already in use)"); the exception's are vaguer.
   return Error("cannot serve metrics on " + listen,

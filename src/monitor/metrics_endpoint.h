@@ -27,8 +27,9 @@ class MetricsEndpoint {
   MetricsEndpoint& operator=(const MetricsEndpoint&) = delete;
 
  private:
-  explicit MetricsEndpoint(std::unique_ptr<prometheus::Exposer> exposer);
+  MetricsEndpoint(std::unique_ptr<prometheus::Exposer> exposer, std::string host);
   std::unique_ptr<prometheus::Exposer> exposer_;
+  std::string host_;  // where a connection of our own reaches the server
 };
 
 }  // namespace kestrave::monitor
