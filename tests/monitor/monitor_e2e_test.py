@@ -25,9 +25,6 @@ from fake_ntp import FakeNtpServer  # noqa: E402
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 PROGRAM = ""
-# How soon SIGTERM must end it: a second, or what the build under test is given
-# (a sanitizer's slowed threads and its leak check at exit are not the program's).
-EXIT_WITHIN = 1.0
 INTERVAL = 16  # the shortest the monitor allows
 # Sockets the loopback peers may need to answer and the monitor to apply: far
 # under a second, given generously for slow (sanitizer) builds.
@@ -246,14 +243,14 @@ class MonitorAtWork(Monitor):
             scrape_or_none(port)
         self.assertEqual(agree_a.requests, before)
 
-        # SIGTERM: exit 0 within a second (EXIT_WITHIN), the log complete.
+        # SIGTERM: exit 0 within a second, the log complete.
         rows_expected = 2 * 5 + 1
         asked = time.monotonic()
         monitor.terminate()
         code = monitor.wait(5)
         took = time.monotonic() - asked
         self.assertEqual(code, 0)
-        self.assertLess(took, EXIT_WITHIN)
+        self.assertLess(took, 1.0)
         with open(err_path) as f:
             self.assertEqual(f.read(), "")
         files = glob.glob(os.path.join(logs, "*.csv"))
@@ -377,13 +374,11 @@ class MonitorUnderStrain(Monitor):
 
 
 def main():
-    global PROGRAM, EXIT_WITHIN
+    global PROGRAM
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--exit-within", type=float, default=EXIT_WITHIN)
     args, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(args.program)
-    EXIT_WITHIN = args.exit_within
     if not in_sealed_network():
         print("not in a sealed network namespace (run through make test): skipped")
         sys.exit(SKIP)
