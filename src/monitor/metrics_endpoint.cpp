@@ -37,11 +37,8 @@ int keep_start_message(const mg_connection*, const char* message) {
 // The address a connection of our own reaches the server on: the one it listens
 // on, or loopback when it listens on every address.
 std::string reachable_host(const std::string& listen) {
-  std::string host = listen.substr(0, listen.rfind(':'));
-  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-  if (host == "0.0.0.0") return "127.0.0.1";
-  if (host == "::") return "::1";
-  return host;
+  const std::string host = listen.substr(0, listen.rfind(':'));
+  return host == "0.0.0.0" ? "127.0.0.1" : host;
 }
 
 // One connection, closed at once, given at most 50 ms (a refused one can take

@@ -12,7 +12,7 @@ class Registry;
 
 namespace kestrave::monitor {
 
-// GET /metrics on `listen` ("127.0.0.1:7919", "[::1]:7919"), served by the
+// GET /metrics on `listen` ("127.0.0.1:7919"), served by the
 // Prometheus client library's exposer from `registry` on threads of its own.
 // A scrape only reads the registry. A client that sends nothing, or too much, is
 // dropped after a few seconds or at once, and a few such clients still leave

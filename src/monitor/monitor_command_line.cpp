@@ -29,7 +29,9 @@ std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t ma
   return value;
 }
 
-// "ADDRESS:PORT" with an IPv4 address or a bracketed IPv6 address; why not, else.
+// "ADDRESS:PORT" with an IPv4 address; why not, else. The HTTP server the
+// metrics library runs on is built without IPv6, so a bracketed IPv6 address is
+// refused here with that reason rather than failing later.
 std::optional<std::string> listen_error(std::string_view text) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) return "needs ADDRESS:PORT";
@@ -37,10 +39,11 @@ std::optional<std::string> listen_error(std::string_view text) {
   if (!parse_count(text.substr(colon + 1), 65'535)) return "needs a port from 1 to 65535";
   SocketAddress parsed;
   const bool bracketed = address.size() > 2 && address.front() == '[' && address.back() == ']';
-  const bool ok = bracketed ? SocketAddress::parse_ipv6(
-                                  std::string(address.substr(1, address.size() - 2)), 1, parsed)
-                            : SocketAddress::parse_ipv4(std::string(address), 1, parsed);
-  if (!ok) return "needs an IPv4 address or an IPv6 address in brackets";
+  if (bracketed &&
+      SocketAddress::parse_ipv6(std::string(address.substr(1, address.size() - 2)), 1, parsed)) {
+    return "is an IPv6 address: metrics are served on IPv4 only";
+  }
+  if (!SocketAddress::parse_ipv4(std::string(address), 1, parsed)) return "needs an IPv4 address";
   return std::nullopt;
 }
 
@@ -120,7 +123,7 @@ std::string monitor_usage_text() {
          "                       kestrave (default: settings.txt in the working\n"
          "                       directory; never written)\n"
          "  --listen ADDRESS:PORT  where the metrics are served (default\n"
-         "                       127.0.0.1:7919, this computer only; IPv6 as [::1]:7919)\n"
+         "                       127.0.0.1:7919, this computer only; IPv4 only)\n"
          "  --interval SECONDS   seconds between two queries of a server (default 64,\n"
          "                       at least 16: RFC 4330 forbids polling more often\n"
          "                       than every 15 seconds)\n"

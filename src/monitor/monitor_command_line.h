@@ -30,7 +30,7 @@ enum class MonitorAction {
 
 struct MonitorOptions {
   std::filesystem::path settings = "settings.txt";
-  // An IP address literal (IPv6 in brackets) and a port, as civetweb binds it.
+  // An IPv4 address literal and a port, as civetweb binds it.
   std::string listen{DEFAULT_LISTEN};
   std::chrono::seconds interval = DEFAULT_INTERVAL;
   std::optional<std::filesystem::path> csv_folder;

@@ -28,9 +28,8 @@ Result<std::unique_ptr<MonitorService>> MonitorService::start(const MonitorOptio
   if (options.csv_folder) service->csv_ = std::make_unique<DailyCsvLog>(*options.csv_folder);
 
   // No more blocking threads than queries may be in flight: a monitor stays small.
-  Result<std::unique_ptr<Runtime>> runtime =
-      Runtime::create(Runtime::Options{.worker_threads = 2,
-                                       .blocking_threads = COMPARISON_QUERIES_IN_FLIGHT});
+  Result<std::unique_ptr<Runtime>> runtime = Runtime::create(
+      Runtime::Options{.worker_threads = 2, .blocking_threads = COMPARISON_QUERIES_IN_FLIGHT});
   if (!runtime) return runtime.error();
   service->runtime_ = std::move(runtime).value();
   service->comparison_ = ServerComparison::create(*service->runtime_, std::move(servers).value());

@@ -26,7 +26,7 @@ TEST(MonitorCommandLine, ArgumentsDecideWhatTheStartDoes) {
       {{"--version"}, PrintVersion, ""},
       {{"--help"}, PrintHelp, ""},
       {{"-h"}, PrintHelp, ""},
-      {{"--settings", "s.txt", "--listen", "[::1]:9", "--interval", "16", "--csv", "logs"},
+      {{"--settings", "s.txt", "--listen", "0.0.0.0:9", "--interval", "16", "--csv", "logs"},
        Run,
        ""},
       {{"--settings=s.txt", "--interval=86400"}, Run, ""},
@@ -54,14 +54,13 @@ TEST(MonitorCommandLine, ArgumentsDecideWhatTheStartDoes) {
       // The listen address: an IP literal and a port; no names, no missing parts.
       {{"--listen", "localhost:7919"},
        UsageError,
-       "--listen 'localhost:7919' needs an IPv4 address or an IPv6 address in brackets"},
-      {{"--listen", "::1:7919"},
-       UsageError,
-       "--listen '::1:7919' needs an IPv4 address or an IPv6 address in brackets"},
+       "--listen 'localhost:7919' needs an IPv4 address"},
+      {{"--listen", "::1:7919"}, UsageError, "--listen '::1:7919' needs an IPv4 address"},
       {{"--listen", "127.0.0.1"}, UsageError, "--listen '127.0.0.1' needs ADDRESS:PORT"},
-      {{"--listen", ":7919"},
+      {{"--listen", "[::1]:7919"},
        UsageError,
-       "--listen ':7919' needs an IPv4 address or an IPv6 address in brackets"},
+       "--listen '[::1]:7919' is an IPv6 address: metrics are served on IPv4 only"},
+      {{"--listen", ":7919"}, UsageError, "--listen ':7919' needs an IPv4 address"},
       {{"--listen", "127.0.0.1:0"},
        UsageError,
        "--listen '127.0.0.1:0' needs a port from 1 to 65535"},
@@ -92,12 +91,13 @@ TEST(MonitorCommandLine, ValuesAndDefaults) {
   EXPECT_EQ(none.options.interval, std::chrono::seconds(64));
   EXPECT_FALSE(none.options.csv_folder);
 
-  const std::vector<std::string_view> args = {
-      "--csv=/var/lib/k", "--interval", "16", "--listen", "[::1]:9999", "--settings", "/etc/m.txt"};
+  const std::vector<std::string_view> args = {"--csv=/var/lib/k", "--interval",     "16",
+                                              "--listen",         "192.0.2.1:9999", "--settings",
+                                              "/etc/m.txt"};
   const MonitorCommandLine all = parse_monitor_command_line(args);
   ASSERT_EQ(all.action, MonitorAction::Run) << all.message;
   EXPECT_EQ(all.options, (MonitorOptions{.settings = "/etc/m.txt",
-                                         .listen = "[::1]:9999",
+                                         .listen = "192.0.2.1:9999",
                                          .interval = std::chrono::seconds(16),
                                          .csv_folder = "/var/lib/k"}));
 }
