@@ -471,23 +471,6 @@ bool measure_clock_views(const XServer& x, const char* self, double seconds) {
   return true;
 }
 
-// openbox on the benchmark's display: minimizing needs a window manager.
-pid_t start_window_manager(const std::string& display) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    const int null = open("/dev/null", O_WRONLY);  // its notes about menus
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::this_thread::sleep_for(1s);
-  return pid;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -518,16 +501,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "idle_cpu: cannot start Xvfb\n");
     return 1;
   }
-  const pid_t wm = start_window_manager(x.display());
-  struct StopWm {
-    pid_t pid;
-    ~StopWm() {
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-  } stop_wm{wm};
+  const kestrave::bench::WindowManager window_manager(x.display());
   if (clock_only) return measure_clock_views(x, "/proc/self/exe", seconds) ? 0 : 1;
   Share empty;
   if (!measure_empty_window(x, "/proc/self/exe", seconds, empty)) {

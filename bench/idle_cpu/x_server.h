@@ -23,6 +23,19 @@ class XServer {
   std::string display_;
 };
 
+// openbox on a benchmark's display (minimizing needs a window manager), ended
+// and reaped on destruction.
+class WindowManager {
+ public:
+  explicit WindowManager(const std::string& display);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // CPU time (user + system) a process has used so far, in seconds; negative when
 // it cannot be read.
 double process_cpu_seconds(pid_t pid);

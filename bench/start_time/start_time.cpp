@@ -147,20 +147,6 @@ std::optional<Start> one_start(const XServer& x, const char* const* argv, const 
   return start;
 }
 
-pid_t start_window_manager(const std::string& display) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::this_thread::sleep_for(1s);
-  return pid;
-}
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
@@ -187,15 +173,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "start_time: cannot start Xvfb\n");
     return 1;
   }
-  struct StopWm {
-    pid_t pid;
-    ~StopWm() {
-      if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-  } stop_wm{start_window_manager(x.display())};
+  const kestrave::bench::WindowManager window_manager(x.display());
 
   char workdir[] = "/tmp/start_time.XXXXXX";
   if (mkdtemp(workdir) == nullptr) return 1;
