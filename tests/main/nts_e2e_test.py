@@ -65,8 +65,10 @@ class NtsWindow(e2e.ProgramWindow):
         path = self.screenshot(f"nts-cards-and-table-{dpi}")
         self.assertIn("Authenticated (NTS)", self.text_in(window, path, scale, CARD))
         table = self.text_in(window, path, scale, TABLE)
-        header = [line for line in table if line.startswith("Server ")]
-        trusted = [line for line in table if line.startswith("1.Trusted ")]
+        # Lines by how they begin, after any mark the reader takes the table's
+        # edge for ("‘Server").
+        header = [line for line in table if re.match(r"\W*Server ", line)]
+        trusted = [line for line in table if re.match(r"\W*1\.Trusted ", line)]
         # Not inside another word; the reader may take a column's edge for a mark
         # beside them ("NTS_~").
         self.assertTrue(header and re.search(r"(?<![A-Za-z])NTS(?![A-Za-z])", header[0]), table)

@@ -417,8 +417,10 @@ class ProgramWindow(unittest.TestCase):
         self.assertLess(snapshot[2], header[2])
         # The servers' column reads labels, not a letter each.
         table = self.text_in(window, path, scale, (0, header[2] - 4, 800, 140))
-        self.assertTrue(any(line.startswith("1.Ahead ") for line in table), table)
-        self.assertTrue(any(line.startswith("Primary GPS-disciplined") for line in table), table)
+        # After any mark the reader takes the table's edge for.
+        self.assertTrue(any(re.match(r"\W*1\.Ahead ", line) for line in table), table)
+        self.assertTrue(any(re.match(r"\W*Primary GPS-disciplined", line) for line in table),
+                        table)
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 

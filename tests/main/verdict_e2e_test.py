@@ -119,9 +119,10 @@ class VerdictWindow(e2e.ProgramWindow):
         expected = {"Alpha": "Trusted", "Bravo": "Trusted", "Charlie": "Trusted",
                     "Off": "Falseticker", "Unsync": "Unsynchronised", "Far": "Too far"}
         for label, word in expected.items():
-            # The row by the label's first letters: the reader may take a last
-            # "c" for an "e" ("Unsyne"); the verdict's word is what is checked.
-            line = [row for row in table if row.startswith(label[:4])]
+            # The row by the label's first letters, after any mark the reader
+            # takes the table's edge for: it may read a last "c" as an "e"
+            # ("Unsyne"); the verdict's word is what is checked.
+            line = [row for row in table if re.match(r"\W*" + re.escape(label[:4]), row)]
             self.assertTrue(line and word in line[0], f"{label}: {word} in {table}")
 
         # The off server's card says why on hover.
