@@ -349,15 +349,17 @@ class ProgramWindow(unittest.TestCase):
     def narrow_comparison_page(self, dpi, scale):
         """At 800 × 600 points with six servers (two Japanese labels, a long one, a
         silent one and one answering RATE), every control of the bar is inside the
-        window, the Stats table's servers read whole, and the time snapshot sits
-        above the table and charts rather than over them."""
-        servers = [FakeNtpServer(0.012, noise=0.001), FakeNtpServer(-0.030),
-                   FakeNtpServer(0.004), FakeNtpServer(0.001), FakeNtpServer(answer=False),
+        window, the cards say Waiting before the run and LOST with the reason after
+        it, the Stats table's servers read whole, and the time snapshot sits above
+        the table and charts rather than over them."""
+        # The silent server second, so that its card is among those in view.
+        servers = [FakeNtpServer(0.012, noise=0.001), FakeNtpServer(answer=False),
+                   FakeNtpServer(0.004), FakeNtpServer(0.001), FakeNtpServer(-0.030),
                    FakeNtpServer(kiss=b"RATE")]
         for server in servers:
             self.addCleanup(server.close)
-        labels = ["1.Ahead", "東京", "Primary GPS-disciplined stratum-1 reference at Frankfurt",
-                  "大阪 サーバー 第二", "5.Silent", "6.Rate"]
+        labels = ["1.Ahead", "5.Silent", "Primary GPS-disciplined stratum-1 reference at Frankfurt",
+                  "大阪 サーバー 第二", "東京", "6.Rate"]
         with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
             f.write("performance:LOW\n0.system:system\n")
             for label, server in zip(labels, servers):
@@ -396,6 +398,18 @@ class ProgramWindow(unittest.TestCase):
         def logging():
             return glob.glob(os.path.join(self.workdir, "kestrave-*.csv"))
 
+        # Before anything was asked the cards wait; they do not say LOST.
+        cards = (0, 120, 800, 200)  # the consensus line and the cards under the bar
+
+        def cards_say(text, name):
+            words = self.words_in(window, self.screenshot(name), scale, cards)
+            joined = " ".join(w[0] for w in words)
+            return joined if text in joined else None
+
+        self.assertTrue(wait_until(lambda: cards_say("Waiting", f"comparison-800x600-waiting-{dpi}"),
+                                   15), "the cards say Waiting before the first run")
+        self.assertFalse(cards_say("LOST", f"comparison-800x600-waiting-{dpi}"))
+
         click_word("Stats")
         self.assertTrue(wait_until(lambda: logging() or click_word("CSV"), 20),
                         "\"Log CSV\" creates its file in the working directory")
@@ -406,6 +420,9 @@ class ProgramWindow(unittest.TestCase):
         # A snapshot comes 10 s after the start; four cycles 3 s apart.
         self.assertTrue(wait_until(lambda: len(servers[0].arrivals) >= 5, 40),
                         [len(s.arrivals) for s in servers])
+        # The silent server's card says LOST with its short reason under it.
+        lost = wait_until(lambda: cards_say("no reply", f"comparison-800x600-lost-{dpi}"), 15)
+        self.assertTrue(lost and "LOST" in lost, lost)
         time.sleep(1.0)
         path = self.screenshot(f"comparison-800x600-{dpi}")
         page = self.words_in(window, path, scale, (0, 40, 800, 560))
