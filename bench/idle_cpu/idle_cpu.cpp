@@ -261,10 +261,13 @@ Child spawn(const std::string& display, const char* const* argv, const char* wor
   return {pid, to_child[1], from_child[0]};
 }
 
+// Ends the child's standard input, which tells a window of ours to close, and
+// waits for it; its exit status.
 int wait_exit(Child& child) {
+  if (child.to >= 0) close(child.to);
+  child.to = -1;
   int status = 0;
   waitpid(child.pid, &status, 0);
-  if (child.to >= 0) close(child.to);
   close(child.from);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -276,8 +279,6 @@ bool measure_empty_window(const XServer& x, const char* self, double seconds, Sh
   if (child.pid <= 0) return false;
   const bool ready = wait_for_line(child.from, 120000);
   if (ready) share = measure(child.pid, x.pid(), seconds);
-  close(child.to);  // tells the window to close
-  child.to = -1;
   return wait_exit(child) == 0 && ready && share.client >= 0;
 }
 
@@ -390,11 +391,7 @@ bool measure_fed_page(const XServer& x, const char* self, int samples, bool stat
     std::this_thread::sleep_for(3s);  // its first frames lay out cards and charts
     share = measure(child.pid, x.pid(), seconds);
   }
-  if (child.pid > 0) {
-    close(child.to);
-    child.to = -1;
-    ok = wait_exit(child) == 0 && ok;
-  }
+  if (child.pid > 0) ok = wait_exit(child) == 0 && ok;
   unlink(settings.c_str());
   rmdir(workdir);
   return ok && share.client >= 0;
@@ -422,11 +419,7 @@ bool measure_clock_view(const XServer& x, const char* self, std::size_t view, do
   Child child = spawn(x.display(), argv, workdir);
   bool ok = child.pid > 0 && wait_for_line(child.from, 120000);
   if (ok) share = measure(child.pid, x.pid(), seconds);
-  if (child.pid > 0) {
-    close(child.to);
-    child.to = -1;
-    ok = wait_exit(child) == 0 && ok;
-  }
+  if (child.pid > 0) ok = wait_exit(child) == 0 && ok;
   unlink(settings.c_str());
   rmdir(workdir);
   return ok && share.client >= 0;
