@@ -212,6 +212,7 @@ Status GuiSurface::init_imgui() {
     return Error("cannot start Dear ImGui's OpenGL 3 backend");
   }
   gl_backend_ = true;
+  present_ = partial_present_for(window_);
   return {};
 }
 
@@ -281,6 +282,7 @@ void GuiSurface::begin_frame() {
     }
     // The GL texture holds the pixels: the CPU copies would only take memory.
     atlas.ClearTexData();
+    frame_.forget();
     return_free_memory();
   }
   ImGui_ImplGlfw_NewFrame();
@@ -292,11 +294,14 @@ void GuiSurface::end_frame() {
   int width = 0, height = 0;
   glfwGetFramebufferSize(window_, &width, &height);
   glViewport(0, 0, width, height);
-  const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-  glClearColor(bg.x, bg.y, bg.z, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  glfwSwapBuffers(window_);
+  ImDrawData& data = *ImGui::GetDrawData();
+  const ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  if (present_ == nullptr) {
+    draw_whole(data, background);
+    glfwSwapBuffers(window_);
+    return;
+  }
+  present_->show(frame_.draw(data, background), height);
 }
 
 bool GuiSurface::should_close() const {
@@ -321,6 +326,7 @@ void GuiSurface::set_decorated(bool decorated) {
 
 void GuiSurface::set_visible(bool visible) {
   visible_ = visible;
+  frame_.forget();
   if (visible) {
     glfwShowWindow(window_);
   } else {
@@ -434,18 +440,27 @@ void GuiSurface::on_close(GLFWwindow* w) {
   notify(s->hooks_);
 }
 
+// The window's pixels were lost or its size changed: the next frame is drawn
+// and shown whole.
 void GuiSurface::on_refresh(GLFWwindow* w) {
-  if (GuiSurface* s = from(w)) notify(s->hooks_);
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  s->frame_.forget();
+  notify(s->hooks_);
 }
 
 void GuiSurface::on_size(GLFWwindow* w, int, int) {
-  if (GuiSurface* s = from(w)) notify(s->hooks_);
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  s->frame_.forget();
+  notify(s->hooks_);
 }
 
 void GuiSurface::on_iconify(GLFWwindow* w, int iconified) {
   GuiSurface* s = from(w);
   if (s == nullptr) return;
   s->minimized_ = iconified == GLFW_TRUE;
+  s->frame_.forget();
   notify(s->hooks_);
 }
 

@@ -7,6 +7,8 @@
 
 #include "error/error.h"
 #include "ui/key_queue.h"
+#include "ui/partial_present.h"
+#include "ui/retained_frame.h"
 #include "ui/rgba_image.h"
 #include "ui/window_control.h"
 #include "ui/window_options.h"
@@ -121,6 +123,8 @@ class GuiSurface : public WindowControl {
   bool closing_ = false;
   bool minimized_ = false;
   unsigned int alpha_atlas_ = 0;  // GL texture name; 0 while the backend's is used
+  RetainedFrame frame_;
+  std::unique_ptr<PartialPresent> present_;  // null: every frame drawn whole and swapped
 };
 
 // Keeps the description of GLFW's errors for error values; call before glfwInit.

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "ui/pixel_box.h"
+
 namespace kestrave::ui {
 
 // An opaque rectangle that the OpenGL renderer paints with a scissored clear
@@ -31,14 +33,10 @@ struct OpaqueFill {
 };
 std::optional<OpaqueFill> opaque_fill_of(const ImDrawList& list, const ImDrawCmd& cmd);
 
-// The whole pixels [x0, x1) × [y0, y1) (rows from the top) that a rectangle's
-// fill covers: those whose centres lie inside. A centre on an edge is inside on
-// the left and bottom edges (the bottom in GL's window coordinates, whose rows
-// run upwards), as Mesa rasterises a quad; the GL test checks it against the
-// renderer at hand.
-struct PixelBox {
-  int x0, y0, x1, y1;
-};
+// The whole pixels that a rectangle's fill covers: those whose centres lie
+// inside. A centre on an edge is inside on the left and bottom edges (the bottom
+// in GL's window coordinates, whose rows run upwards), as Mesa rasterises a quad;
+// the GL test checks it against the renderer at hand.
 PixelBox covered_pixels(ImVec2 min, ImVec2 max);
 
 }  // namespace kestrave::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <imgui.h>
+
+#include <vector>
+
+#include "ui/frame_damage.h"
+#include "ui/pixel_box.h"
+
+namespace kestrave::ui {
+
+// A frame's draw data as the marks it leaves in the framebuffer, in drawing
+// order: one per triangle and one per opaque fill (see opaque_fill.h). A mark's
+// key covers its vertices (position, texture coordinates, colour), its texture
+// and its scissor box; its bounds are the pixels its triangle's box may reach
+// within that scissor box.
+struct FrameMarks {
+  std::vector<DrawMark> marks;
+  // False when the frame holds something whose pixels cannot be told from the
+  // draw data (a callback of someone else's, a framebuffer scale other than 1):
+  // such a frame is drawn whole.
+  bool known = true;
+  int width = 0, height = 0;  // the framebuffer's size in pixels
+};
+
+// Fills `out` (reusing its storage) with the marks of `data`.
+void mark_frame(const ImDrawData& data, FrameMarks& out);
+
+// While it lives, `data` draws only what may touch `box`, and nothing outside it:
+// each draw list holds only the triangles and fills whose marks reach into the box
+// and each scissor box is cut to it. `marks` are those of `data`. The lists are
+// given back as they were on destruction.
+class FrameCut {
+ public:
+  FrameCut(ImDrawData& data, const FrameMarks& marks, PixelBox box);
+  ~FrameCut();
+  FrameCut(const FrameCut&) = delete;
+  FrameCut& operator=(const FrameCut&) = delete;
+
+ private:
+  struct Kept {
+    ImVector<ImDrawCmd> commands;
+    ImVector<ImDrawIdx> indices;
+  };
+  ImDrawData& data_;
+  std::vector<Kept> kept_;
+};
+
+// The scissor box, rows from the top, that the OpenGL 3 backend sets for a clip
+// rectangle in a framebuffer `height` pixels tall (framebuffer scale 1).
+PixelBox scissor_box(const ImVec4& clip, int height);
+
+}  // namespace kestrave::ui

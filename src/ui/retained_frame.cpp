@@ -1,0 +1,55 @@
+#include "ui/retained_frame.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <utility>
+
+namespace kestrave::ui {
+namespace {
+
+void clear(const ImVec4& background) {
+  glClearColor(background.x, background.y, background.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+bool same_colour(const ImVec4& a, const ImVec4& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+}  // namespace
+
+void draw_whole(ImDrawData& data, const ImVec4& background) {
+  glDisable(GL_SCISSOR_TEST);
+  clear(background);
+  ImGui_ImplOpenGL3_RenderDrawData(&data);
+}
+
+const std::vector<PixelBox>& RetainedFrame::draw(ImDrawData& data, const ImVec4& background) {
+  mark_frame(data, current_);
+  const int width = current_.width, height = current_.height;
+  const bool whole = !valid_ || !current_.known || !previous_.known ||
+                     width != previous_.width || height != previous_.height ||
+                     !same_colour(background, background_);
+  if (whole) {
+    draw_whole(data, background);
+    redrawn_.assign(1, PixelBox{0, 0, width, height});
+  } else {
+    redrawn_ = frame_damage(previous_.marks, current_.marks);
+    for (const PixelBox& box : redrawn_) {
+      // GL's scissor rows run from the bottom.
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(box.x0, height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
+      clear(background);
+      const FrameCut cut(data, current_, box);
+      ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  std::swap(previous_, current_);
+  background_ = background;
+  valid_ = width > 0 && height > 0;
+  return redrawn_;
+}
+
+}  // namespace kestrave::ui
