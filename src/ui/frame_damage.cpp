@@ -62,13 +62,16 @@ class MarkIndex {
   std::size_t mask_ = 0;
 };
 
-// The damaged boxes as they come, each grown while the next one touches it:
-// marks drawn one after another are mostly neighbours (the glyphs of a text).
+// The damaged boxes as they come, each grown while the next one touches it and
+// the union stays about as small as its parts: marks drawn one after another are
+// mostly neighbours (the glyphs of a text), but a thin curve (an arc) is better
+// covered by several boxes along it than by one around it.
 class DamageBoxes {
  public:
   void add(const PixelBox& box) {
     if (box.empty()) return;
-    if (!boxes_.empty() && touching(boxes_.back(), box)) {
+    if (!boxes_.empty() && touching(boxes_.back(), box) &&
+        bounding(boxes_.back(), box).area() <= boxes_.back().area() + box.area() + MERGE_SLACK / 16) {
       boxes_.back() = bounding(boxes_.back(), box);
     } else {
       boxes_.push_back(box);
