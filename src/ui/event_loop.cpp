@@ -54,6 +54,17 @@ ScreenRect frame_size(const WindowControl& window) {
           outer->bottom - inner.bottom};
 }
 
+// The primary monitor's refresh period; 60 Hz when it is not known.
+RepaintSchedule::Clock::duration refresh_period() {
+  int hz = 60;
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+    if (const GLFWvidmode* mode = glfwGetVideoMode(monitor); mode != nullptr && mode->refreshRate > 0) {
+      hz = mode->refreshRate;
+    }
+  }
+  return std::chrono::duration_cast<RepaintSchedule::Clock::duration>(std::chrono::seconds(1)) / hz;
+}
+
 class Glfw {
  public:
   Glfw() {
@@ -141,6 +152,7 @@ Status Loop::run(const AppCreator& create) {
   if (!surface) return surface.error();
   main_ = std::move(surface).value();
   pin_gl_drivers();
+  if (!main_->paced_by_display()) schedule_.set_least_interval(refresh_period());
 
   CreationContext context{main_->context(), main_->scale()};
   std::unique_ptr<App> app = create(context);

@@ -69,6 +69,9 @@ class GuiSurface : public WindowControl {
   bool close_requested() const { return close_requested_; }
   void clear_close_request() { close_requested_ = false; }
   bool closing() const { return closing_; }
+  // Whether presenting a frame waits for the display (a buffer swap with a swap
+  // interval); frames shown in part do not.
+  bool paced_by_display() const { return present_ == nullptr; }
   // Iconified, as the window system last reported.
   bool minimized() const { return minimized_; }
 

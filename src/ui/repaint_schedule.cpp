@@ -13,17 +13,21 @@ void RepaintSchedule::request_at(Clock::time_point when) {
 }
 
 bool RepaintSchedule::due(Clock::time_point now) const {
-  return event_frames_ > 0 || (deadline_ && *deadline_ <= now);
+  const bool asked = event_frames_ > 0 || (deadline_ && *deadline_ <= now);
+  return asked && (!last_start_ || now >= *last_start_ + least_interval_);
 }
 
 std::optional<RepaintSchedule::Clock::duration> RepaintSchedule::wait_time(
     Clock::time_point now) const {
   if (due(now)) return Clock::duration::zero();
-  if (!deadline_) return std::nullopt;
-  return *deadline_ - now;
+  if (event_frames_ == 0 && !deadline_) return std::nullopt;
+  Clock::time_point at = event_frames_ > 0 ? now : *deadline_;
+  if (last_start_) at = std::max(at, *last_start_ + least_interval_);
+  return std::max(at - now, Clock::duration::zero());
 }
 
 void RepaintSchedule::start_frame(Clock::time_point now) {
+  last_start_ = now;
   if (event_frames_ > 0) --event_frames_;
   if (deadline_ && *deadline_ <= now) deadline_.reset();
 }

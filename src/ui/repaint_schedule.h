@@ -27,6 +27,10 @@ class RepaintSchedule {
   // means until the next event. Zero when a frame is due already.
   std::optional<Clock::duration> wait_time(Clock::time_point now) const;
 
+  // Frames start at least `interval` apart, whatever asks for them: the display's
+  // refresh period for a window whose frames no buffer swap waits for.
+  void set_least_interval(Clock::duration interval) { least_interval_ = interval; }
+
   // A frame starts at `now`: the requests it satisfies are consumed. Requests for
   // a later time stay pending, so an early frame (say, for a mouse move) does not
   // cancel them.
@@ -37,6 +41,8 @@ class RepaintSchedule {
   void request_at(Clock::time_point when);
 
   std::optional<Clock::time_point> deadline_;
+  std::optional<Clock::time_point> last_start_;
+  Clock::duration least_interval_{};
   int event_frames_ = 0;
 };
 

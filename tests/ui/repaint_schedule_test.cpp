@@ -79,5 +79,41 @@ TEST(RepaintSchedule, SteadyCadenceDrawsOneFramePerRequest) {
   EXPECT_EQ(frames, 21);  // at 0, 50, ..., 1000 ms
 }
 
+// Without a buffer swap to wait for, "as soon as possible" and a stream of events
+// still get frames no closer than the display's refresh period; later requests
+// are not moved.
+TEST(RepaintSchedule, FramesKeepTheLeastInterval) {
+  struct Case {
+    const char* what;
+    bool event;
+    Clock::duration asked_after;  // after the last frame's start
+    Clock::duration frame_after;
+  };
+  const Case cases[] = {
+      {"now", false, 0ms, 16ms},
+      {"an event", true, 0ms, 16ms},
+      {"within the interval", false, 10ms, 16ms},
+      {"beyond it", false, 33ms, 33ms},
+  };
+  for (const Case& c : cases) {
+    RepaintSchedule s;
+    s.set_least_interval(16ms);
+    s.start_frame(t0);
+    if (c.event) {
+      s.note_event();
+    } else {
+      s.request_after(c.asked_after, t0);
+    }
+    EXPECT_FALSE(s.due(t0 + c.frame_after - 1ms)) << c.what;
+    EXPECT_EQ(s.wait_time(t0), c.frame_after) << c.what;
+    EXPECT_TRUE(s.due(t0 + c.frame_after)) << c.what;
+  }
+  // The first frame waits for nothing.
+  RepaintSchedule first;
+  first.set_least_interval(16ms);
+  first.request_now(t0);
+  EXPECT_TRUE(first.due(t0));
+}
+
 }  // namespace
 }  // namespace kestrave::ui
