@@ -296,9 +296,12 @@ void GuiSurface::end_frame() {
   glViewport(0, 0, width, height);
   ImDrawData& data = *ImGui::GetDrawData();
   const ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
-  if (present_ == nullptr) {
+  if (present_ == nullptr || swapped_frames_ > 0) {
     draw_whole(data, background);
     glfwSwapBuffers(window_);
+    // A swap leaves the back buffer undefined.
+    frame_.forget();
+    if (swapped_frames_ > 0) --swapped_frames_;
     return;
   }
   present_->show(frame_.draw(data, background), height);
@@ -453,6 +456,10 @@ void GuiSurface::on_size(GLFWwindow* w, int, int) {
   GuiSurface* s = from(w);
   if (s == nullptr) return;
   s->frame_.forget();
+  // Mesa looks at a window's size again only when its buffers are swapped: the
+  // first frame after a new size is swapped (into the old back buffer), the
+  // second drawn into the new one and swapped too.
+  s->swapped_frames_ = 2;
   notify(s->hooks_);
 }
 

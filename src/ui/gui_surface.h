@@ -127,6 +127,7 @@ class GuiSurface : public WindowControl {
   bool minimized_ = false;
   unsigned int alpha_atlas_ = 0;  // GL texture name; 0 while the backend's is used
   RetainedFrame frame_;
+  int swapped_frames_ = 0;  // frames to come that are swapped whatever the window can
   std::unique_ptr<PartialPresent> present_;  // null: every frame drawn whole and swapped
 };
 
