@@ -157,7 +157,8 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) {
-    return kestrave::bench::run_empty_window("start_time empty window");
+    return kestrave::bench::run_empty_window("start_time empty window",
+                                             std::chrono::milliseconds(50));
   }
   const int starts = argc > 1 ? std::atoi(argv[1]) : 10;
   if (starts <= 0 || argc > 3) {
