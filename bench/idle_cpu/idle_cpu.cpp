@@ -1,17 +1,19 @@
 // idle_cpu [SECONDS]: the CPU share of one core that an empty Dear ImGui + GLFW
-// window costs when it repaints every 50 ms, on an Xvfb of its own (software GL)
-// with openbox as window manager, and its resident memory. Then the same for the
-// program itself: on its clock page (Split view), on its comparison page during a
-// run against three loopback NTP servers, and minimized; each against the empty
-// window. Last the comparison page of ten servers just after it opens, and with
-// 300 samples each (fed through the comparison's own result path before the
-// page opens), without and with the statistics table: the page must cost no
-// more with full histories. Last the clock page in each view (Split, Digital,
-// Analog) at content scale 1 and 2, each against the empty window at that scale;
-// `idle_cpu SECONDS clock` runs only these. Memory is read as resident (VmRSS)
-// and as private (RssAnon: without the pages of mapped files, such as libraries'
-// code, which other processes share). Run it inside a sealed network
-// (scripts/sealed).
+// window (plain GLFW and Dear ImGui's OpenGL 3 backend, drawn whole and swapped
+// every frame) costs when it repaints every 50 ms, on an Xvfb of its own
+// (software GL) with openbox as window manager, and its resident memory. Then
+// the same for the program itself: on its clock page (Split view), on its
+// comparison page during a run against three loopback NTP servers, and
+// minimized; each against the empty window. Last the comparison page of ten
+// servers just after it opens, and with 300 samples each (fed through the
+// comparison's own result path before the page opens), without and with the
+// statistics table: the page must cost no more with full histories. Last the
+// clock page in each view (Split, Digital, Analog) at content scale 1 and 2, each
+// against the empty window at that scale repainting at the view's own cadence
+// (50 ms for Split, 33 ms for the others); `idle_cpu SECONDS clock` runs only
+// these. Memory is read as resident (VmRSS) and as private (RssAnon: without the
+// pages of mapped files, such as libraries' code, which other processes share).
+// Run it inside a sealed network (scripts/sealed).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -53,6 +56,14 @@ using kestrave::bench::XServer;
 constexpr int SETTLE_FRAMES = 20;  // the first frames compile shaders (slow in software GL)
 
 constexpr int PAGE_SERVERS = 10;
+
+// The empty window's cadence beside the clock page in Split view.
+constexpr std::chrono::milliseconds SPLIT_CADENCE = 50ms;
+
+// How often the clock page repaints in `view`, as show_clock_panel asks.
+std::chrono::milliseconds view_cadence(kestrave::ClockViewMode view) {
+  return view == kestrave::ClockViewMode::Split ? SPLIT_CADENCE : 33ms;
+}
 
 // The program's fonts, as it builds them.
 class ShelfFonts final : public kestrave::ui::FontProvider {
@@ -272,9 +283,11 @@ int wait_exit(Child& child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The empty window, paced like the clock page.
-bool measure_empty_window(const XServer& x, const char* self, double seconds, Share& share) {
-  const char* argv[] = {self, "--empty-window", nullptr};
+// The empty window, repainting every `cadence`.
+bool measure_empty_window(const XServer& x, const char* self, std::chrono::milliseconds cadence,
+                          double seconds, Share& share) {
+  const std::string cadence_arg = std::to_string(cadence.count());
+  const char* argv[] = {self, "--empty-window", cadence_arg.c_str(), nullptr};
   Child child = spawn(x.display(), argv, nullptr);
   if (child.pid <= 0) return false;
   const bool ready = wait_for_line(child.from, 120000);
@@ -425,8 +438,9 @@ bool measure_clock_view(const XServer& x, const char* self, std::size_t view, do
   return ok && share.client >= 0;
 }
 
-// At content scale 1 and 2: the empty window, then the clock page in each view;
-// one line each and a summary line.
+// At content scale 1 and 2: the empty window at 50 ms and at 33 ms, then the
+// clock page in each view against the empty window at the view's cadence; one
+// line each and a summary line.
 bool measure_clock_views(const XServer& x, const char* self, double seconds) {
   std::string summary = "idle_cpu clock views (aim <= 2):";
   for (const int scale : {1, 2}) {
@@ -434,15 +448,29 @@ bool measure_clock_views(const XServer& x, const char* self, double seconds) {
       std::fprintf(stderr, "idle_cpu: cannot set the content scale (xrdb)\n");
       return false;
     }
-    Share empty;
-    if (!measure_empty_window(x, self, seconds, empty)) return false;
-    std::printf("empty window at scale %d, %.0f s: %.1f %% of one core (Xvfb %.1f %%)\n", scale,
-                seconds, empty.client * 100, empty.server * 100);
+    std::map<std::chrono::milliseconds, Share> empty;
     char part[96];
-    std::snprintf(part, sizeof part, " scale%d empty=%.1f%%", scale, empty.client * 100);
+    std::snprintf(part, sizeof part, " scale%d", scale);
     summary += part;
+    for (const std::chrono::milliseconds cadence : {SPLIT_CADENCE, 33ms}) {
+      Share& share = empty[cadence];
+      if (!measure_empty_window(x, self, cadence, seconds, share)) {
+        std::fprintf(stderr, "idle_cpu: the empty window failed\n");
+        return false;
+      }
+      std::printf(
+          "empty window at scale %d, repaint every %lld ms, %.0f s: %.1f %% of one core "
+          "(Xvfb %.1f %%)\n",
+          scale, static_cast<long long>(cadence.count()), seconds, share.client * 100,
+          share.server * 100);
+      std::snprintf(part, sizeof part, " empty%lldms=%.1f%%",
+                    static_cast<long long>(cadence.count()), share.client * 100);
+      summary += part;
+    }
     for (std::size_t v = 0; v < kestrave::CLOCK_VIEW_MODES.size(); ++v) {
-      const std::string name(kestrave::view_mode_text(kestrave::CLOCK_VIEW_MODES[v]));
+      const kestrave::ClockViewMode view = kestrave::CLOCK_VIEW_MODES[v];
+      const std::string name(kestrave::view_mode_text(view));
+      const Share& base = empty[view_cadence(view)];
       Share page;
       if (!measure_clock_view(x, self, v, seconds, page)) {
         std::fprintf(stderr, "idle_cpu: the clock page in %s view failed\n", name.c_str());
@@ -450,11 +478,11 @@ bool measure_clock_views(const XServer& x, const char* self, double seconds) {
       }
       std::printf(
           "kestrave, clock page in %s view at scale %d, %.0f s: %.1f %% of one core "
-          "(Xvfb %.1f %%), %.2f x the empty window\n",
+          "(Xvfb %.1f %%), %.2f x the empty window at %lld ms\n",
           name.c_str(), scale, seconds, page.client * 100, page.server * 100,
-          page.client / empty.client);
+          page.client / base.client, static_cast<long long>(view_cadence(view).count()));
       std::snprintf(part, sizeof part, " %s=%.1f%% ratio=%.2f", name.c_str(), page.client * 100,
-                    page.client / empty.client);
+                    page.client / base.client);
       summary += part;
     }
     std::fflush(stdout);
@@ -467,8 +495,9 @@ bool measure_clock_views(const XServer& x, const char* self, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) {
-    return kestrave::bench::run_empty_window("idle_cpu empty window");
+  if (argc == 3 && std::strcmp(argv[1], "--empty-window") == 0) {
+    return kestrave::bench::run_empty_window("idle_cpu empty window",
+                                             std::chrono::milliseconds(std::atoi(argv[2])));
   }
   if (argc == 4 && std::strcmp(argv[1], "--fed-comparison") == 0) {
     return run_fed_comparison(std::atoi(argv[2]), std::strcmp(argv[3], "stats") == 0);
@@ -497,7 +526,7 @@ int main(int argc, char** argv) {
   const kestrave::bench::WindowManager window_manager(x.display());
   if (clock_only) return measure_clock_views(x, "/proc/self/exe", seconds) ? 0 : 1;
   Share empty;
-  if (!measure_empty_window(x, "/proc/self/exe", seconds, empty)) {
+  if (!measure_empty_window(x, "/proc/self/exe", SPLIT_CADENCE, seconds, empty)) {
     std::fprintf(stderr, "idle_cpu: the empty window failed\n");
     return 1;
   }

@@ -3,7 +3,9 @@
 // window started the same way. Each start runs in a fresh working directory
 // whose settings name twelve loopback servers, on an Xvfb of the benchmark's own
 // with openbox as window manager; a preloaded shim notes the end of the
-// process's first glfwSwapBuffers and the CPU time spent by then (which a loaded
+// process's first frame handed to the window system (the first glfwSwapBuffers,
+// or the first glXCopySubBufferMESA, with which the program shows its frames on
+// X11 where Mesa offers it) and the CPU time spent by then (which a loaded
 // machine disturbs less than the wall clock). The two programs start in turn,
 // STARTS times each (default 10), and the medians are compared. Run it inside a
 // sealed network (scripts/sealed).
@@ -59,7 +61,7 @@ double monotonic_seconds() {
 }
 
 struct Start {
-  double wall_ms;  // exec to the end of the first buffer swap
+  double wall_ms;  // exec to the end of the first frame shown
   double cpu_ms;   // CPU time of the process's threads by then
 };
 
@@ -96,7 +98,7 @@ std::optional<Start> read_start(int fd, std::chrono::seconds timeout) {
 }
 
 // One start of `argv` in `workdir` with the shim preloaded, or nothing when its
-// first buffer swap never came. The program is closed afterwards (its standard
+// first frame never came. The program is closed afterwards (its standard
 // input ends, then SIGTERM).
 std::optional<Start> one_start(const XServer& x, const char* const* argv, const char* workdir) {
   int times[2], input[2];
@@ -157,7 +159,8 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--empty-window") == 0) {
-    return kestrave::bench::run_empty_window("start_time empty window");
+    return kestrave::bench::run_empty_window("start_time empty window",
+                                             std::chrono::milliseconds(50));
   }
   const int starts = argc > 1 ? std::atoi(argv[1]) : 10;
   if (starts <= 0 || argc > 3) {
@@ -214,7 +217,7 @@ int main(int argc, char** argv) {
   const auto line = [&](const char* what, const std::vector<Start>& of) {
     const std::vector<double> ms = wall(of);
     std::printf(
-        "%s, exec to first buffer swap, %d starts: median %.1f ms (%.1f to %.1f), "
+        "%s, exec to first frame shown, %d starts: median %.1f ms (%.1f to %.1f), "
         "CPU time by then median %.1f ms\n",
         what, starts, median(ms), *std::min_element(ms.begin(), ms.end()),
         *std::max_element(ms.begin(), ms.end()), median(cpu(of)));
