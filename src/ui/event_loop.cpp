@@ -58,7 +58,8 @@ ScreenRect frame_size(const WindowControl& window) {
 RepaintSchedule::Clock::duration refresh_period() {
   int hz = 60;
   if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
-    if (const GLFWvidmode* mode = glfwGetVideoMode(monitor); mode != nullptr && mode->refreshRate > 0) {
+    if (const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+        mode != nullptr && mode->refreshRate > 0) {
       hz = mode->refreshRate;
     }
   }

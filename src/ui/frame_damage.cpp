@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <limits>
+#include <utility>
 
 namespace kestrave::ui {
 namespace {
@@ -17,7 +18,9 @@ constexpr std::size_t AGREEING_RUN = 4;
 // Marks with the same key looked at before a search gives up (and damages more).
 constexpr int MAX_CHAIN = 64;
 
-bool same(const DrawMark& a, const DrawMark& b) { return a.key == b.key && a.bounds == b.bounds; }
+bool same(const DrawMark& a, const DrawMark& b) {
+  return a.key == b.key && a.bounds == b.bounds;
+}
 
 // Where each key of the earlier frame's marks is, as an open-addressed table of
 // first positions and a chain of later positions with the same key.
@@ -39,7 +42,8 @@ class MarkIndex {
   // (or none within the chain's first MAX_CHAIN).
   int find(const DrawMark& mark, std::size_t from) const {
     int p = heads_[slot(mark.key)];
-    for (int steps = 0; p >= 0 && steps < MAX_CHAIN; ++steps, p = next_[static_cast<std::size_t>(p)]) {
+    for (int steps = 0; p >= 0 && steps < MAX_CHAIN;
+         ++steps, p = next_[static_cast<std::size_t>(p)]) {
       if (static_cast<std::size_t>(p) >= from && same(marks_[static_cast<std::size_t>(p)], mark)) {
         return p;
       }
@@ -71,7 +75,8 @@ class DamageBoxes {
   void add(const PixelBox& box) {
     if (box.empty()) return;
     if (!boxes_.empty() && touching(boxes_.back(), box) &&
-        bounding(boxes_.back(), box).area() <= boxes_.back().area() + box.area() + MERGE_SLACK / 16) {
+        bounding(boxes_.back(), box).area() <=
+            boxes_.back().area() + box.area() + MERGE_SLACK / 16) {
       boxes_.back() = bounding(boxes_.back(), box);
     } else {
       boxes_.push_back(box);

@@ -46,8 +46,10 @@ class KeyHash {
 };
 
 void add_box(KeyHash& hash, const PixelBox& box) {
-  hash.add(static_cast<std::uint32_t>(box.x0) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(box.y0)) << 32);
-  hash.add(static_cast<std::uint32_t>(box.x1) | static_cast<std::uint64_t>(static_cast<std::uint32_t>(box.y1)) << 32);
+  hash.add(static_cast<std::uint32_t>(box.x0) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(box.y0)) << 32);
+  hash.add(static_cast<std::uint32_t>(box.x1) |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(box.y1)) << 32);
 }
 
 // The pixels a triangle's box may reach: a pixel more on each side than those
@@ -112,7 +114,8 @@ void mark_frame(const ImDrawData& data, FrameMarks& out) {
         KeyHash hash;
         hash.add_bytes(&*fill, sizeof *fill);
         add_box(hash, scissor);
-        out.marks.push_back({hash.value(), scissor.empty() ? PixelBox{} : fill_reach(*fill, scissor)});
+        out.marks.push_back(
+            {hash.value(), scissor.empty() ? PixelBox{} : fill_reach(*fill, scissor)});
         continue;
       }
       const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;

@@ -53,8 +53,7 @@ std::unique_ptr<PartialPresent> partial_present_for(GLFWwindow* window) {
                      "GLX_MESA_copy_sub_buffer")) {
     return nullptr;
   }
-  const auto copy = reinterpret_cast<CopySubBuffer>(
-      glfwGetProcAddress("glXCopySubBufferMESA"));
+  const auto copy = reinterpret_cast<CopySubBuffer>(glfwGetProcAddress("glXCopySubBufferMESA"));
   if (copy == nullptr) return nullptr;
   return std::make_unique<GlxCopySubBuffer>(display, glx_window, copy);
 }

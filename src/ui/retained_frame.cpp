@@ -28,9 +28,8 @@ void draw_whole(ImDrawData& data, const ImVec4& background) {
 const std::vector<PixelBox>& RetainedFrame::draw(ImDrawData& data, const ImVec4& background) {
   mark_frame(data, current_);
   const int width = current_.width, height = current_.height;
-  const bool whole = !valid_ || !current_.known || !previous_.known ||
-                     width != previous_.width || height != previous_.height ||
-                     !same_colour(background, background_);
+  const bool whole = !valid_ || !current_.known || !previous_.known || width != previous_.width ||
+                     height != previous_.height || !same_colour(background, background_);
   if (whole) {
     draw_whole(data, background);
     redrawn_.assign(1, PixelBox{0, 0, width, height});

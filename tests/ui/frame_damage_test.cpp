@@ -58,9 +58,9 @@ DrawMark mark(std::uint64_t key, int x0, int y0, int x1, int y1) {
 
 TEST(FrameDamage, SmallChangesGiveSmallBoxes) {
   // A row of glyphs, a hand, a background under them all.
-  const std::vector<DrawMark> frame = {
-      mark(1, 0, 0, 48, 48), mark(2, 2, 2, 6, 8),   mark(3, 6, 2, 10, 8),
-      mark(4, 10, 2, 14, 8), mark(5, 20, 20, 40, 22), mark(6, 30, 30, 34, 34)};
+  const std::vector<DrawMark> frame = {mark(1, 0, 0, 48, 48),   mark(2, 2, 2, 6, 8),
+                                       mark(3, 6, 2, 10, 8),    mark(4, 10, 2, 14, 8),
+                                       mark(5, 20, 20, 40, 22), mark(6, 30, 30, 34, 34)};
   struct Case {
     const char* what;
     std::vector<DrawMark> after;
@@ -105,8 +105,7 @@ TEST(FrameDamage, BoxesCoverEveryPixelThatMayDiffer) {
   std::uniform_int_distribution<int> coordinate(0, GRID - 1), size(0, 12), key(1, 6);
   const auto random_mark = [&] {
     const int x = coordinate(random), y = coordinate(random);
-    return mark(static_cast<std::uint64_t>(key(random)), x, y, x + size(random),
-                y + size(random));
+    return mark(static_cast<std::uint64_t>(key(random)), x, y, x + size(random), y + size(random));
   };
   for (int round = 0; round < 400; ++round) {
     std::vector<DrawMark> before;

@@ -57,8 +57,7 @@ void draw(const Scene& s) {
     const float a = s.sweep * static_cast<float>(i) / 40.0f;
     arc.push_back({c.x + 50 * std::cos(a), c.y + 50 * std::sin(a)});
   }
-  list.AddPolyline(arc.data(), static_cast<int>(arc.size()), IM_COL32(80, 200, 255, 160), 0,
-                   2.5f);
+  list.AddPolyline(arc.data(), static_cast<int>(arc.size()), IM_COL32(80, 200, 255, 160), 0, 2.5f);
   list.AddText({s.text_x + 10, 160}, IM_COL32_WHITE, "label");
   if (s.clipped) list.PopClipRect();
   if (s.tooltip) ImGui::SetTooltip("a tooltip over both");
@@ -79,8 +78,7 @@ class Target {
   Target() {
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, WIDTH, HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, WIDTH, HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGenFramebuffers(1, &framebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
@@ -179,7 +177,11 @@ TEST_F(RetainedFrameOnScreen, RedrawsWhatChangedAndGivesTheWholeFrame) {
       {"clipped", [](Scene& s) { s.clipped = true; }, 1},
       {"hand turns, clipped", [](Scene& s) { s.hand = 0.8f, s.sweep = 2.3f; }, 0.4},
       {"fill colour", [](Scene& s) { s.fill = IM_COL32(200, 10, 10, 255); }, 0.3},
-      {"background", [](Scene& s) { s.background = {0.9f, 0.9f, 0.9f, 1}; }, 1},
+      {"background",
+       [](Scene& s) {
+         s.background = {0.9f, 0.9f, 0.9f, 1};
+       },
+       1},
       {"all at once",
        [](Scene& s) {
          s.time = "23:59:59.999", s.hand = 2.0f, s.sweep = 6.2f, s.clipped = false;
