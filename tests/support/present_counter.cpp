@@ -1,7 +1,9 @@
 // Preloaded into the program by GUI tests (LD_PRELOAD): counts the frames it
-// presents. Under Mesa's software GL on X11 every buffer swap reaches the screen
-// through XShmPutImage or XPutImage, called from libGLX_mesa through the dynamic
-// linker, so these wrappers see each one. The count goes to the file named by
+// presents. Under Mesa's software GL on X11 every buffer swap, and every box of a
+// back buffer shown without one, reaches the screen through XShmPutImage or
+// XPutImage, called from libGLX_mesa through the dynamic linker, so these wrappers
+// see each one (a frame shown in several boxes counts several times; one that
+// changed nothing, none). The count goes to the file named by
 // PRESENT_COUNTER_FILE after every frame, as decimal text.
 
 #include <dlfcn.h>
