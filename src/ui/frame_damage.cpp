@@ -1,5 +1,6 @@
 #include "ui/frame_damage.h"
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <utility>
@@ -7,10 +8,13 @@
 namespace kestrave::ui {
 namespace {
 
-// Boxes a frame's damage is reduced to, and the area a merge may add for free:
-// a pass over the draw lists costs about what shading this many pixels does.
-constexpr std::size_t MAX_BOXES = 6;
-constexpr long long MERGE_SLACK = 128 * 128;
+// The damage is gathered on a grid of tiles this many pixels wide, and redrawn as
+// runs of damaged tiles: a thin hand or an arc damages the tiles along it, not
+// its whole box. More runs than this are drawn as their one bounding box.
+constexpr int TILE = 32;
+constexpr std::size_t MAX_RUNS = 64;
+// Around a triangle's edges: the rasteriser's snapping of vertices.
+constexpr float EDGE_MARGIN = 1.5f;
 // A mark found further on in the earlier frame is taken as where the two frames
 // meet again only when the marks after it agree too; otherwise a mark that
 // merely recurs (a repeated glyph) would throw away everything before it.
@@ -66,29 +70,76 @@ class MarkIndex {
   std::size_t mask_ = 0;
 };
 
-// The damaged boxes as they come, each grown while the next one touches it and
-// the union stays about as small as its parts: marks drawn one after another are
-// mostly neighbours (the glyphs of a text), but a thin curve (an arc) is better
-// covered by several boxes along it than by one around it.
-class DamageBoxes {
+// The tiles that damaged marks touch.
+class DamageTiles {
  public:
-  void add(const PixelBox& box) {
-    if (box.empty()) return;
-    if (!boxes_.empty() && touching(boxes_.back(), box) &&
-        bounding(boxes_.back(), box).area() <=
-            boxes_.back().area() + box.area() + MERGE_SLACK / 16) {
-      boxes_.back() = bounding(boxes_.back(), box);
-    } else {
-      boxes_.push_back(box);
+  DamageTiles(int width, int height)
+      : width_(std::max(width, 0)),
+        height_(std::max(height, 0)),
+        columns_((width_ + TILE - 1) / TILE),
+        rows_((height_ + TILE - 1) / TILE),
+        damaged_(static_cast<std::size_t>(columns_) * rows_, false) {}
+
+  void add(const DrawMark& mark) {
+    const PixelBox b = intersection(mark.bounds, {0, 0, width_, height_});
+    if (b.empty()) return;
+    for (int row = b.y0 / TILE; row <= (b.y1 - 1) / TILE; ++row) {
+      for (int column = b.x0 / TILE; column <= (b.x1 - 1) / TILE; ++column) {
+        const std::size_t at = static_cast<std::size_t>(row) * columns_ + column;
+        if (damaged_[at]) continue;
+        const PixelBox tile =
+            intersection(b, {column * TILE, row * TILE, (column + 1) * TILE, (row + 1) * TILE});
+        if (!mark.triangle || triangle_touches(mark, tile, EDGE_MARGIN)) damaged_[at] = true;
+      }
     }
   }
-  std::vector<PixelBox> take() { return std::move(boxes_); }
+
+  // Each row's runs of damaged tiles, a run carried down while the rows below
+  // have the same one: boxes that do not overlap.
+  std::vector<PixelBox> boxes() const {
+    std::vector<PixelBox> boxes;
+    std::vector<std::size_t> open;  // runs of the row above, by index in `boxes`
+    for (int row = 0; row < rows_; ++row) {
+      std::vector<std::size_t> now;
+      for (int column = 0; column < columns_;) {
+        if (!damaged_[static_cast<std::size_t>(row) * columns_ + column]) {
+          ++column;
+          continue;
+        }
+        const int first = column;
+        while (column < columns_ && damaged_[static_cast<std::size_t>(row) * columns_ + column]) {
+          ++column;
+        }
+        const PixelBox run{first * TILE, row * TILE, std::min(column * TILE, width_),
+                           std::min((row + 1) * TILE, height_)};
+        bool carried = false;
+        for (const std::size_t k : open) {
+          PixelBox& above = boxes[k];
+          if (above.x0 == run.x0 && above.x1 == run.x1 && above.y1 == run.y0) {
+            above.y1 = run.y1;
+            now.push_back(k);
+            carried = true;
+            break;
+          }
+        }
+        if (!carried) {
+          now.push_back(boxes.size());
+          boxes.push_back(run);
+        }
+      }
+      open = std::move(now);
+    }
+    if (boxes.size() > MAX_RUNS) {
+      PixelBox all;
+      for (const PixelBox& b : boxes) all = bounding(all, b);
+      boxes.assign(1, all);
+    }
+    return boxes;
+  }
 
  private:
-  static bool touching(const PixelBox& a, const PixelBox& b) {
-    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-  }
-  std::vector<PixelBox> boxes_;
+  int width_, height_, columns_, rows_;
+  std::vector<bool> damaged_;
 };
 
 std::vector<DrawMark> drawn_only(std::span<const DrawMark> marks) {
@@ -102,8 +153,29 @@ std::vector<DrawMark> drawn_only(std::span<const DrawMark> marks) {
 
 }  // namespace
 
+bool triangle_touches(const DrawMark& m, const PixelBox& box, float margin) {
+  const float x0 = static_cast<float>(box.x0) - margin, x1 = static_cast<float>(box.x1) + margin;
+  const float y0 = static_cast<float>(box.y0) - margin, y1 = static_cast<float>(box.y1) + margin;
+  const float cx[4] = {x0, x1, x1, x0}, cy[4] = {y0, y0, y1, y1};
+  // Separated when all four corners lie beyond one of the triangle's edges (the
+  // box's own axes were looked at by whoever chose the box within its bounds).
+  for (int e = 0; e < 3; ++e) {
+    const int f = (e + 1) % 3, g = (e + 2) % 3;
+    const float ex = m.x[f] - m.x[e], ey = m.y[f] - m.y[e];
+    const float inside = ex * (m.y[g] - m.y[e]) - ey * (m.x[g] - m.x[e]);
+    if (inside == 0) return true;  // a degenerate triangle: taken as touching
+    bool beyond = true;
+    for (int k = 0; k < 4 && beyond; ++k) {
+      const float side = ex * (cy[k] - m.y[e]) - ey * (cx[k] - m.x[e]);
+      beyond = inside > 0 ? side < 0 : side > 0;
+    }
+    if (beyond) return false;
+  }
+  return true;
+}
+
 std::vector<PixelBox> frame_damage(std::span<const DrawMark> before_all,
-                                   std::span<const DrawMark> after_all) {
+                                   std::span<const DrawMark> after_all, int width, int height) {
   // Marks that touch no pixel change nothing wherever they are.
   const std::vector<DrawMark> before = drawn_only(before_all);
   const std::vector<DrawMark> after = drawn_only(after_all);
@@ -118,7 +190,7 @@ std::vector<PixelBox> frame_damage(std::span<const DrawMark> before_all,
   // A walk through both frames that matches marks in order: a mark of `after`
   // either matches the next unmatched one of `before`, or one further on (the
   // ones skipped are gone), or nothing (it is new).
-  DamageBoxes damage;
+  DamageTiles damage(width, height);
   std::size_t i = 0, j = 0;
   while (j < after.size()) {
     if (i < before.size() && same(before[i], after[j])) {
@@ -127,45 +199,14 @@ std::vector<PixelBox> frame_damage(std::span<const DrawMark> before_all,
     }
     const int p = index.find(after[j], i);
     if (p >= 0 && agrees(static_cast<std::size_t>(p), j)) {
-      for (; i < static_cast<std::size_t>(p); ++i) damage.add(before[i].bounds);
+      for (; i < static_cast<std::size_t>(p); ++i) damage.add(before[i]);
       continue;
     }
-    damage.add(after[j].bounds);
+    damage.add(after[j]);
     ++j;
   }
-  for (; i < before.size(); ++i) damage.add(before[i].bounds);
-  return merge_boxes(damage.take(), MAX_BOXES, MERGE_SLACK);
-}
-
-std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_count,
-                                  long long slack) {
-  // Many boxes (scattered points of a chart) are first halved pairwise in order,
-  // which keeps neighbours together, so that the search below stays small.
-  constexpr std::size_t SEARCHED = 48;
-  while (boxes.size() > SEARCHED) {
-    std::vector<PixelBox> halved;
-    for (std::size_t k = 0; k < boxes.size(); k += 2) {
-      halved.push_back(k + 1 < boxes.size() ? bounding(boxes[k], boxes[k + 1]) : boxes[k]);
-    }
-    boxes = std::move(halved);
-  }
-  // Then the pair whose union adds the least area is merged, while that is within
-  // the slack or there are too many boxes.
-  while (boxes.size() > 1) {
-    long long best = std::numeric_limits<long long>::max();
-    std::size_t best_a = 0, best_b = 0;
-    for (std::size_t a = 0; a < boxes.size(); ++a) {
-      for (std::size_t b = a + 1; b < boxes.size(); ++b) {
-        const long long added =
-            bounding(boxes[a], boxes[b]).area() - boxes[a].area() - boxes[b].area();
-        if (added < best) best = added, best_a = a, best_b = b;
-      }
-    }
-    if (best > slack && boxes.size() <= max_count) break;
-    boxes[best_a] = bounding(boxes[best_a], boxes[best_b]);
-    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best_b));
-  }
-  return boxes;
+  for (; i < before.size(); ++i) damage.add(before[i]);
+  return damage.boxes();
 }
 
 }  // namespace kestrave::ui

@@ -135,46 +135,60 @@ void mark_frame(const ImDrawData& data, FrameMarks& out) {
         hash.add_bytes(&c, sizeof c);
         hash.add(texture);
         add_box(hash, scissor);
-        out.marks.push_back({hash.value(), triangle_reach(a, b, c, scissor)});
+        DrawMark m{hash.value(),
+                   triangle_reach(a, b, c, scissor),
+                   true,
+                   {a.pos.x, b.pos.x, c.pos.x},
+                   {a.pos.y, b.pos.y, c.pos.y}};
+        out.marks.push_back(m);
       }
     }
   }
 }
 
-FrameCut::FrameCut(ImDrawData& data, const FrameMarks& marks, PixelBox box) : data_(data) {
-  box = intersection(box, {0, 0, marks.width, marks.height});
+FrameCut::FrameCut(ImDrawData& data, const FrameMarks& marks, std::span<const PixelBox> boxes)
+    : data_(data) {
+  const PixelBox frame{0, 0, marks.width, marks.height};
   kept_.resize(static_cast<std::size_t>(data.CmdListsCount));
-  std::size_t k = 0;  // the next mark
+  std::size_t k = 0;  // the first mark of the command at hand
   for (int l = 0; l < data.CmdListsCount; ++l) {
     ImDrawList& list = *data.CmdLists[l];
     Kept& kept = kept_[static_cast<std::size_t>(l)];
     kept.commands.swap(list.CmdBuffer);
     kept.indices.swap(list.IdxBuffer);
     for (const ImDrawCmd& cmd : kept.commands) {
-      const PixelBox scissor = intersection(scissor_box(cmd.ClipRect, marks.height), box);
-      ImDrawCmd cut = cmd;
-      cut.ClipRect = ImVec4(static_cast<float>(scissor.x0), static_cast<float>(scissor.y0),
-                            static_cast<float>(scissor.x1), static_cast<float>(scissor.y1));
-      if (cmd.UserCallback != nullptr) {
-        if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
-          list.CmdBuffer.push_back(cmd);
-        } else if (k < marks.marks.size() && marks.marks[k++].bounds.intersects(box)) {
-          list.CmdBuffer.push_back(cut);
-        }
+      if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+        list.CmdBuffer.push_back(cmd);
         continue;
       }
-      cut.IdxOffset = static_cast<unsigned int>(list.IdxBuffer.Size);
-      cut.ElemCount = 0;
-      const ImDrawIdx* idx = kept.indices.Data + cmd.IdxOffset;
-      for (unsigned int t = 0; t + 3 <= cmd.ElemCount; t += 3) {
-        if (k < marks.marks.size() && marks.marks[k++].bounds.intersects(box)) {
-          list.IdxBuffer.push_back(idx[t]);
-          list.IdxBuffer.push_back(idx[t + 1]);
-          list.IdxBuffer.push_back(idx[t + 2]);
+      const std::size_t count = cmd.UserCallback != nullptr ? 1 : cmd.ElemCount / 3;
+      if (k + count > marks.marks.size()) break;  // not the data these marks came from
+      const PixelBox scissor = intersection(scissor_box(cmd.ClipRect, marks.height), frame);
+      // The boxes do not overlap: each is drawn on its own, in the command's turn.
+      for (const PixelBox& box : boxes) {
+        const PixelBox cut_scissor = intersection(scissor, box);
+        if (cut_scissor.empty()) continue;
+        ImDrawCmd cut = cmd;
+        cut.ClipRect =
+            ImVec4(static_cast<float>(cut_scissor.x0), static_cast<float>(cut_scissor.y0),
+                   static_cast<float>(cut_scissor.x1), static_cast<float>(cut_scissor.y1));
+        if (cmd.UserCallback != nullptr) {
+          if (marks.marks[k].bounds.intersects(box)) list.CmdBuffer.push_back(cut);
+          continue;
+        }
+        cut.IdxOffset = static_cast<unsigned int>(list.IdxBuffer.Size);
+        cut.ElemCount = 0;
+        const ImDrawIdx* idx = kept.indices.Data + cmd.IdxOffset;
+        for (std::size_t t = 0; t < count; ++t) {
+          if (!marks.marks[k + t].bounds.intersects(box)) continue;
+          list.IdxBuffer.push_back(idx[3 * t]);
+          list.IdxBuffer.push_back(idx[3 * t + 1]);
+          list.IdxBuffer.push_back(idx[3 * t + 2]);
           cut.ElemCount += 3;
         }
+        if (cut.ElemCount > 0) list.CmdBuffer.push_back(cut);
       }
-      if (cut.ElemCount > 0) list.CmdBuffer.push_back(cut);
+      k += count;
     }
   }
 }

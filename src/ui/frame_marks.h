@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <span>
 #include <vector>
 
 #include "ui/frame_damage.h"
@@ -26,13 +27,14 @@ struct FrameMarks {
 // Fills `out` (reusing its storage) with the marks of `data`.
 void mark_frame(const ImDrawData& data, FrameMarks& out);
 
-// While it lives, `data` draws only what may touch `box`, and nothing outside it:
-// each draw list holds only the triangles and fills whose marks reach into the box
-// and each scissor box is cut to it. `marks` are those of `data`. The lists are
-// given back as they were on destruction.
+// While it lives, `data` draws only what may touch `boxes` (which must not
+// overlap), and nothing outside them: each command is drawn once per box it
+// reaches into, with the triangles and fills whose marks reach into that box and
+// its scissor box cut to it. `marks` are those of `data`. The lists are given
+// back as they were on destruction.
 class FrameCut {
  public:
-  FrameCut(ImDrawData& data, const FrameMarks& marks, PixelBox box);
+  FrameCut(ImDrawData& data, const FrameMarks& marks, std::span<const PixelBox> boxes);
   ~FrameCut();
   FrameCut(const FrameCut&) = delete;
   FrameCut& operator=(const FrameCut&) = delete;

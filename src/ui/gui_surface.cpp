@@ -296,6 +296,16 @@ void GuiSurface::end_frame() {
   glViewport(0, 0, width, height);
   ImDrawData& data = *ImGui::GetDrawData();
   const ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  // Mesa takes a window's size for its back buffer when the window is made
+  // current and after each swap, never in between: frames of a new size (and the
+  // first ones, whatever size the window took before them) are swapped until one
+  // has been drawn into a back buffer of that size. Shown in part, a frame
+  // larger than its back buffer is an X error that ends the program.
+  if (width != shown_width_ || height != shown_height_) {
+    shown_width_ = width;
+    shown_height_ = height;
+    swapped_frames_ = 2;
+  }
   if (present_ == nullptr || swapped_frames_ > 0) {
     draw_whole(data, background);
     glfwSwapBuffers(window_);
@@ -456,10 +466,6 @@ void GuiSurface::on_size(GLFWwindow* w, int, int) {
   GuiSurface* s = from(w);
   if (s == nullptr) return;
   s->frame_.forget();
-  // Mesa looks at a window's size again only when its buffers are swapped: the
-  // first frame after a new size is swapped (into the old back buffer), the
-  // second drawn into the new one and swapped too.
-  s->swapped_frames_ = 2;
   notify(s->hooks_);
 }
 

@@ -128,6 +128,7 @@ class GuiSurface : public WindowControl {
   unsigned int alpha_atlas_ = 0;  // GL texture name; 0 while the backend's is used
   RetainedFrame frame_;
   int swapped_frames_ = 0;  // frames to come that are swapped whatever the window can
+  int shown_width_ = 0, shown_height_ = 0;   // the framebuffer's size in the last frame
   std::unique_ptr<PartialPresent> present_;  // null: every frame drawn whole and swapped
 };
 

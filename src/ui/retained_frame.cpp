@@ -34,16 +34,18 @@ const std::vector<PixelBox>& RetainedFrame::draw(ImDrawData& data, const ImVec4&
     draw_whole(data, background);
     redrawn_.assign(1, PixelBox{0, 0, width, height});
   } else {
-    redrawn_ = frame_damage(previous_.marks, current_.marks);
+    redrawn_ = frame_damage(previous_.marks, current_.marks, width, height);
+    glEnable(GL_SCISSOR_TEST);
     for (const PixelBox& box : redrawn_) {
       // GL's scissor rows run from the bottom.
-      glEnable(GL_SCISSOR_TEST);
       glScissor(box.x0, height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
       clear(background);
-      const FrameCut cut(data, current_, box);
-      ImGui_ImplOpenGL3_RenderDrawData(&data);
     }
     glDisable(GL_SCISSOR_TEST);
+    if (!redrawn_.empty()) {
+      const FrameCut cut(data, current_, redrawn_);
+      ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
   }
   std::swap(previous_, current_);
   background_ = background;

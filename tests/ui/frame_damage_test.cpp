@@ -1,9 +1,11 @@
 // frame_damage: the boxes cover every pixel where the two frames' marks differ,
-// and stay small where little changed.
+// do not overlap, and stay small where little changed.
 #include "ui/frame_damage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -13,11 +15,15 @@ namespace {
 constexpr int GRID = 48;
 
 // The keys of the marks that reach pixel (x, y), in drawing order: what decides
-// the pixel's colour.
+// the pixel's colour. A triangle reaches the pixels within its bounds that its
+// shape overlaps.
 std::vector<std::uint64_t> reaching(const std::vector<DrawMark>& marks, int x, int y) {
   std::vector<std::uint64_t> keys;
+  const PixelBox pixel{x, y, x + 1, y + 1};
   for (const DrawMark& m : marks) {
-    if (m.bounds.intersects({x, y, x + 1, y + 1})) keys.push_back(m.key);
+    if (m.bounds.intersects(pixel) && (!m.triangle || triangle_touches(m, pixel, 0))) {
+      keys.push_back(m.key);
+    }
   }
   return keys;
 }
@@ -29,9 +35,15 @@ bool covered(const std::vector<PixelBox>& boxes, int x, int y) {
   return false;
 }
 
-// Every pixel whose marks differ lies in a box; the number of such pixels.
+// Every pixel whose marks differ lies in a box, and no two boxes overlap; the
+// number of such pixels.
 int check_cover(const std::vector<DrawMark>& before, const std::vector<DrawMark>& after,
                 const std::vector<PixelBox>& boxes, const std::string& what) {
+  for (std::size_t a = 0; a < boxes.size(); ++a) {
+    for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+      if (boxes[a].intersects(boxes[b])) ADD_FAILURE() << what << ": boxes overlap";
+    }
+  }
   int differing = 0;
   for (int y = 0; y < GRID; ++y) {
     for (int x = 0; x < GRID; ++x) {
@@ -56,6 +68,19 @@ DrawMark mark(std::uint64_t key, int x0, int y0, int x1, int y1) {
   return {key, {x0, y0, x1, y1}};
 }
 
+// A triangle with its bounds as frame_marks gives them: its box and a pixel more.
+DrawMark triangle(std::uint64_t key, float ax, float ay, float bx, float by, float cx, float cy) {
+  DrawMark m{key,
+             {static_cast<int>(std::floor(std::min({ax, bx, cx}))) - 1,
+              static_cast<int>(std::floor(std::min({ay, by, cy}))) - 1,
+              static_cast<int>(std::ceil(std::max({ax, bx, cx}))) + 1,
+              static_cast<int>(std::ceil(std::max({ay, by, cy}))) + 1},
+             true,
+             {ax, bx, cx},
+             {ay, by, cy}};
+  return m;
+}
+
 TEST(FrameDamage, SmallChangesGiveSmallBoxes) {
   // A row of glyphs, a hand, a background under them all.
   const std::vector<DrawMark> frame = {mark(1, 0, 0, 48, 48),   mark(2, 2, 2, 6, 8),
@@ -64,14 +89,14 @@ TEST(FrameDamage, SmallChangesGiveSmallBoxes) {
   struct Case {
     const char* what;
     std::vector<DrawMark> after;
-    long long most_area;  // what the boxes may cover at most
+    long long most_area;  // what the boxes may cover at most: the 32-pixel tiles touched
   };
   std::vector<Case> cases = {
       {"unchanged", frame, 0},
-      {"a glyph changed", frame, 4 * 6},
-      {"a glyph gone", frame, 4 * 6},
-      {"a glyph added at the end", frame, 4 * 6},
-      {"the hand moved", frame, 2 * 20 * 2 + 8 * 2},
+      {"a glyph changed", frame, 32 * 32},
+      {"a glyph gone", frame, 32 * 32},
+      {"a glyph added at the end", frame, 32 * 32},
+      {"the hand moved", frame, 32 * 32 + 16 * 32},
       {"a mark that touches nothing added", frame, 0},
   };
   cases[1].after[2].key = 33;
@@ -80,9 +105,9 @@ TEST(FrameDamage, SmallChangesGiveSmallBoxes) {
   cases[4].after[4] = mark(55, 20, 24, 40, 26);
   cases[5].after.insert(cases[5].after.begin() + 2, mark(8, 5, 5, 5, 9));
   for (const Case& c : cases) {
-    const std::vector<PixelBox> boxes = frame_damage(frame, c.after);
+    const std::vector<PixelBox> boxes = frame_damage(frame, c.after, GRID, GRID);
     check_cover(frame, c.after, boxes, c.what);
-    EXPECT_LE(area(boxes), c.most_area + 16 * 16) << c.what;  // merges may add a little
+    EXPECT_LE(area(boxes), c.most_area) << c.what;
     if (c.most_area == 0) {
       EXPECT_TRUE(boxes.empty()) << c.what;
     }
@@ -93,7 +118,7 @@ TEST(FrameDamage, MarksDrawnInAnotherOrderAreDamagedWhereTheyOverlap) {
   // Two windows whose order swapped: the same marks, one now over the other.
   const std::vector<DrawMark> before = {mark(1, 0, 0, 20, 20), mark(2, 10, 10, 30, 30)};
   const std::vector<DrawMark> after = {mark(2, 10, 10, 30, 30), mark(1, 0, 0, 20, 20)};
-  const std::vector<PixelBox> boxes = frame_damage(before, after);
+  const std::vector<PixelBox> boxes = frame_damage(before, after, GRID, GRID);
   EXPECT_GT(check_cover(before, after, boxes, "swapped"), 0);
   EXPECT_TRUE(covered(boxes, 15, 15));
 }
@@ -131,34 +156,28 @@ TEST(FrameDamage, BoxesCoverEveryPixelThatMayDiffer) {
           break;
       }
     }
-    check_cover(before, after, frame_damage(before, after), "round " + std::to_string(round));
+    check_cover(before, after, frame_damage(before, after, GRID, GRID),
+                "round " + std::to_string(round));
     if (HasFailure()) return;
   }
 }
 
-TEST(MergeBoxes, FewBoxesCoveringAllGiven) {
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> coordinate(0, 1000), size(1, 40);
-  for (const std::size_t given : {1u, 5u, 30u, 200u}) {
-    std::vector<PixelBox> boxes;
-    for (std::size_t i = 0; i < given; ++i) {
-      const int x = coordinate(random), y = coordinate(random);
-      boxes.push_back({x, y, x + size(random), y + size(random)});
-    }
-    const std::vector<PixelBox> merged = merge_boxes(boxes, 6, 100);
-    EXPECT_LE(merged.size(), 6u);
-    for (const PixelBox& b : boxes) {
-      bool inside = false;
-      for (const PixelBox& m : merged) {
-        inside = inside || (m.x0 <= b.x0 && m.y0 <= b.y0 && b.x1 <= m.x1 && b.y1 <= m.y1);
-      }
-      EXPECT_TRUE(inside) << given << " boxes: " << b.x0 << "," << b.y0 << " left out";
-    }
-  }
-  // Far apart and large: kept apart.
-  EXPECT_EQ(merge_boxes({{0, 0, 100, 100}, {500, 500, 600, 600}}, 6, 100).size(), 2u);
-  // Overlapping: one.
-  EXPECT_EQ(merge_boxes({{0, 0, 100, 100}, {50, 50, 120, 120}}, 6, 100).size(), 1u);
+// A thin triangle across the frame (a clock's hand as it turns): the boxes follow
+// it rather than cover the square it spans.
+TEST(FrameDamage, AThinTriangleDamagesTheTilesAlongIt) {
+  const int side = 256;
+  const std::vector<DrawMark> before = {mark(1, 0, 0, side, side),
+                                        triangle(2, 10, 10, 12, 8, 240, 236)};
+  const std::vector<DrawMark> after = {mark(1, 0, 0, side, side),
+                                       triangle(3, 10, 10, 12, 8, 236, 240)};
+  const std::vector<PixelBox> boxes = frame_damage(before, after, side, side);
+  long long area = 0;
+  for (const PixelBox& b : boxes) area += b.area();
+  EXPECT_GT(area, 0);
+  // A diagonal band reaches at most three 32-pixel tiles of each row of them.
+  EXPECT_LE(area, 3 * (side / 32) * 32 * 32);
+  EXPECT_FALSE(covered(boxes, 200, 20));
+  EXPECT_TRUE(covered(boxes, 120, 120));
 }
 
 }  // namespace
