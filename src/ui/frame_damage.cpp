@@ -8,10 +8,7 @@
 namespace kestrave::ui {
 namespace {
 
-// The damage is gathered on a grid of tiles this many pixels wide, and redrawn as
-// runs of damaged tiles: a thin hand or an arc damages the tiles along it, not
-// its whole box. More runs than this are drawn as their one bounding box.
-constexpr int TILE = 32;
+// More runs of damaged tiles than this are drawn as their one bounding box.
 constexpr std::size_t MAX_RUNS = 64;
 // Around a triangle's edges: the rasteriser's snapping of vertices.
 constexpr float EDGE_MARGIN = 1.5f;
@@ -73,22 +70,23 @@ class MarkIndex {
 // The tiles that damaged marks touch.
 class DamageTiles {
  public:
-  DamageTiles(int width, int height)
-      : width_(std::max(width, 0)),
+  DamageTiles(int width, int height, int tile)
+      : tile_(std::max(tile, 1)),
+        width_(std::max(width, 0)),
         height_(std::max(height, 0)),
-        columns_((width_ + TILE - 1) / TILE),
-        rows_((height_ + TILE - 1) / TILE),
+        columns_((width_ + tile_ - 1) / tile_),
+        rows_((height_ + tile_ - 1) / tile_),
         damaged_(static_cast<std::size_t>(columns_) * rows_, false) {}
 
   void add(const DrawMark& mark) {
     const PixelBox b = intersection(mark.bounds, {0, 0, width_, height_});
     if (b.empty()) return;
-    for (int row = b.y0 / TILE; row <= (b.y1 - 1) / TILE; ++row) {
-      for (int column = b.x0 / TILE; column <= (b.x1 - 1) / TILE; ++column) {
+    for (int row = b.y0 / tile_; row <= (b.y1 - 1) / tile_; ++row) {
+      for (int column = b.x0 / tile_; column <= (b.x1 - 1) / tile_; ++column) {
         const std::size_t at = static_cast<std::size_t>(row) * columns_ + column;
         if (damaged_[at]) continue;
         const PixelBox tile =
-            intersection(b, {column * TILE, row * TILE, (column + 1) * TILE, (row + 1) * TILE});
+            intersection(b, {column * tile_, row * tile_, (column + 1) * tile_, (row + 1) * tile_});
         if (!mark.triangle || triangle_touches(mark, tile, EDGE_MARGIN)) damaged_[at] = true;
       }
     }
@@ -110,8 +108,8 @@ class DamageTiles {
         while (column < columns_ && damaged_[static_cast<std::size_t>(row) * columns_ + column]) {
           ++column;
         }
-        const PixelBox run{first * TILE, row * TILE, std::min(column * TILE, width_),
-                           std::min((row + 1) * TILE, height_)};
+        const PixelBox run{first * tile_, row * tile_, std::min(column * tile_, width_),
+                           std::min((row + 1) * tile_, height_)};
         bool carried = false;
         for (const std::size_t k : open) {
           PixelBox& above = boxes[k];
@@ -138,7 +136,7 @@ class DamageTiles {
   }
 
  private:
-  int width_, height_, columns_, rows_;
+  int tile_, width_, height_, columns_, rows_;
   std::vector<bool> damaged_;
 };
 
@@ -175,7 +173,8 @@ bool triangle_touches(const DrawMark& m, const PixelBox& box, float margin) {
 }
 
 std::vector<PixelBox> frame_damage(std::span<const DrawMark> before_all,
-                                   std::span<const DrawMark> after_all, int width, int height) {
+                                   std::span<const DrawMark> after_all, int width, int height,
+                                   int tile) {
   // Marks that touch no pixel change nothing wherever they are.
   const std::vector<DrawMark> before = drawn_only(before_all);
   const std::vector<DrawMark> after = drawn_only(after_all);
@@ -190,7 +189,7 @@ std::vector<PixelBox> frame_damage(std::span<const DrawMark> before_all,
   // A walk through both frames that matches marks in order: a mark of `after`
   // either matches the next unmatched one of `before`, or one further on (the
   // ones skipped are gone), or nothing (it is new).
-  DamageTiles damage(width, height);
+  DamageTiles damage(width, height, tile);
   std::size_t i = 0, j = 0;
   while (j < after.size()) {
     if (i < before.size() && same(before[i], after[j])) {

@@ -18,6 +18,13 @@ struct DrawMark {
   float x[3] = {}, y[3] = {};  // the corners of a triangle, in pixels
 };
 
+// Damage is gathered on tiles this many pixels wide and redrawn as runs of
+// damaged tiles: a thin hand or an arc damages the tiles along it, not its whole
+// box. Each run costs the renderer a draw call per command that reaches into it
+// (about what shading a few thousand pixels costs under a software rasteriser);
+// 64 measured best on the analog clock.
+inline constexpr int DAMAGE_TILE = 64;
+
 // The pixels whose colour may differ between a frame that draws `before` and one
 // that draws `after`, each in drawing order over the same cleared background of
 // `width` × `height` pixels, as boxes that do not overlap. The marks that stay
@@ -26,7 +33,8 @@ struct DrawMark {
 // so drawing `after` cut to the boxes over what `before` left gives what drawing
 // `after` whole gives.
 std::vector<PixelBox> frame_damage(std::span<const DrawMark> before,
-                                   std::span<const DrawMark> after, int width, int height);
+                                   std::span<const DrawMark> after, int width, int height,
+                                   int tile = DAMAGE_TILE);
 
 // Whether a triangle may touch pixels of `box` (with `margin` pixels around it).
 bool triangle_touches(const DrawMark& mark, const PixelBox& box, float margin);

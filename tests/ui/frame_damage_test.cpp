@@ -105,7 +105,7 @@ TEST(FrameDamage, SmallChangesGiveSmallBoxes) {
   cases[4].after[4] = mark(55, 20, 24, 40, 26);
   cases[5].after.insert(cases[5].after.begin() + 2, mark(8, 5, 5, 5, 9));
   for (const Case& c : cases) {
-    const std::vector<PixelBox> boxes = frame_damage(frame, c.after, GRID, GRID);
+    const std::vector<PixelBox> boxes = frame_damage(frame, c.after, GRID, GRID, 32);
     check_cover(frame, c.after, boxes, c.what);
     EXPECT_LE(area(boxes), c.most_area) << c.what;
     if (c.most_area == 0) {
@@ -118,19 +118,31 @@ TEST(FrameDamage, MarksDrawnInAnotherOrderAreDamagedWhereTheyOverlap) {
   // Two windows whose order swapped: the same marks, one now over the other.
   const std::vector<DrawMark> before = {mark(1, 0, 0, 20, 20), mark(2, 10, 10, 30, 30)};
   const std::vector<DrawMark> after = {mark(2, 10, 10, 30, 30), mark(1, 0, 0, 20, 20)};
-  const std::vector<PixelBox> boxes = frame_damage(before, after, GRID, GRID);
+  const std::vector<PixelBox> boxes = frame_damage(before, after, GRID, GRID, 8);
   EXPECT_GT(check_cover(before, after, boxes, "swapped"), 0);
   EXPECT_TRUE(covered(boxes, 15, 15));
 }
 
-// Random frames and random edits of them (changed, added, removed, moved and
-// repeated marks): the boxes always cover the pixels that may differ.
+// Random frames of boxes and triangles (large ones, and small ones across tiles'
+// edges) and random edits of them (changed, added, removed, moved and repeated
+// marks): the boxes always cover the pixels that may differ.
 TEST(FrameDamage, BoxesCoverEveryPixelThatMayDiffer) {
   std::mt19937 random(20261217);
   std::uniform_int_distribution<int> coordinate(0, GRID - 1), size(0, 12), key(1, 6);
+  std::uniform_real_distribution<float> corner(-4, GRID + 4), near(-2.5f, 2.5f);
   const auto random_mark = [&] {
+    const auto k = static_cast<std::uint64_t>(key(random));
+    if (random() % 3 == 0) {
+      return triangle(k, corner(random), corner(random), corner(random), corner(random),
+                      corner(random), corner(random));
+    }
+    if (random() % 2 == 0) {  // small, often across a tile's edge
+      const float cx = corner(random), cy = corner(random);
+      return triangle(k, cx + near(random), cy + near(random), cx + near(random), cy + near(random),
+                      cx + near(random), cy + near(random));
+    }
     const int x = coordinate(random), y = coordinate(random);
-    return mark(static_cast<std::uint64_t>(key(random)), x, y, x + size(random), y + size(random));
+    return mark(k, x, y, x + size(random), y + size(random));
   };
   for (int round = 0; round < 400; ++round) {
     std::vector<DrawMark> before;
@@ -156,7 +168,7 @@ TEST(FrameDamage, BoxesCoverEveryPixelThatMayDiffer) {
           break;
       }
     }
-    check_cover(before, after, frame_damage(before, after, GRID, GRID),
+    check_cover(before, after, frame_damage(before, after, GRID, GRID, 8),
                 "round " + std::to_string(round));
     if (HasFailure()) return;
   }
@@ -170,7 +182,7 @@ TEST(FrameDamage, AThinTriangleDamagesTheTilesAlongIt) {
                                         triangle(2, 10, 10, 12, 8, 240, 236)};
   const std::vector<DrawMark> after = {mark(1, 0, 0, side, side),
                                        triangle(3, 10, 10, 12, 8, 236, 240)};
-  const std::vector<PixelBox> boxes = frame_damage(before, after, side, side);
+  const std::vector<PixelBox> boxes = frame_damage(before, after, side, side, 32);
   long long area = 0;
   for (const PixelBox& b : boxes) area += b.area();
   EXPECT_GT(area, 0);
