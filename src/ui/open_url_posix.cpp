@@ -15,7 +15,8 @@ Status open_url(const std::string& url) {
   if (child == 0) {
     // Only fork, exec and _exit here: the parent has other threads.
     if (fork() == 0) {
-      char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+      char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()),
+                            nullptr};
       execvp("xdg-open", argv);
       _exit(127);
     }
