@@ -58,12 +58,10 @@ constexpr int SETTLE_FRAMES = 20;  // the first frames compile shaders (slow in 
 constexpr int PAGE_SERVERS = 10;
 
 // The empty window's cadence beside the clock page in Split view.
-constexpr std::chrono::milliseconds SPLIT_CADENCE = 50ms;
-
-// How often the clock page repaints in `view`, as show_clock_panel asks.
-std::chrono::milliseconds view_cadence(kestrave::ClockViewMode view) {
-  return view == kestrave::ClockViewMode::Split ? SPLIT_CADENCE : 33ms;
-}
+constexpr std::chrono::milliseconds SPLIT_CADENCE =
+    kestrave::view_cadence(kestrave::ClockViewMode::Split);
+constexpr std::chrono::milliseconds SMOOTH_CADENCE =
+    kestrave::view_cadence(kestrave::ClockViewMode::Analog);
 
 // The program's fonts, as it builds them.
 class ShelfFonts final : public kestrave::ui::FontProvider {
@@ -452,7 +450,7 @@ bool measure_clock_views(const XServer& x, const char* self, double seconds) {
     char part[96];
     std::snprintf(part, sizeof part, " scale%d", scale);
     summary += part;
-    for (const std::chrono::milliseconds cadence : {SPLIT_CADENCE, 33ms}) {
+    for (const std::chrono::milliseconds cadence : {SPLIT_CADENCE, SMOOTH_CADENCE}) {
       Share& share = empty[cadence];
       if (!measure_empty_window(x, self, cadence, seconds, share)) {
         std::fprintf(stderr, "idle_cpu: the empty window failed\n");
@@ -470,7 +468,7 @@ bool measure_clock_views(const XServer& x, const char* self, double seconds) {
     for (std::size_t v = 0; v < kestrave::CLOCK_VIEW_MODES.size(); ++v) {
       const kestrave::ClockViewMode view = kestrave::CLOCK_VIEW_MODES[v];
       const std::string name(kestrave::view_mode_text(view));
-      const Share& base = empty[view_cadence(view)];
+      const Share& base = empty[kestrave::view_cadence(view)];
       Share page;
       if (!measure_clock_view(x, self, v, seconds, page)) {
         std::fprintf(stderr, "idle_cpu: the clock page in %s view failed\n", name.c_str());
@@ -480,7 +478,7 @@ bool measure_clock_views(const XServer& x, const char* self, double seconds) {
           "kestrave, clock page in %s view at scale %d, %.0f s: %.1f %% of one core "
           "(Xvfb %.1f %%), %.2f x the empty window at %lld ms\n",
           name.c_str(), scale, seconds, page.client * 100, page.server * 100,
-          page.client / base.client, static_cast<long long>(view_cadence(view).count()));
+          page.client / base.client, static_cast<long long>(kestrave::view_cadence(view).count()));
       std::snprintf(part, sizeof part, " %s=%.1f%% ratio=%.2f", name.c_str(), page.client * 100,
                     page.client / base.client);
       summary += part;

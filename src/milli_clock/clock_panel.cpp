@@ -233,7 +233,7 @@ void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
   if (model.performance_max) {
     frame.request_repaint();
   } else {
-    frame.request_repaint_after(model.view_mode == ClockViewMode::Split ? 50ms : 33ms);
+    frame.request_repaint_after(view_cadence(model.view_mode));
   }
   const float s = frame.scale();
 

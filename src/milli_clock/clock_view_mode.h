@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <string_view>
 
 namespace kestrave {
@@ -11,6 +12,12 @@ enum class ClockViewMode { Split, Digital, Analog };
 
 inline constexpr std::array<ClockViewMode, 3> CLOCK_VIEW_MODES = {
     ClockViewMode::Split, ClockViewMode::Digital, ClockViewMode::Analog};
+
+// How often the clock page repaints in a view at the default performance level:
+// the analog sweep and the milliseconds move smoothly at 30 frames a second.
+constexpr std::chrono::milliseconds view_cadence(ClockViewMode mode) {
+  return std::chrono::milliseconds(mode == ClockViewMode::Split ? 50 : 33);
+}
 
 constexpr std::string_view view_mode_text(ClockViewMode mode) {
   switch (mode) {

@@ -81,17 +81,6 @@ PixelBox fill_reach(const OpaqueFill& fill, const PixelBox& within) {
 
 }  // namespace
 
-PixelBox scissor_box(const ImVec4& clip, int height) {
-  const ImVec2 clip_min(clip.x, clip.y), clip_max(clip.z, clip.w);
-  if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y) return {};  // not drawn at all
-  // As the backend computes glScissor's arguments, rows from the bottom.
-  const int x = static_cast<int>(clip_min.x);
-  const int w = static_cast<int>(clip_max.x - clip_min.x);
-  const int y = static_cast<int>(static_cast<float>(height) - clip_max.y);
-  const int h = static_cast<int>(clip_max.y - clip_min.y);
-  return {x, height - y - h, x + w, height - y};
-}
-
 void mark_frame(const ImDrawData& data, FrameMarks& out) {
   out.marks.clear();
   out.width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);

@@ -48,8 +48,4 @@ class FrameCut {
   std::vector<Kept> kept_;
 };
 
-// The scissor box, rows from the top, that the OpenGL 3 backend sets for a clip
-// rectangle in a framebuffer `height` pixels tall (framebuffer scale 1).
-PixelBox scissor_box(const ImVec4& clip, int height);
-
 }  // namespace kestrave::ui

@@ -453,8 +453,7 @@ void GuiSurface::on_close(GLFWwindow* w) {
   notify(s->hooks_);
 }
 
-// The window's pixels were lost or its size changed: the next frame is drawn
-// and shown whole.
+// The window's pixels were lost: the next frame is drawn and shown whole.
 void GuiSurface::on_refresh(GLFWwindow* w) {
   GuiSurface* s = from(w);
   if (s == nullptr) return;
@@ -462,11 +461,9 @@ void GuiSurface::on_refresh(GLFWwindow* w) {
   notify(s->hooks_);
 }
 
+// A frame of a new size is drawn whole and swapped (end_frame).
 void GuiSurface::on_size(GLFWwindow* w, int, int) {
-  GuiSurface* s = from(w);
-  if (s == nullptr) return;
-  s->frame_.forget();
-  notify(s->hooks_);
+  if (GuiSurface* s = from(w)) notify(s->hooks_);
 }
 
 void GuiSurface::on_iconify(GLFWwindow* w, int iconified) {

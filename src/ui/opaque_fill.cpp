@@ -20,24 +20,18 @@ void paint(const ImDrawList* list, const ImDrawCmd* cmd) {
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   const int fb_height = viewport[3];
-  // The clip rectangle as the backend turns it into a scissor box (truncated).
-  const ImVec2 clip_min((cmd->ClipRect.x - off.x) * s.x, (cmd->ClipRect.y - off.y) * s.y);
-  const ImVec2 clip_max((cmd->ClipRect.z - off.x) * s.x, (cmd->ClipRect.w - off.y) * s.y);
-  if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y) return;
-  const int sx0 = static_cast<int>(clip_min.x);
-  const int sx1 = sx0 + static_cast<int>(clip_max.x - clip_min.x);
-  const int gl_sy0 = static_cast<int>(static_cast<float>(fb_height) - clip_max.y);
-  const int gl_sy1 = gl_sy0 + static_cast<int>(clip_max.y - clip_min.y);
-  const PixelBox box = covered_pixels({(fill->min.x - off.x) * s.x, (fill->min.y - off.y) * s.y},
-                                      {(fill->max.x - off.x) * s.x, (fill->max.y - off.y) * s.y});
-  // Rows from the top become GL's rows from the bottom.
-  const int x0 = std::max(box.x0, sx0);
-  const int x1 = std::min(box.x1, sx1);
-  const int y0 = std::max(fb_height - box.y1, gl_sy0);
-  const int y1 = std::min(fb_height - box.y0, gl_sy1);
-  if (x1 <= x0 || y1 <= y0) return;
+  const PixelBox scissor =
+      scissor_box({(cmd->ClipRect.x - off.x) * s.x, (cmd->ClipRect.y - off.y) * s.y,
+                   (cmd->ClipRect.z - off.x) * s.x, (cmd->ClipRect.w - off.y) * s.y},
+                  fb_height);
+  const PixelBox box =
+      intersection(covered_pixels({(fill->min.x - off.x) * s.x, (fill->min.y - off.y) * s.y},
+                                  {(fill->max.x - off.x) * s.x, (fill->max.y - off.y) * s.y}),
+                   scissor);
+  if (box.empty()) return;
   const ImVec4 c = ImGui::ColorConvertU32ToFloat4(fill->colour);
-  glScissor(x0, y0, x1 - x0, y1 - y0);
+  // Rows from the top become GL's rows from the bottom.
+  glScissor(box.x0, fb_height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
   glClearColor(c.x, c.y, c.z, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -90,6 +84,17 @@ PixelBox covered_pixels(ImVec2 min, ImVec2 max) {
   const auto column = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); };
   const auto row = [](float edge) { return static_cast<int>(std::floor(edge + 0.5f)); };
   return {column(min.x), row(min.y), column(max.x), row(max.y)};
+}
+
+PixelBox scissor_box(const ImVec4& clip, int height) {
+  const ImVec2 clip_min(clip.x, clip.y), clip_max(clip.z, clip.w);
+  if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y) return {};  // not drawn at all
+  // As the backend computes glScissor's arguments, rows from the bottom.
+  const int x = static_cast<int>(clip_min.x);
+  const int w = static_cast<int>(clip_max.x - clip_min.x);
+  const int y = static_cast<int>(static_cast<float>(height) - clip_max.y);
+  const int h = static_cast<int>(clip_max.y - clip_min.y);
+  return {x, height - y - h, x + w, height - y};
 }
 
 }  // namespace kestrave::ui

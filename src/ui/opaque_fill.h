@@ -39,4 +39,9 @@ std::optional<OpaqueFill> opaque_fill_of(const ImDrawList& list, const ImDrawCmd
 // the GL test checks it against the renderer at hand.
 PixelBox covered_pixels(ImVec2 min, ImVec2 max);
 
+// The scissor box, rows from the top, that the OpenGL 3 backend sets for a clip
+// rectangle (in framebuffer pixels) in a framebuffer `height` pixels tall: the
+// backend truncates; empty where it draws nothing.
+PixelBox scissor_box(const ImVec4& clip, int height);
+
 }  // namespace kestrave::ui
