@@ -2,8 +2,10 @@
 #include <GLFW/glfw3.h>
 
 #include <cstring>
+#include <vector>
 
 #include "ui/partial_present.h"
+#include "ui/present_boxes.h"
 
 // GLFW's native access, as glfw3native.h declares it; that header would also
 // pull in the XRandR headers, which nothing here needs.
@@ -24,8 +26,9 @@ class GlxCopySubBuffer final : public PartialPresent {
   GlxCopySubBuffer(Display* display, GLXWindow window, CopySubBuffer copy)
       : display_(display), window_(window), copy_(copy) {}
   void show(std::span<const PixelBox> boxes, int height) override {
-    for (const PixelBox& b : boxes) {
-      if (!b.empty()) copy_(display_, window_, b.x0, height - b.y1, b.x1 - b.x0, b.y1 - b.y0);
+    boxes_to_show(boxes, COPY_COST_PIXELS, shown_);
+    for (const PixelBox& b : shown_) {
+      copy_(display_, window_, b.x0, height - b.y1, b.x1 - b.x0, b.y1 - b.y0);
     }
   }
 
@@ -33,6 +36,7 @@ class GlxCopySubBuffer final : public PartialPresent {
   Display* display_;
   GLXWindow window_;
   CopySubBuffer copy_;
+  std::vector<PixelBox> shown_;
 };
 
 bool has_extension(const char* list, const char* name) {
