@@ -10,7 +10,6 @@
 #include "compare/time_of_day.h"
 #include "ntp/query_failure.h"
 #include "nts/query_server.h"
-#include "runtime/async_semaphore.h"
 
 namespace kestrave {
 namespace {
@@ -211,6 +210,12 @@ struct ServerComparison::RunQueue {
   bool taking = false;  // a task is taking runs from the queue
 };
 
+struct ServerComparison::WaitingQuery {
+  std::size_t index;
+  std::uint32_t cycle;
+  OutstandingQueries::Claim claim;
+};
+
 struct ServerComparison::Run {
   Runtime& runtime;
   std::vector<ServerEntry> configured;
@@ -221,7 +226,10 @@ struct ServerComparison::Run {
   std::shared_ptr<OutstandingQueries> outstanding;
   NtpQueryFn query;
   std::uint64_t id;
-  AsyncSemaphore permits{COMPARISON_QUERIES_IN_FLIGHT};
+  // Servers of its cycles waiting for a lane, oldest first, and the lanes running.
+  std::mutex lanes_mutex{};
+  std::deque<WaitingQuery> waiting{};
+  std::size_t lanes = 0;
   // Set as the run starts, before its first query.
   std::vector<RunServer> servers{};
   // The run's loop reads it, the queries' ends write it, on any thread.
@@ -339,8 +347,23 @@ Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run, RunSetting
           OutstandingQueries::try_claim(run->outstanding, run->servers[index].slot);
       if (!claim) continue;  // its previous query has not finished: skipped this cycle
       run->in_flight.fetch_add(1);
-      run->runtime.spawn([run, index, cycle, claim = std::move(claim)]() mutable {
-        return query_server(run, index, cycle, std::move(claim));
+      std::lock_guard lock(run->lanes_mutex);
+      run->waiting.push_back({index, cycle, std::move(claim)});
+    }
+    std::size_t new_lanes = 0;
+    {
+      std::lock_guard lock(run->lanes_mutex);
+      // A lane busy with a server that does not answer helps none of them.
+      new_lanes = std::min(COMPARISON_QUERIES_IN_FLIGHT - run->lanes, run->waiting.size());
+      run->lanes += new_lanes;
+    }
+    for (std::size_t l = 0; l < new_lanes; ++l) {
+      run->runtime.spawn([run]() -> Task<void> {
+        auto lane = [run] {
+          query_lane(*run);
+          return true;
+        };
+        co_await run->runtime.run_blocking(std::move(lane));
       });
     }
     start = n == 0 ? 0 : (start + 1) % n;
@@ -349,18 +372,32 @@ Task<void> ServerComparison::run_comparison(std::shared_ptr<Run> run, RunSetting
   }
 }
 
-Task<void> ServerComparison::query_server(std::shared_ptr<Run> run, std::size_t index,
-                                          std::uint32_t cycle, OutstandingQueries::Claim claim) {
-  const AsyncSemaphore::Permit permit = co_await run->permits.acquire();
-  const ServerEntry& server = run->servers[index].entry;
-  // A named job: g++ 12 destroys a temporary of a co_await expression twice.
-  auto job = [query = run->query, host = server.host] {
-    return query(host, COMPARISON_QUERY_TIMEOUT);
-  };
-  const std::optional<Result<NtpSample>> outcome =
-      co_await run->runtime.run_blocking(std::move(job));
-  ServerResult result{server.label, server.host, Error("query failed"), run->id};
-  // Without an outcome the job threw or the run time stopped: "query failed" stays.
+void ServerComparison::query_lane(Run& run) {
+  for (;;) {
+    std::optional<WaitingQuery> next;
+    {
+      std::lock_guard lock(run.lanes_mutex);
+      if (run.waiting.empty() || run.runtime.stopping()) {
+        --run.lanes;
+        return;
+      }
+      next.emplace(std::move(run.waiting.front()));
+      run.waiting.pop_front();
+    }
+    query_server(run, std::move(*next));
+  }
+}
+
+void ServerComparison::query_server(Run& run, WaitingQuery query) {
+  const std::size_t index = query.index;
+  const ServerEntry& server = run.servers[index].entry;
+  std::optional<Result<NtpSample>> outcome;
+  try {
+    outcome.emplace(run.query(server.host, COMPARISON_QUERY_TIMEOUT));
+  } catch (...) {
+  }
+  ServerResult result{server.label, server.host, Error("query failed"), run.id};
+  // Without an outcome the query threw: "query failed" stays.
   if (outcome && outcome->ok()) {
     const OffsetAndDelay od = offset_and_delay(outcome->value());
     result.outcome = ComparisonSample{.offset_s = static_cast<double>(od.offset_ns) / 1e9,
@@ -373,13 +410,13 @@ Task<void> ServerComparison::query_server(std::shared_ptr<Run> run, std::size_t 
     result.outcome = outcome->error();
   }
   {
-    std::lock_guard lock(run->polling_mutex);
-    run->polling.on_result(index, cycle,
-                           outcome && !outcome->ok() ? kiss_code(outcome->error()) : std::nullopt);
+    std::lock_guard lock(run.polling_mutex);
+    run.polling.on_result(index, query.cycle,
+                          outcome && !outcome->ok() ? kiss_code(outcome->error()) : std::nullopt);
   }
-  run->results.send(std::move(result));  // dropped when the comparison is gone
-  claim = {};                            // the server may be queried again
-  run->in_flight.fetch_sub(1);           // after its result is on its way
+  run.results.send(std::move(result));  // dropped when the comparison is gone
+  query.claim = {};                     // the server may be queried again
+  run.in_flight.fetch_sub(1);           // after its result is on its way
 }
 
 }  // namespace kestrave

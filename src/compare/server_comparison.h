@@ -165,10 +165,15 @@ class ServerComparison {
   struct RunQueue;
   // Takes the queued runs one after the other until none is left.
   static Task<void> run_in_turn(std::shared_ptr<RunQueue> queue);
-  // One query of the run's server `index` in `cycle`, holding a permit of the run's
-  // semaphore throughout and the server's claim until its result is sent.
-  static Task<void> query_server(std::shared_ptr<Run> run, std::size_t index, std::uint32_t cycle,
-                                 OutstandingQueries::Claim claim);
+  // On a blocking thread: queries the run's waiting servers one after the other
+  // until none is left or the run time stops. At most eight lanes run at once, and
+  // a lane goes straight on to the next server: no thread is woken between two
+  // queries, which is what kept a cycle of many servers from having eight in
+  // flight.
+  static void query_lane(Run& run);
+  struct WaitingQuery;
+  // One query of the run's server, holding its claim until the result is sent.
+  static void query_server(Run& run, WaitingQuery query);
 
   Runtime& runtime_;
   std::vector<ServerEntry> configured_;

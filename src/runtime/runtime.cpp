@@ -26,6 +26,7 @@ Runtime::Runtime(unsigned worker_threads, unsigned blocking_threads)
 Runtime::~Runtime() {
   // Stop taking work everywhere first, then wait for the blocking jobs that are
   // running (they cannot be interrupted) before the workers they report to.
+  stopping_.store(true);
   workers_.stop();
   blocking_.stop();
   blocking_.join();

@@ -8,6 +8,7 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -52,6 +53,10 @@ class Runtime {
 
   asio::any_io_executor executor() { return workers_.get_executor(); }
 
+  // Whether the run time is being destroyed: a blocking job that works through a
+  // queue of its own ends after the item at hand.
+  bool stopping() const { return stopping_.load(); }
+
   // Starts a task and forgets it. `make_task` is a callable returning a
   // Task<void>; it is kept alive until the task ends, so a lambda's captures
   // stay valid inside the coroutine.
@@ -89,6 +94,7 @@ class Runtime {
   // jobs posts their waiting tasks' frames back here to be destroyed.
   asio::thread_pool workers_;
   asio::thread_pool blocking_;
+  std::atomic<bool> stopping_{false};
 };
 
 // From a task: suspends it for `d` without holding a thread.

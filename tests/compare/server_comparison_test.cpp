@@ -80,7 +80,39 @@ TEST(ServerComparisonTest, CyclesKeepEightQueriesInFlight) {
   auto c = comparison(*runtime.value(), servers(10), log.fn(300ms), 1, 2);
   c->start_run();
   ASSERT_TRUE(apply_until(*c, [&] { return log.count() == 20; }));
-  EXPECT_EQ(log.peak.load(), 8);  // the last two of each cycle waited for permits
+  EXPECT_EQ(log.peak.load(), 8);  // the last two of each cycle waited for a lane
+}
+
+// The lanes go from one waiting server to the next; once the run time stops,
+// each ends with the query at hand and the servers still waiting are not asked.
+TEST(ServerComparisonTest, AStoppingRunTimeAsksNoFurtherServer) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool released = false;
+  std::atomic<int> calls{0};
+  auto c = comparison(
+      *runtime.value(), servers(20),
+      [&](std::string_view, std::chrono::nanoseconds) -> Result<NtpSample> {
+        ++calls;
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return released; });
+        return sample_ahead(0ns);
+      },
+      1, 1);
+  c->start_run();
+  ASSERT_TRUE(apply_until(*c, [&] { return calls.load() == 8; }));
+  Runtime* stopping = runtime.value().get();
+  std::thread destroy([&] { runtime.value().reset(); });
+  while (!stopping->stopping()) std::this_thread::yield();
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  cv.notify_all();
+  destroy.join();
+  EXPECT_EQ(calls.load(), 8);
 }
 
 // A server that has not answered by the next cycle is not queued again: that
