@@ -11,6 +11,7 @@
 
 #include "ui/free_memory.h"
 #include "ui/gui_scale.h"
+#include "ui/spare_room.h"
 #include "ui/window_owner.h"
 
 // Core since OpenGL 3.0 and 3.3; Windows' gl.h stops at 1.1.
@@ -312,9 +313,10 @@ void GuiSurface::end_frame() {
     // A swap leaves the back buffer undefined.
     frame_.forget();
     if (swapped_frames_ > 0) --swapped_frames_;
-    return;
+  } else {
+    present_->show(frame_.draw(data, background), height);
   }
-  present_->show(frame_.draw(data, background), height);
+  release_spare_room(data);
 }
 
 bool GuiSurface::should_close() const {
