@@ -14,10 +14,12 @@
 #include <map>
 #include <string>
 
+#include "ui/free_memory.h"
 #include "ui/gui_scale.h"
 #include "ui/gui_surface.h"
 #include "ui/loop_step.h"
 #include "ui/repaint_schedule.h"
+#include "ui/spare_room.h"
 
 namespace kestrave::ui {
 namespace {
@@ -129,6 +131,7 @@ class Loop final : public Frame {
   WindowKeys keys_;
   std::unique_ptr<GuiSurface> main_;
   Clock::time_point last_rest_{};
+  Clock::time_point last_memory_return_{};
   std::map<std::string, std::unique_ptr<Secondary>, std::less<>> secondaries_;
 };
 
@@ -149,6 +152,8 @@ Status Loop::run(const AppCreator& create) {
   config.decorated = options_.decorated;
   config.icon = options_.icon ? &*options_.icon : nullptr;
   config.app_id = options_.app_id;
+  // The fonts are built while GLFW and the GL driver start.
+  if (options_.fonts != nullptr) options_.fonts->prepare(scale, true);
   auto surface = GuiSurface::create(config, hooks(&key_queue_, false));
   if (!surface) return surface.error();
   main_ = std::move(surface).value();
@@ -159,6 +164,7 @@ Status Loop::run(const AppCreator& create) {
   std::unique_ptr<App> app = create(context);
 
   schedule_.request_now(Clock::now());
+  last_memory_return_ = Clock::now();
   while (!main_->should_close()) {
     wait_for_frame(app.get());
     if (main_->should_close()) break;
@@ -171,6 +177,10 @@ Status Loop::run(const AppCreator& create) {
     ImGui::SetCurrentContext(main_->context());
     main_->end_frame();
     close_unshown_secondaries();
+    if (const auto now = Clock::now(); memory_return_due(last_memory_return_, now)) {
+      return_free_memory();
+      last_memory_return_ = now;
+    }
   }
 
   // The window goes away at once; the application may take a moment to stop

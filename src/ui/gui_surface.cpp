@@ -11,6 +11,7 @@
 
 #include "ui/free_memory.h"
 #include "ui/gui_scale.h"
+#include "ui/spare_room.h"
 #include "ui/window_owner.h"
 
 // Core since OpenGL 3.0 and 3.3; Windows' gl.h stops at 1.1.
@@ -196,13 +197,14 @@ Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hoo
 
 Status GuiSurface::init_imgui() {
   IMGUI_CHECKVERSION();
-  context_ = ImGui::CreateContext();
+  if (hooks_.fonts != nullptr) atlas_ = hooks_.fonts->take_prepared(scale_, hooks_.main_window);
+  context_ = ImGui::CreateContext(atlas_.get());
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the program saves nothing
   io.LogFilename = nullptr;
   ImGui::GetStyle() = scaled_style(ImGui::GetStyle(), scale_);
-  fill_atlas(*io.Fonts, hooks_, scale_);
+  if (atlas_ == nullptr) fill_atlas(*io.Fonts, hooks_, scale_);
   // Our own callbacks forward to the backend's (install_callbacks = false).
   if (!ImGui_ImplGlfw_InitForOpenGL(window_, false)) {
     return Error("cannot start Dear ImGui's GLFW backend");
@@ -227,6 +229,7 @@ GuiSurface::~GuiSurface() {
     if (hooks_.fonts != nullptr) hooks_.fonts->release(*ImGui::GetIO().Fonts);
     ImGui::DestroyContext(context_);
     ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
+    atlas_.reset();
   }
   if (window_ != nullptr) {
     glfwSetWindowUserPointer(window_, nullptr);
@@ -312,9 +315,10 @@ void GuiSurface::end_frame() {
     // A swap leaves the back buffer undefined.
     frame_.forget();
     if (swapped_frames_ > 0) --swapped_frames_;
-    return;
+  } else {
+    present_->show(frame_.draw(data, background), height);
   }
-  present_->show(frame_.draw(data, background), height);
+  release_spare_room(data);
 }
 
 bool GuiSurface::should_close() const {

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "ui/spare_room.h"
+
 namespace kestrave::ui {
 namespace {
 
@@ -48,6 +50,14 @@ const std::vector<PixelBox>& RetainedFrame::draw(ImDrawData& data, const ImVec4&
     }
   }
   std::swap(previous_, current_);
+  // The next frame's marks go where the last but one's were; a frame far larger
+  // than this one (a page that opened with whole charts) gives its room back.
+  if (too_roomy(previous_.marks.size(), previous_.marks.capacity(), sizeof(DrawMark))) {
+    previous_.marks.shrink_to_fit();
+  }
+  if (too_roomy(previous_.marks.size(), current_.marks.capacity(), sizeof(DrawMark))) {
+    current_.marks = {};
+  }
   background_ = background;
   valid_ = width > 0 && height > 0;
   return redrawn_;
