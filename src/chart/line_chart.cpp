@@ -246,6 +246,10 @@ void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label
   size_ = size;
   scale_ = scale;
   backdrop_ = backdrop;
+}
+
+void LineChart::clear_data() {
+  ++data_revision_;
   names_.clear();
   points_.clear();
   lines_.clear();
@@ -255,6 +259,7 @@ void LineChart::begin(std::string_view id, ImVec2 size, std::string_view y_label
 }
 
 void LineChart::add_x_marker(double x, std::string_view label) {
+  ++data_revision_;
   markers_.push_back({x, names_.size(), label.size()});
   names_.append(label);
 }
@@ -270,6 +275,7 @@ void LineChart::set_readout(std::string_view y_unit, PointNote point_note) {
 }
 
 void LineChart::start_line(std::string_view name, ImU32 colour) {
+  ++data_revision_;
   lines_.push_back({names_.size(), name.size(), points_.size(), 0,
                     colour != 0 ? colour : chart_line_colour(lines_.size())});
   names_.append(name);
@@ -301,6 +307,7 @@ void LineChart::apply_input(bool hovered) {
 }
 
 void LineChart::fit_bounds() {
+  if (!fitted_.changed({data_revision_, view_})) return;  // x_range_ and y_range_ stand
   const double inf = std::numeric_limits<double>::infinity();
   // Every finite value that must be in sight: the lines' points and the bands' ends.
   const auto each_value = [&](auto use) {
@@ -355,30 +362,9 @@ void LineChart::note_inputs(bool opaque_frame) {
   in.add(scale_);
   in.add(backdrop_);
   in.add(x_whole_numbers_);
-  in.add_all(std::span<const char>(names_));
+  in.add(data_revision_);  // the lines, bands and markers, without going over them
   in.add_all(std::span<const char>(y_label_));
   in.add_all(std::span<const char>(x_caption_));
-  in.add_all(std::span<const ChartPoint>(points_));
-  in.add_all(std::span<const ChartBandPoint>(band_points_));
-  for (const Line& l : lines_) {
-    in.add(l.name_begin);
-    in.add(l.name_size);
-    in.add(l.first);
-    in.add(l.count);
-    in.add(l.colour);
-  }
-  for (const Band& b : bands_) {
-    in.add(b.name_begin);
-    in.add(b.name_size);
-    in.add(b.first);
-    in.add(b.count);
-    in.add(b.colour);
-  }
-  for (const Marker& m : markers_) {
-    in.add(m.x);
-    in.add(m.name_begin);
-    in.add(m.name_size);
-  }
   for (const ImGuiCol c : {ImGuiCol_WindowBg, ImGuiCol_FrameBg, ImGuiCol_Text, ImGuiCol_Border}) {
     in.add(ImGui::GetColorU32(c));
   }

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "chart/chart_axes.h"
 #include "chart/chart_view.h"
+#include "ui/change_watch.h"
 #include "ui/kept_pixels.h"
 
 namespace kestrave {
@@ -55,12 +57,16 @@ std::vector<ImU32> chart_name_colours(const std::vector<std::string_view>& names
 // The light shade a band of `colour` lays behind the lines.
 ImU32 chart_band_shade(ImU32 colour);
 
-// An immediate-mode line chart: automatic bounds, ticks and grid, a legend of the
-// line names, a y-axis label and a readout of the point nearest the mouse. The
-// mouse wheel zooms x around the pointer (with Ctrl y), a left drag pans, a double
-// click returns to automatic bounds.
-// Usage per frame: begin(), add_line() for each line, end(). The object keeps its
-// buffers between frames, so a steady chart allocates nothing once warmed up.
+// A line chart: automatic bounds, ticks and grid, a legend of the line names, a
+// y-axis label and a readout of the point nearest the mouse. The mouse wheel
+// zooms x around the pointer (with Ctrl y), a left drag pans, a double click
+// returns to automatic bounds.
+// Usage per frame: begin(), then end(). The lines, bands and markers stay from
+// frame to frame until clear_data(), so a caller adds them again only when they
+// changed; the chart goes over their points only to fit its bounds when they or
+// the view changed, to draw them when its pixels are not kept, and to find the
+// one under the mouse. The object keeps its buffers between frames, so a steady
+// chart allocates nothing once warmed up.
 class LineChart {
  public:
   // `scale` is pixels per point, as for every other size of the window.
@@ -68,6 +74,9 @@ class LineChart {
   // translucent frame can be painted as it comes out over the backdrop.
   void begin(std::string_view id, ImVec2 size, std::string_view y_label, float scale,
              ImU32 backdrop = 0);
+
+  // Removes every line, band and marker, for new ones to be added.
+  void clear_data();
 
   // A line of `count` points; `point_at(i)` gives point i as a ChartPoint. Its
   // colour is `colour`, or the sequence's for its place among the lines when 0.
@@ -88,13 +97,14 @@ class LineChart {
   // count in the automatic bounds; the readout reads their mid like a line's.
   template <class PointAt>
   void add_band(std::string_view name, ImU32 colour, std::size_t count, PointAt&& point_at) {
+    ++data_revision_;
     bands_.push_back({names_.size(), name.size(), band_points_.size(), count, colour});
     names_.append(name);
     for (std::size_t i = 0; i < count; ++i) band_points_.push_back(point_at(i));
   }
 
   // A thin vertical rule across the plot at `x`, `label` written at its top (where
-  // something began, say). Kept for this frame only, like the lines.
+  // something began, say). Kept like the lines.
   void add_x_marker(double x, std::string_view label);
 
   // The x axis: `caption` under its numbers (none when empty), and, with
@@ -148,6 +158,8 @@ class LineChart {
   void start_line(std::string_view name, ImU32 colour);
   void finish_line();
   void apply_input(bool hovered);
+  // The ranges the view shows of the data; gone over again only when the data or
+  // the view changed.
   void fit_bounds();
   void draw_axes(ImDrawList* dl, float font_size) const;
   // The view widened by a few pixels, where segments are cut.
@@ -184,6 +196,15 @@ class LineChart {
   float scale_ = 1;
   ImU32 backdrop_ = 0;
   ChartView view_;
+  // Counts the changes to the lines, bands and markers: it stands for them where
+  // the chart's bounds and pixels are kept.
+  std::uint64_t data_revision_ = 0;
+  struct FitKey {
+    std::uint64_t data;
+    ChartView view;
+    friend bool operator==(const FitKey&, const FitKey&) = default;
+  };
+  ui::ChangeWatch<FitKey> fitted_;
   std::string names_;
   std::vector<ChartPoint> points_;
   std::vector<Line> lines_;

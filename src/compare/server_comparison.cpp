@@ -76,6 +76,7 @@ void ServerComparison::apply_pending_rosters() {
     if (!r.value) break;
     roster_run_ = r.value->run;
     servers_ = std::move(r.value->servers);
+    ++revision_;
     // A pool's addresses of earlier runs keep their histories for the charts.
     for (const ServerEntry& s : servers_) histories_.try_emplace(s.label);
   }
@@ -152,6 +153,7 @@ void ServerComparison::apply_pending_results(
     if (csv_log_ || applied_each) to_log_.push_back(std::move(*r.value));
   }
   if (!applied) return;
+  ++revision_;
   update_verdict();
   // Logged once the verdict includes them: each row says its server's verdict as
   // it stands with that result. What was applied is in the file at once.

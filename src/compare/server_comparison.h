@@ -123,6 +123,10 @@ class ServerComparison {
   const std::vector<ServerEntry>& servers() const { return servers_; }
   const std::vector<ServerEntry>& configured_servers() const { return configured_; }
   const HistoryMap& histories() const { return histories_; }
+  // Changes whenever results or a run's servers are applied: while it stays the
+  // same, so do servers(), histories(), verdict(), consensus_history() and the
+  // runs' starts, and what is drawn from them may be kept.
+  std::uint64_t revision() const { return revision_; }
   const std::deque<TimeSnapshot>& snapshots() const { return snapshots_; }
   // Another sending end of the result channel: what is sent on it is applied like
   // the runs' own results, without the pace of a run (benchmarks fill histories).
@@ -188,6 +192,7 @@ class ServerComparison {
   Sender<RunRoster> rosters_tx_;
   Receiver<RunRoster> rosters_rx_;
   std::uint64_t roster_run_ = 0;  // of the newest roster applied
+  std::uint64_t revision_ = 0;
   std::shared_ptr<RunQueue> run_queue_;
   // Shared by all runs: a query of an earlier run still counts.
   std::shared_ptr<OutstandingQueries> outstanding_;

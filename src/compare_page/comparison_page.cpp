@@ -120,12 +120,15 @@ std::string snapshot_title(const TimeSnapshot& snapshot) {
 }
 
 bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                            float scale, std::span<const ChartBandPoint> consensus,
+                            std::uint64_t revision, float scale,
+                            std::span<const ChartBandPoint> consensus,
                             const std::vector<std::pair<double, std::string>>& markers) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
   if (cell.x < 1 || cell.y < 1) return false;
+  // Both charts keep their lines until the data they come from changes.
+  const bool new_lines = lines_.changed(revision);
 
   // The charts are always dark, whatever the rest of the window shows.
   ImGuiStyle& style = ImGui::GetStyle();
@@ -135,26 +138,20 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   bool x_changed = false;
   // Named in the legend only where there is something of it to see.
   const bool agreed_once =
-      std::any_of(consensus.begin(), consensus.end(),
-                  [](const ChartBandPoint& p) { return std::isfinite(p.mid); });
-  const std::map<std::string, ImU32> colours = line_colours(servers);
-  const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
-                              double ComparisonSample::*field, bool with_consensus) {
-    ImGui::BeginChild(id, cell, false, ImGuiWindowFlags_NoScrollbar);
-    const ImVec2 inner(cell.x * 0.95f, cell.y * 0.95f);
-    ImGui::SetCursorPos(ImVec2((cell.x - inner.x) * 0.5f, (cell.y - inner.y) * 0.5f));
-    // Both charts show the same samples side by side: they zoom and pan x together.
-    chart.set_view({x_view_, chart.view().y});
-    // Over the page's fill: the child areas in between have no background.
-    chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
-    chart.set_x_axis("Sample", true);
+      new_lines && std::any_of(consensus.begin(), consensus.end(),
+                               [](const ChartBandPoint& p) { return std::isfinite(p.mid); });
+  // Lines in the cards' order, each in the colour its label gives it: the cards'
+  // swatches and the legend agree, whatever other servers there are.
+  const std::map<std::string, ImU32> colours =
+      new_lines ? line_colours(servers) : std::map<std::string, ImU32>();
+  const auto add_lines = [&](LineChart& chart, double ComparisonSample::*field,
+                             bool with_consensus) {
+    chart.clear_data();
     for (const auto& [x, label] : markers) chart.add_x_marker(x, label);
     if (with_consensus && agreed_once) {
       chart.add_band(CONSENSUS_NAME, COMPARE_BRIGHT, consensus.size(),
                      [&](std::size_t i) { return consensus[i]; });
     }
-    // Lines in the cards' order, each in the colour its label gives it: the cards'
-    // swatches and the legend agree, whatever other servers there are.
     std::vector<const ServerHistory*> lines;
     for (const ServerEntry& server : servers) {
       const auto it = histories.find(server.label);
@@ -185,6 +182,18 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
       const ComparisonSample& sample = h.samples.empty() ? *h.last : h.samples[point];
       return sample_time_text(sample);
     });
+  };
+  const auto chart_cell = [&](const char* id, LineChart& chart, const char* y_label,
+                              double ComparisonSample::*field, bool with_consensus) {
+    ImGui::BeginChild(id, cell, false, ImGuiWindowFlags_NoScrollbar);
+    const ImVec2 inner(cell.x * 0.95f, cell.y * 0.95f);
+    ImGui::SetCursorPos(ImVec2((cell.x - inner.x) * 0.5f, (cell.y - inner.y) * 0.5f));
+    // Both charts show the same samples side by side: they zoom and pan x together.
+    chart.set_view({x_view_, chart.view().y});
+    // Over the page's fill: the child areas in between have no background.
+    chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
+    chart.set_x_axis("Sample", true);
+    if (new_lines) add_lines(chart, field, with_consensus);
     chart.end();
     x_changed = x_changed || chart.view().x != x_view_;
     x_view_ = chart.view().x;
@@ -210,6 +219,13 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   comparison_.apply_pending_results();
   comparison_.maybe_take_snapshot();
   const float s = frame.scale();
+  const std::uint64_t revision = comparison_.revision();
+  if (made_.changed(revision)) {
+    colours_ = line_colours(comparison_.servers());
+    markers_ = run_markers(comparison_.servers(), comparison_.histories(),
+                           [&](std::uint64_t run) { return comparison_.run_started_at(run); });
+    consensus_band(comparison_.consensus_history(), comparison_.histories(), band_);
+  }
 
   if (flags.menu_visible) {
     layout.begin_top_panel("##compare_controls");
@@ -230,10 +246,9 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
                                  std::max(avail.y * 0.45f, 80 * s));
   ImGui::BeginChild("##cards", ImVec2(avail.x, strip), false, ImGuiWindowFlags_HorizontalScrollbar);
   const LocalDateTime now = LocalDateTime::now();
-  const std::map<std::string, ImU32> colours = line_colours(comparison_.servers());
   const float top = ImGui::GetCursorPosY();
   for (const ServerEntry& entry : comparison_.servers()) {
-    draw_server_card(entry, s, now, colours.at(entry.label));
+    draw_server_card(entry, s, now, colours_.at(entry.label));
     ImGui::SameLine(0, CARD_SPACING * s);
   }
   ImGui::NewLine();
@@ -268,11 +283,7 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
                     ImGuiWindowFlags_NoScrollbar);
   // A zoom in the second chart reaches the first in the next frame: draw it now.
-  const auto markers =
-      run_markers(comparison_.servers(), comparison_.histories(),
-                  [&](std::uint64_t run) { return comparison_.run_started_at(run); });
-  consensus_band(comparison_.consensus_history(), comparison_.histories(), band_);
-  if (charts_.draw(comparison_.servers(), comparison_.histories(), s, band_, markers)) {
+  if (charts_.draw(comparison_.servers(), comparison_.histories(), revision, s, band_, markers_)) {
     frame.request_repaint();
   }
   ImGui::EndChild();

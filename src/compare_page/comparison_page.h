@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include "compare/comparison_types.h"
 #include "compare_page/stats_table.h"
 #include "config/settings_file.h"
+#include "ui/change_watch.h"
 #include "ui/display_flags.h"
 
 struct ImFont;
@@ -55,15 +57,19 @@ class ComparisonCharts {
  public:
   // `consensus`, when not empty, is the consensus over the run: a band of the
   // offset chart, CONSENSUS_NAME in its legend. `markers`: where each run began on
-  // the sample axis, and its label.
-  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories, float scale,
-            std::span<const ChartBandPoint> consensus = {},
+  // the sample axis, and its label. `revision` changes whenever any of `servers`,
+  // `histories`, `consensus` and `markers` does: the charts take their lines
+  // from them again only then, and meanwhile the readout reads `histories`,
+  // which must stay where it is.
+  bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
+            std::uint64_t revision, float scale, std::span<const ChartBandPoint> consensus = {},
             const std::vector<std::pair<double, std::string>>& markers = {});
 
  private:
   LineChart offset_;
   LineChart delay_;
-  std::optional<AxisRange> x_view_;  // both charts' x axis; automatic when empty
+  ui::ChangeWatch<std::uint64_t> lines_;  // of the revision the charts' lines are from
+  std::optional<AxisRange> x_view_;       // both charts' x axis; automatic when empty
 };
 
 // The comparison page: the control bar, the server cards, the statistics table
@@ -98,7 +104,11 @@ class ComparisonPage {
   std::uint64_t finished_run_ = 0;  // the run whose end the page saw, at finished_at_
   LocalDateTime finished_at_ = LocalDateTime::from_unix_ns(0);
   StatsTableState stats_table_;
-  std::vector<ChartBandPoint> band_;  // the consensus over the run, rebuilt each frame
+  // Made from the comparison's data again only when its revision changes.
+  ui::ChangeWatch<std::uint64_t> made_;
+  std::map<std::string, ImU32> colours_;                 // line_colours of its servers
+  std::vector<ChartBandPoint> band_;                     // the consensus over the run
+  std::vector<std::pair<double, std::string>> markers_;  // where each run began
 };
 
 // The newest time snapshot in a titled, opaque box across the page under the

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,25 +42,30 @@ class LineChartTest : public ::testing::Test {
     ImGui::SetCurrentContext(harness_->context());
   }
 
+  // Adds a chart's lines, bands and markers; null keeps those it has.
+  using Lines = std::function<void(LineChart&)>;
+
   // One frame of the chart 580 x 380 points in a window at (0, 0); `lines` adds
-  // the lines. Mouse input is whatever the context's IO holds.
-  template <class Lines>
-  const ImDrawData& frame(Lines lines) {
+  // the lines in place of the last frame's. Mouse input is whatever the
+  // context's IO holds.
+  const ImDrawData& frame(const Lines& lines) {
     return harness_->frame([&] {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(ImVec2(600 * scale_, 400 * scale_));
       ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
       ImGui::SetCursorScreenPos(ImVec2(10 * scale_, 10 * scale_));
       chart_.begin("chart", ImVec2(580 * scale_, 380 * scale_), "Offset (ms)", scale_);
-      lines(chart_);
+      if (lines) {
+        chart_.clear_data();
+        lines(chart_);
+      }
       chart_.end();
       ImGui::End();
     });
   }
 
   // Two frames with the mouse at `mouse` and no button held; what the last showed.
-  template <class Lines>
-  std::vector<TextRun> draw(Lines lines, ImVec2 mouse = {-1, -1}) {
+  std::vector<TextRun> draw(const Lines& lines, ImVec2 mouse = {-1, -1}) {
     const ImDrawData* data = nullptr;
     ImGui::GetIO().MousePos = mouse;
     ImGui::GetIO().MouseDown[0] = false;
@@ -152,6 +159,7 @@ TEST_F(LineChartTest, TranslucentFillsOverAnOpaqueBackdropAreOpaqueFills) {
       ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
       ImGui::SetCursorScreenPos(ImVec2(10, 10));
       chart_.begin("chart", ImVec2(580, 380), "Offset (ms)", 1.0f, chart_backdrop);
+      chart_.clear_data();
       chart_.add_line("S", a);
       chart_.end();
       ImGui::End();
@@ -465,6 +473,58 @@ TEST_F(LineChartTest, DragPansAndNewSamplesLeaveTheViewWhereItIs) {
   char readout[32];
   std::snprintf(readout, sizeof readout, "#%g: %.3f", sample, sample * 0.1);
   EXPECT_TRUE(shows(runs, readout)) << readout;
+}
+
+// Frames that add nothing show the lines the chart was last given, vertex for
+// vertex, with their readout; the bounds still follow the view meanwhile, and
+// follow new lines once they come.
+TEST_F(LineChartTest, LinesStayUntilClearedAndTheBoundsFollowEveryChange) {
+  const auto vertices = [&] {
+    std::vector<ImDrawVert> all;
+    for (int l = 0; l < data_->CmdListsCount; ++l) {
+      const ImVector<ImDrawVert>& v = data_->CmdLists[l]->VtxBuffer;
+      all.insert(all.end(), v.begin(), v.end());
+    }
+    return all;
+  };
+  const auto same = [](const std::vector<ImDrawVert>& a, const std::vector<ImDrawVert>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+  };
+  draw([](LineChart& c) { rising_line(c); });
+  const std::vector<ImDrawVert> given = vertices();
+  const AxisRange auto_x = chart_.x_range(), auto_y = chart_.y_range();
+  draw(nullptr);
+  EXPECT_TRUE(same(vertices(), given));
+  EXPECT_EQ(chart_.line_count(), 1u);
+  EXPECT_TRUE(shows(draw(nullptr, screen_of(20, 2)), "#20: 2.000"));
+
+  // A zoom: the bounds fit the points in sight, of the lines kept.
+  ImGuiIO& io = ImGui::GetIO();
+  const ImVec2 at = screen_of(20, 2);
+  io.MousePos = at;
+  io.MouseWheel = 2;
+  frame(nullptr);
+  draw(nullptr, at);
+  EXPECT_NEAR(chart_.x_range().max - chart_.x_range().min, 99 * CHART_ZOOM_STEP * CHART_ZOOM_STEP,
+              1e-9);
+  EXPECT_LT(chart_.y_range().max, 10) << "the spike at 80 is out of sight";
+  for (const bool down : {true, false, true, false}) {
+    io.MouseDown[0] = down;
+    frame(nullptr);
+  }
+  draw(nullptr);
+  EXPECT_EQ(chart_.x_range(), auto_x);
+  EXPECT_EQ(chart_.y_range(), auto_y);
+  EXPECT_TRUE(same(vertices(), given)) << "back where it started";
+
+  // New lines in place of the old: fifty samples more, then none at all.
+  draw([](LineChart& c) { rising_line(c, 150); });
+  EXPECT_EQ(chart_.x_range(), (AxisRange{0, 149}));
+  draw(nullptr);
+  EXPECT_EQ(chart_.x_range(), (AxisRange{0, 149}));
+  draw([](LineChart&) {});
+  EXPECT_EQ(chart_.line_count(), 0u);
+  EXPECT_EQ(chart_.y_range(), (AxisRange{0, 1}));
 }
 
 // Padding, tick length, strokes and the readout's reach grow with the display

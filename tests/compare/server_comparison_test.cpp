@@ -350,6 +350,48 @@ TEST(ServerComparisonTest, TheVerdictFollowsTheResultsOfTheCurrentRun) {
   EXPECT_EQ(c->consensus_history().back().trusted, 1u);
 }
 
+TEST(ServerComparisonTest, TheRevisionChangesWithAppliedResultsAndRostersOnly) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  // The run's queries wait until released: its roster alone reaches the page.
+  std::atomic<bool> release{false};
+  PoolResolver resolve = [](std::string_view, std::size_t) -> Result<std::vector<std::string>> {
+    return std::vector<std::string>{"192.0.2.1:123", "192.0.2.2:123"};
+  };
+  auto c = ServerComparison::create(
+      *runtime.value(), {{"A", "a"}, {"P", "pool://p.test"}},
+      [&](std::string_view, std::chrono::nanoseconds) -> Result<NtpSample> {
+        while (!release) std::this_thread::sleep_for(1ms);
+        return sample_ahead(0s);
+      },
+      resolve);
+  const Sender<ServerResult> results = c->results_sender();
+  // Whether `step` changed the revision.
+  const auto changes = [&](auto step) {
+    const std::uint64_t before = c->revision();
+    step();
+    return c->revision() != before;
+  };
+  EXPECT_FALSE(changes([&] { c->apply_pending_results(); })) << "nothing to apply";
+  EXPECT_FALSE(changes([&] { c->maybe_take_snapshot(Clock::now() + 11s); }));
+  EXPECT_TRUE(changes([&] {
+    results.send(reply("A", 0.001, 1));
+    c->apply_pending_results();
+  })) << "a sample";
+  EXPECT_TRUE(changes([&] {
+    results.send({"A", "a", Error("no reply"), 1});
+    c->apply_pending_results();
+  })) << "a failure";
+  EXPECT_FALSE(changes([&] { c->apply_pending_results(); }));
+  EXPECT_TRUE(changes([&] {
+    c->start_run(RunSettings{1s, 1});
+    ASSERT_TRUE(apply_until(*c, [&] { return c->servers().size() == 3; }));
+    EXPECT_EQ(c->histories().at("A").samples.size(), 1u) << "no result of the run yet";
+  })) << "the run's servers";
+  release = true;
+  ASSERT_TRUE(apply_until(*c, [&] { return c->run_progress().ended; }));
+}
+
 TEST(ServerComparisonTest, SnapshotsEveryTenWholeSecondsKeepTheLastTen) {
   auto runtime = Runtime::create();
   ASSERT_TRUE(runtime.ok());

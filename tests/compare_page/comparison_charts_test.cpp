@@ -10,6 +10,7 @@
 #include "compare_page/comparison_page.h"
 #include "support/draw_reader.h"
 #include "support/imgui_harness.h"
+#include "ui/opaque_fill.h"
 
 namespace kestrave {
 namespace {
@@ -37,7 +38,7 @@ class ComparisonChartsTest : public ::testing::Test {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(harness_->display_size());
       ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-      again = charts_.draw(servers_, histories_, 1.0f);
+      again = charts_.draw(servers_, histories_, revision_, 1.0f);
       ImGui::End();
     });
     return again;
@@ -66,8 +67,21 @@ class ComparisonChartsTest : public ::testing::Test {
     return ticks;
   }
 
+  // The offset chart's plot in the last frame: the second opaque fill, after its
+  // frame's.
+  ChartRect offset_plot() const {
+    std::vector<ui::OpaqueFill> fills;
+    for (int l = 0; l < last_->CmdListsCount; ++l) {
+      for (const ImDrawCmd& cmd : last_->CmdLists[l]->CmdBuffer) {
+        if (auto fill = ui::opaque_fill_of(*last_->CmdLists[l], cmd)) fills.push_back(*fill);
+      }
+    }
+    return fills.size() < 2 ? ChartRect{} : ChartRect{fills[1].min, fills[1].max};
+  }
+
   std::unique_ptr<harness::ImGuiHarness> harness_;
   HistoryMap histories_;
+  std::uint64_t revision_ = 1;  // bumped with every change to histories_
   ComparisonCharts charts_;
   const ImDrawData* last_ = nullptr;
 };
@@ -117,6 +131,62 @@ TEST_F(ComparisonChartsTest, BothChartsZoomAndPanTheirXAxesTogether) {
   }
   frame();
   EXPECT_EQ(x_ticks(), automatic);
+}
+
+// The charts take their lines again when the revision changes, and only then;
+// meanwhile the readout reads the samples the lines were made from.
+TEST_F(ComparisonChartsTest, NewSamplesShowWithTheirRevisionAndTheReadoutReadsTheLinesShown) {
+  histories_.clear();
+  ServerHistory& a = histories_["1.A"];
+  // Samples 5 ms ahead, a second apart: a flat line across the plot's middle.
+  const auto add = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const auto at = WallClock::time_point{} + std::chrono::hours(24 * 365 * 50) +
+                      std::chrono::seconds(a.samples.size());
+      a.samples.push_back({.offset_s = 0.005, .delay_s = 0.01, .server_transmit = at});
+    }
+    a.last = a.samples.back();
+    ++revision_;
+  };
+  // The readout with the pointer on sample `k` of `count`.
+  ImGuiIO& io = ImGui::GetIO();
+  const auto read_at = [&](std::size_t k, std::size_t count) {
+    const ChartRect plot = offset_plot();
+    io.MousePos =
+        ImVec2(plot.min.x + plot.width() * static_cast<float>(k) / static_cast<float>(count - 1),
+               plot.centre().y);
+    frame();
+    frame();
+    std::string text;
+    for (const harness::TextRun& r : harness::read_text(*last_, harness_->atlas())) {
+      text += r.text + "\n";
+    }
+    io.MousePos = ImVec2(-1, -1);
+    return text;
+  };
+  const auto expected = [&](std::size_t k) {
+    return "#" + std::to_string(k) + ": 5.000 ms, " + sample_time_text(a.samples[k]);
+  };
+
+  // The offset chart's last sample tick.
+  const auto last_tick = [&] {
+    const auto ticks = x_ticks().first;
+    return ticks.empty() ? -1 : std::stoi(ticks.back());
+  };
+
+  add(100);
+  io.MousePos = ImVec2(-1, -1);
+  frame();
+  frame();
+  EXPECT_GE(last_tick(), 80);
+  EXPECT_LT(last_tick(), 100);
+  for (int i = 0; i < 3; ++i) frame();  // lines kept from frame to frame
+  EXPECT_NE(read_at(40, 100).find(expected(40)), std::string::npos) << expected(40);
+
+  add(100);
+  frame();
+  EXPECT_GE(last_tick(), 150) << "the new samples in the frame that brings them";
+  EXPECT_NE(read_at(160, 200).find(expected(160)), std::string::npos) << expected(160);
 }
 
 }  // namespace
