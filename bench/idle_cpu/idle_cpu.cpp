@@ -5,9 +5,10 @@
 // the same for the program itself: on its clock page (Split view), on its
 // comparison page during a run against three loopback NTP servers, and
 // minimized; each against the empty window. Last the comparison page of ten
-// servers just after it opens, and with 300 samples each (fed through the
-// comparison's own result path before the page opens), without and with the
-// statistics table: the page must cost no more with full histories. Last the
+// servers just after it opens, with one sample each (the cards then show their
+// servers' clocks, which change every frame) and with 300 samples each (fed
+// through the comparison's own result path before the page opens), without and
+// with the statistics table: the page must cost no more with full histories. Last the
 // clock page in each view (Split, Digital, Analog) at content scale 1 and 2, each
 // against the empty window at that scale repainting at the view's own cadence
 // (50 ms for Split, 33 ms for the others); `idle_cpu SECONDS clock` runs only
@@ -541,9 +542,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "idle_cpu: the program failed\n");
     return 1;
   }
-  Share opened, full, full_stats;
+  Share opened, one_sample, full, full_stats;
   const char* self = "/proc/self/exe";
   if (!measure_fed_page(x, self, 0, false, seconds, opened) ||
+      !measure_fed_page(x, self, 1, false, seconds, one_sample) ||
       !measure_fed_page(x, self, static_cast<int>(kestrave::HISTORY_LIMIT), false, seconds, full) ||
       !measure_fed_page(x, self, static_cast<int>(kestrave::HISTORY_LIMIT), true, seconds,
                         full_stats)) {
@@ -560,13 +562,14 @@ int main(int argc, char** argv) {
   line("comparison page, a run against three servers", program.comparison);
   line("minimized", program.minimized);
   line("comparison page of 10 servers just opened", opened);
+  line("comparison page of 10 servers with 1 sample each", one_sample);
   line("comparison page of 10 servers with 300 samples each", full);
   line("comparison page of 10 servers with 300 samples each and the Stats table", full_stats);
   std::printf(
       "idle_cpu: empty_window=%.1f%% clock_page=%.1f%% ratio=%.2f (aim <= 2) "
       "comparison_page=%.1f%% ratio=%.2f minimized=%.1f%% ratio=%.2f (aim <= 1) "
       "page_opened=%.1f%% ratio=%.2f page_10x300=%.1f%% ratio=%.2f (aim <= 2, %.2f of opened, "
-      "aim <= 1.10) page_10x300_stats=%.1f%% ratio=%.2f (%.2f of opened) "
+      "aim <= 1.10; %.2f of 1 sample each) page_10x300_stats=%.1f%% ratio=%.2f (%.2f of opened) "
       "rss empty=%.1f MB clock=%.1f MB (+%.1f, aim <= 15) page_10x300=%.1f MB (+%.1f, aim <= 15) "
       "private empty=%.1f MB clock=%.1f MB (+%.1f) page_10x300=%.1f MB (+%.1f) "
       "over %.0f s each\n",
@@ -574,10 +577,11 @@ int main(int argc, char** argv) {
       program.comparison.client * 100, program.comparison.client / empty.client,
       program.minimized.client * 100, program.minimized.client / empty.client, opened.client * 100,
       opened.client / empty.client, full.client * 100, full.client / empty.client,
-      full.client / opened.client, full_stats.client * 100, full_stats.client / empty.client,
-      full_stats.client / opened.client, empty.rss_mb, program.clock.rss_mb,
-      program.clock.rss_mb - empty.rss_mb, full.rss_mb, full.rss_mb - empty.rss_mb,
-      empty.private_mb, program.clock.private_mb, program.clock.private_mb - empty.private_mb,
-      full.private_mb, full.private_mb - empty.private_mb, seconds);
+      full.client / opened.client, full.client / one_sample.client, full_stats.client * 100,
+      full_stats.client / empty.client, full_stats.client / opened.client, empty.rss_mb,
+      program.clock.rss_mb, program.clock.rss_mb - empty.rss_mb, full.rss_mb,
+      full.rss_mb - empty.rss_mb, empty.private_mb, program.clock.private_mb,
+      program.clock.private_mb - empty.private_mb, full.private_mb,
+      full.private_mb - empty.private_mb, seconds);
   return measure_clock_views(x, self, seconds) ? 0 : 1;
 }
