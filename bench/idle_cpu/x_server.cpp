@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,6 +52,12 @@ XServer::~XServer() {
 }
 
 WindowManager::WindowManager(const std::string& display) {
+  // openbox names itself the window manager before it is ready to manage windows (a window
+  // mapped in between stays unmapped); its start-up command runs once it is ready.
+  const std::filesystem::path ready = std::filesystem::temp_directory_path() /
+                                      ("kestrave-bench-openbox-" + std::to_string(getpid()));
+  std::filesystem::remove(ready);
+  const std::string startup = "touch " + ready.string();
   pid_ = fork();
   if (pid_ == 0) {
     setenv("DISPLAY", display.c_str(), 1);
@@ -59,10 +66,15 @@ WindowManager::WindowManager(const std::string& display) {
       dup2(null, 1);
       dup2(null, 2);
     }
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    execlp("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(),
+           static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // until it manages the display
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::filesystem::remove(ready);
 }
 
 WindowManager::~WindowManager() {

@@ -3,6 +3,7 @@
 import os
 import re
 import select
+import shlex
 import subprocess
 import time
 
@@ -62,10 +63,14 @@ class X11Session:
         if dpi is not None:
             subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n".encode(),
                            env=self.env, check=True)
-        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # openbox names itself the window manager before it is ready to manage windows: a
+        # window mapped in between stays unmapped for good. Its start-up command runs once
+        # it is ready.
+        ready = os.path.join(workdir, "openbox-ready")
+        wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + shlex.quote(ready)],
+                              env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(wm)
-        if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15):
+        if not wait_until(lambda: os.path.exists(ready), 15):
             self.close()
             raise RuntimeError("openbox did not start")
 
