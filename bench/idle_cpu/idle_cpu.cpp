@@ -72,6 +72,10 @@ class ShelfFonts final : public kestrave::ui::FontProvider {
     shelf_.build(atlas, scale, main_window);
   }
   void release(const ImFontAtlas& atlas) override { shelf_.forget(&atlas); }
+  void prepare(float scale, bool main_window) override { shelf_.prepare(scale, main_window); }
+  std::unique_ptr<ImFontAtlas> take_prepared(float scale, bool main_window) override {
+    return shelf_.take_prepared(scale, main_window);
+  }
 
  private:
   kestrave::FontShelf& shelf_;

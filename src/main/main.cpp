@@ -25,6 +25,10 @@ class ProgramFonts final : public kestrave::ui::FontProvider {
     shelf_.build(atlas, scale, main_window);
   }
   void release(const ImFontAtlas& atlas) override { shelf_.forget(&atlas); }
+  void prepare(float scale, bool main_window) override { shelf_.prepare(scale, main_window); }
+  std::unique_ptr<ImFontAtlas> take_prepared(float scale, bool main_window) override {
+    return shelf_.take_prepared(scale, main_window);
+  }
 
  private:
   kestrave::FontShelf& shelf_;
@@ -76,9 +80,12 @@ int main(int argc, char** argv) {
   options.icon = prepare_window_icon();
 
   std::vector<std::string> texts = settings_texts();
-  Result<FontFiles> files =
-      find_font_files(std::vector<std::string_view>(texts.begin(), texts.end()));
-  FontShelf shelf(std::move(files), std::move(texts));
+  // Looked up on the shelf's thread, with the first atlas, while the window opens.
+  FontShelf shelf(
+      [texts] {
+        return find_font_files(std::vector<std::string_view>(texts.begin(), texts.end()));
+      },
+      texts);
   ProgramFonts fonts(shelf);
   options.fonts = &fonts;
 

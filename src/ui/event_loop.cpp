@@ -152,6 +152,8 @@ Status Loop::run(const AppCreator& create) {
   config.decorated = options_.decorated;
   config.icon = options_.icon ? &*options_.icon : nullptr;
   config.app_id = options_.app_id;
+  // The fonts are built while GLFW and the GL driver start.
+  if (options_.fonts != nullptr) options_.fonts->prepare(scale, true);
   auto surface = GuiSurface::create(config, hooks(&key_queue_, false));
   if (!surface) return surface.error();
   main_ = std::move(surface).value();

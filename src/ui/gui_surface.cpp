@@ -197,13 +197,14 @@ Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hoo
 
 Status GuiSurface::init_imgui() {
   IMGUI_CHECKVERSION();
-  context_ = ImGui::CreateContext();
+  if (hooks_.fonts != nullptr) atlas_ = hooks_.fonts->take_prepared(scale_, hooks_.main_window);
+  context_ = ImGui::CreateContext(atlas_.get());
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the program saves nothing
   io.LogFilename = nullptr;
   ImGui::GetStyle() = scaled_style(ImGui::GetStyle(), scale_);
-  fill_atlas(*io.Fonts, hooks_, scale_);
+  if (atlas_ == nullptr) fill_atlas(*io.Fonts, hooks_, scale_);
   // Our own callbacks forward to the backend's (install_callbacks = false).
   if (!ImGui_ImplGlfw_InitForOpenGL(window_, false)) {
     return Error("cannot start Dear ImGui's GLFW backend");
@@ -228,6 +229,7 @@ GuiSurface::~GuiSurface() {
     if (hooks_.fonts != nullptr) hooks_.fonts->release(*ImGui::GetIO().Fonts);
     ImGui::DestroyContext(context_);
     ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
+    atlas_.reset();
   }
   if (window_ != nullptr) {
     glfwSetWindowUserPointer(window_, nullptr);

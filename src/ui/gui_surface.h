@@ -112,6 +112,9 @@ class GuiSurface : public WindowControl {
   static void on_iconify(GLFWwindow* w, int iconified);
 
   GLFWwindow* window_ = nullptr;
+  // The font provider's atlas, built ahead (FontProvider::prepare); Dear ImGui's
+  // context has one of its own otherwise. Outlives the context.
+  std::unique_ptr<ImFontAtlas> atlas_;
   ImGuiContext* context_ = nullptr;
   bool glfw_backend_ = false;
   bool gl_backend_ = false;

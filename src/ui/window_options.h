@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,14 @@ class FontProvider {
   virtual void build(ImFontAtlas& atlas, float scale, bool main_window) = 0;
   // The atlas's window is closing: nothing of it is drawn any more.
   virtual void release(const ImFontAtlas& atlas) = 0;
+  // The main window is about to open at `scale`: a provider may start building
+  // its atlas now, beside the window system's and the GL driver's start-up.
+  virtual void prepare(float /*scale*/, bool /*main_window*/) {}
+  // The atlas prepare() built, filled as build() would fill it for `scale`, or
+  // none (nothing prepared, or for another scale).
+  virtual std::unique_ptr<ImFontAtlas> take_prepared(float /*scale*/, bool /*main_window*/) {
+    return nullptr;
+  }
 };
 
 // The main window. Everything not set here stays at GLFW's and the window

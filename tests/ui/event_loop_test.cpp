@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -263,6 +264,79 @@ TEST(EventLoop, WindowStyleAndFontsFollowTheContentScale) {
   EXPECT_EQ(seen.font_scales, std::vector<float>{expected});
   EXPECT_TRUE(seen.main_atlas);
   EXPECT_EQ(seen.released, 1) << "the main window's atlas is released when it closes";
+}
+
+// Run with Xft.dpi 144 as well (KESTRAVE_EXPECT_SCALE).
+TEST(EventLoop, AnAtlasBuiltAheadForTheContentScaleServesTheMainWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server";
+  const char* expected_text = std::getenv("KESTRAVE_EXPECT_SCALE");
+  const float expected = expected_text != nullptr ? std::strtof(expected_text, nullptr) : 1.0f;
+
+  struct Seen {
+    std::vector<float> prepared, taken, built;
+    const ImFontAtlas* ahead = nullptr;
+    const ImFontAtlas* drawn_with = nullptr;
+    float font_size = 0;
+    int released = 0;
+  } seen;
+  struct Fonts : FontProvider {
+    explicit Fonts(Seen& seen) : s(seen) {}
+    void build(ImFontAtlas&, float scale, bool) override { s.built.push_back(scale); }
+    void release(const ImFontAtlas& atlas) override { s.released += &atlas == s.ahead ? 1 : 0; }
+    void prepare(float scale, bool main_window) override {
+      s.prepared.push_back(scale);
+      if (!main_window) return;
+      ahead = std::make_unique<ImFontAtlas>();
+      ImFontConfig config;
+      config.SizePixels = 15 * scale;
+      ahead->AddFontDefault(&config);
+      ahead->Build();
+      ahead_scale = scale;
+      s.ahead = ahead.get();
+    }
+    std::unique_ptr<ImFontAtlas> take_prepared(float scale, bool main_window) override {
+      s.taken.push_back(scale);
+      if (!main_window || scale != ahead_scale) return nullptr;
+      return std::move(ahead);
+    }
+    Seen& s;
+    std::unique_ptr<ImFontAtlas> ahead;
+    float ahead_scale = 0;
+  } fonts(seen);
+  class Probe : public App {
+   public:
+    explicit Probe(Seen& s) : s_(s) {}
+    void update(Frame& frame) override {
+      s_.drawn_with = ImGui::GetIO().Fonts;
+      s_.font_size = ImGui::GetFontSize();
+      ImGui::Begin("Ahead");
+      ImGui::TextUnformatted("10:08:42");
+      ImGui::End();
+      if (++frames_ == 3) {
+        frame.main_window().close();
+      } else {
+        frame.request_repaint();
+      }
+    }
+
+   private:
+    Seen& s_;
+    int frames_ = 0;
+  };
+  WindowOptions options;
+  options.title = "Kestrave atlas ahead test";
+  options.width = 640;
+  options.height = 400;
+  options.fonts = &fonts;
+  const Status status =
+      run_native(options, [&](CreationContext&) { return std::make_unique<Probe>(seen); });
+  ASSERT_TRUE(status.ok()) << status.error().chain();
+  EXPECT_EQ(seen.prepared, std::vector<float>{expected});
+  EXPECT_EQ(seen.taken, std::vector<float>{expected});
+  EXPECT_TRUE(seen.built.empty()) << "the atlas built ahead is not built again";
+  EXPECT_EQ(seen.drawn_with, seen.ahead);
+  EXPECT_FLOAT_EQ(seen.font_size, 15 * expected);
+  EXPECT_EQ(seen.released, 1) << "released when the window closes";
 }
 
 TEST(EventLoop, WithoutADisplayTheWindowSystemFailsAsAnError) {
