@@ -135,7 +135,7 @@ void install_glfw_error_callback() {
 }
 
 GuiSurface::GuiSurface(GLFWwindow* window, Hooks hooks)
-    : window_(window), hooks_(std::move(hooks)) {}
+    : window_(window), hooks_(std::move(hooks)), input_(window) {}
 
 Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hooks hooks) {
   glfwDefaultWindowHints();
@@ -187,6 +187,7 @@ Result<std::unique_ptr<GuiSurface>> GuiSurface::create(const Config& config, Hoo
   glfwSetWindowFocusCallback(window, on_focus);
   glfwSetWindowCloseCallback(window, on_close);
   glfwSetWindowRefreshCallback(window, on_refresh);
+  glfwSetWindowSizeCallback(window, on_window_size);
   glfwSetFramebufferSizeCallback(window, on_size);
   glfwSetWindowContentScaleCallback(window, on_content_scale);
   glfwSetWindowIconifyCallback(window, on_iconify);
@@ -288,14 +289,14 @@ void GuiSurface::begin_frame() {
     frame_.forget();
     return_free_memory();
   }
-  ImGui_ImplGlfw_NewFrame();
+  // In place of the GLFW backend's NewFrame, which asks the window system.
+  input_.new_frame(ImGui::GetIO());
   ImGui::NewFrame();
 }
 
 void GuiSurface::end_frame() {
   ImGui::Render();
-  int width = 0, height = 0;
-  glfwGetFramebufferSize(window_, &width, &height);
+  const int width = input_.framebuffer_width(), height = input_.framebuffer_height();
   glViewport(0, 0, width, height);
   ImDrawData& data = *ImGui::GetDrawData();
   const ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
@@ -410,11 +411,10 @@ void GuiSurface::on_char(GLFWwindow* w, unsigned int c) {
   notify(s->hooks_);
 }
 
-void GuiSurface::on_mouse_button(GLFWwindow* w, int button, int action, int mods) {
+void GuiSurface::on_mouse_button(GLFWwindow* w, int button, int action, int /*mods*/) {
   GuiSurface* s = from(w);
   if (s == nullptr) return;
-  ContextScope scope(s->context_);
-  ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
+  s->input_.on_mouse_button(button, action);
   notify(s->hooks_);
 }
 
@@ -426,16 +426,17 @@ void GuiSurface::on_scroll(GLFWwindow* w, double dx, double dy) {
   notify(s->hooks_);
 }
 
-void GuiSurface::on_cursor_pos(GLFWwindow* w, double, double) {
-  // The backend reads the cursor position itself each frame; a move only needs one.
-  if (GuiSurface* s = from(w)) notify(s->hooks_);
+void GuiSurface::on_cursor_pos(GLFWwindow* w, double x, double y) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  s->input_.on_cursor_pos(x, y);
+  notify(s->hooks_);
 }
 
 void GuiSurface::on_cursor_enter(GLFWwindow* w, int entered) {
   GuiSurface* s = from(w);
   if (s == nullptr) return;
-  ContextScope scope(s->context_);
-  ImGui_ImplGlfw_CursorEnterCallback(w, entered);
+  s->input_.on_cursor_enter(entered == GLFW_TRUE);
   notify(s->hooks_);
 }
 
@@ -465,9 +466,19 @@ void GuiSurface::on_refresh(GLFWwindow* w) {
   notify(s->hooks_);
 }
 
+void GuiSurface::on_window_size(GLFWwindow* w, int width, int height) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  s->input_.on_window_size(width, height);
+  notify(s->hooks_);
+}
+
 // A frame of a new size is drawn whole and swapped (end_frame).
-void GuiSurface::on_size(GLFWwindow* w, int, int) {
-  if (GuiSurface* s = from(w)) notify(s->hooks_);
+void GuiSurface::on_size(GLFWwindow* w, int width, int height) {
+  GuiSurface* s = from(w);
+  if (s == nullptr) return;
+  s->input_.on_framebuffer_size(width, height);
+  notify(s->hooks_);
 }
 
 void GuiSurface::on_iconify(GLFWwindow* w, int iconified) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "error/error.h"
+#include "ui/frame_input.h"
 #include "ui/key_queue.h"
 #include "ui/partial_present.h"
 #include "ui/retained_frame.h"
@@ -24,7 +25,8 @@ namespace kestrave::ui {
 //
 // The GLFW backend of Dear ImGui 1.86 sends every event to whichever context is
 // current (and crashes when none is), so the window installs its own callbacks,
-// which make this window's context current before they forward an event.
+// which make this window's context current before they forward an event. Its
+// frames are fed by FrameInput rather than the backend's NewFrame.
 class GuiSurface : public WindowControl {
  public:
   struct Config {
@@ -107,6 +109,7 @@ class GuiSurface : public WindowControl {
   static void on_focus(GLFWwindow* w, int focused);
   static void on_close(GLFWwindow* w);
   static void on_refresh(GLFWwindow* w);
+  static void on_window_size(GLFWwindow* w, int width, int height);
   static void on_size(GLFWwindow* w, int width, int height);
   static void on_content_scale(GLFWwindow* w, float sx, float sy);
   static void on_iconify(GLFWwindow* w, int iconified);
@@ -119,6 +122,7 @@ class GuiSurface : public WindowControl {
   bool glfw_backend_ = false;
   bool gl_backend_ = false;
   Hooks hooks_;
+  FrameInput input_;
   float scale_ = 1;
   bool scale_changed_ = false;
 

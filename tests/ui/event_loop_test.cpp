@@ -339,6 +339,85 @@ TEST(EventLoop, AnAtlasBuiltAheadForTheContentScaleServesTheMainWindow) {
   EXPECT_EQ(seen.released, 1) << "released when the window closes";
 }
 
+// Frames take the window's size and the pointer from the window's events, not
+// from queries: each change made from outside shows in the frames that follow.
+TEST(EventLoop, FramesFollowTheWindowsSizeAndThePointer) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server";
+  struct Seen {
+    bool pointer_inside = false;  // at the position it was moved to
+    bool hovered = false;         // over the button there
+    bool resized = false;
+    bool pointer_gone = false;  // once it left, nothing is hovered
+  } seen;
+  class Probe : public App {
+   public:
+    explicit Probe(Seen& s) : s_(s) {}
+    void update(Frame& frame) override {
+      const ImGuiIO& io = ImGui::GetIO();
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(io.DisplaySize);
+      ImGui::Begin("Pointer", nullptr, ImGuiWindowFlags_NoDecoration);
+      ImGui::SetCursorScreenPos(ImVec2(40, 40));
+      ImGui::Button("Target", ImVec2(120, 40));
+      const bool hovered = ImGui::IsItemHovered();
+      ImGui::End();
+      const auto now = Clock::now();
+      if (now - started_ > 20s) {  // give up rather than hang
+        frame.main_window().close();
+        return;
+      }
+      const char* window = "$(xdotool search --classname '^kestrave-input-test$' | head -1)";
+      switch (step_) {
+        case 0:
+          sh(std::string("xdotool mousemove --window ") + window + " 100 60");
+          step_ = 1;
+          break;
+        case 1:
+          if (io.MousePos.x == 100 && io.MousePos.y == 60) {
+            s_.pointer_inside = true;
+            s_.hovered = hovered;
+            sh(std::string("xdotool windowsize ") + window + " 500 300");
+            step_ = 2;
+          }
+          break;
+        case 2:
+          if (io.DisplaySize.x == 500 && io.DisplaySize.y == 300 &&
+              io.DisplayFramebufferScale.x == 1 && io.DisplayFramebufferScale.y == 1) {
+            s_.resized = true;
+            sh("xdotool mousemove 1900 1500");
+            step_ = 3;
+          }
+          break;
+        case 3:
+          if (!ImGui::IsMousePosValid() && !hovered) {
+            s_.pointer_gone = true;
+            frame.main_window().close();
+            return;
+          }
+          break;
+      }
+      frame.request_repaint_after(20ms);
+    }
+
+   private:
+    Seen& s_;
+    int step_ = 0;
+    Clock::time_point started_ = Clock::now();
+  };
+  WindowOptions options;
+  options.title = "Kestrave input test";
+  options.width = 640;
+  options.height = 400;
+  options.app_id = "kestrave-input-test";
+  const Status status =
+      run_native(options, [&](CreationContext&) { return std::make_unique<Probe>(seen); });
+  ASSERT_TRUE(status.ok()) << status.error().chain();
+  EXPECT_TRUE(seen.pointer_inside);
+  EXPECT_TRUE(seen.hovered);
+  EXPECT_TRUE(seen.resized);
+  EXPECT_TRUE(seen.pointer_gone);
+}
+
 TEST(EventLoop, WithoutADisplayTheWindowSystemFailsAsAnError) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display != nullptr ? display : "";
