@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "ui/spare_room.h"
+
 namespace kestrave::ui {
 namespace {
 
@@ -27,7 +29,9 @@ bool same(const DrawMark& a, const DrawMark& b) {
 // first positions and a chain of later positions with the same key.
 class MarkIndex {
  public:
-  explicit MarkIndex(std::span<const DrawMark> marks) : marks_(marks), next_(marks.size(), -1) {
+  MarkIndex(std::span<const DrawMark> marks, std::vector<int>& heads, std::vector<int>& next)
+      : marks_(marks), heads_(heads), next_(next) {
+    next_.assign(marks.size(), -1);
     const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, marks.size() * 2));
     mask_ = size - 1;
     heads_.assign(size, -1);
@@ -62,21 +66,23 @@ class MarkIndex {
     return s;
   }
   std::span<const DrawMark> marks_;
-  std::vector<int> heads_;
-  std::vector<int> next_;
+  std::vector<int>& heads_;
+  std::vector<int>& next_;
   std::size_t mask_ = 0;
 };
 
 // The tiles that damaged marks touch.
 class DamageTiles {
  public:
-  DamageTiles(int width, int height, int tile)
+  DamageTiles(int width, int height, int tile, std::vector<unsigned char>& damaged)
       : tile_(std::max(tile, 1)),
         width_(std::max(width, 0)),
         height_(std::max(height, 0)),
         columns_((width_ + tile_ - 1) / tile_),
         rows_((height_ + tile_ - 1) / tile_),
-        damaged_(static_cast<std::size_t>(columns_) * rows_, false) {}
+        damaged_(damaged) {
+    damaged_.assign(static_cast<std::size_t>(columns_) * rows_, 0);
+  }
 
   void add(const DrawMark& mark) {
     const PixelBox b = intersection(mark.bounds, {0, 0, width_, height_});
@@ -87,18 +93,20 @@ class DamageTiles {
         if (damaged_[at]) continue;
         const PixelBox tile =
             intersection(b, {column * tile_, row * tile_, (column + 1) * tile_, (row + 1) * tile_});
-        if (!mark.triangle || triangle_touches(mark, tile, EDGE_MARGIN)) damaged_[at] = true;
+        if (!mark.triangle || triangle_touches(mark, tile, EDGE_MARGIN)) damaged_[at] = 1;
       }
     }
   }
 
   // Each row's runs of damaged tiles, a run carried down while the rows below
   // have the same one: boxes that do not overlap.
-  std::vector<PixelBox> boxes() const {
-    std::vector<PixelBox> boxes;
-    std::vector<std::size_t> open;  // runs of the row above, by index in `boxes`
+  // `open` and `now` hold runs of the row above and of this one, by index in `boxes`.
+  void boxes(std::vector<PixelBox>& boxes, std::vector<std::size_t>& open,
+             std::vector<std::size_t>& now) const {
+    boxes.clear();
+    open.clear();
     for (int row = 0; row < rows_; ++row) {
-      std::vector<std::size_t> now;
+      now.clear();
       for (int column = 0; column < columns_;) {
         if (!damaged_[static_cast<std::size_t>(row) * columns_ + column]) {
           ++column;
@@ -125,28 +133,33 @@ class DamageTiles {
           boxes.push_back(run);
         }
       }
-      open = std::move(now);
+      std::swap(open, now);
     }
     if (boxes.size() > MAX_RUNS) {
       PixelBox all;
       for (const PixelBox& b : boxes) all = bounding(all, b);
       boxes.assign(1, all);
     }
-    return boxes;
   }
 
  private:
   int tile_, width_, height_, columns_, rows_;
-  std::vector<bool> damaged_;
+  std::vector<unsigned char>& damaged_;
 };
 
-std::vector<DrawMark> drawn_only(std::span<const DrawMark> marks) {
-  std::vector<DrawMark> drawn;
-  drawn.reserve(marks.size());
+void keep_drawn_only(std::span<const DrawMark> marks, std::vector<DrawMark>& drawn) {
+  drawn.clear();
   for (const DrawMark& m : marks) {
     if (!m.bounds.empty()) drawn.push_back(m);
   }
-  return drawn;
+}
+
+template <typename T>
+void release_if_roomy(std::vector<T>& v) {
+  if (too_roomy(v.size(), v.capacity(), sizeof(T))) {
+    v.clear();
+    v.shrink_to_fit();
+  }
 }
 
 }  // namespace
@@ -172,13 +185,22 @@ bool triangle_touches(const DrawMark& m, const PixelBox& box, float margin) {
   return true;
 }
 
-std::vector<PixelBox> frame_damage(std::span<const DrawMark> before_all,
-                                   std::span<const DrawMark> after_all, int width, int height,
+std::vector<PixelBox> frame_damage(std::span<const DrawMark> before,
+                                   std::span<const DrawMark> after, int width, int height,
                                    int tile) {
+  DamageScratch scratch;
+  return frame_damage(before, after, width, height, scratch, tile);
+}
+
+const std::vector<PixelBox>& frame_damage(std::span<const DrawMark> before_all,
+                                          std::span<const DrawMark> after_all, int width,
+                                          int height, DamageScratch& scratch, int tile) {
   // Marks that touch no pixel change nothing wherever they are.
-  const std::vector<DrawMark> before = drawn_only(before_all);
-  const std::vector<DrawMark> after = drawn_only(after_all);
-  const MarkIndex index(before);
+  keep_drawn_only(before_all, scratch.before);
+  keep_drawn_only(after_all, scratch.after);
+  const std::vector<DrawMark>& before = scratch.before;
+  const std::vector<DrawMark>& after = scratch.after;
+  const MarkIndex index(before, scratch.heads, scratch.chain);
   const auto agrees = [&](std::size_t p, std::size_t j) {
     for (std::size_t k = 1; k < AGREEING_RUN && p + k < before.size() && j + k < after.size();
          ++k) {
@@ -189,7 +211,7 @@ std::vector<PixelBox> frame_damage(std::span<const DrawMark> before_all,
   // A walk through both frames that matches marks in order: a mark of `after`
   // either matches the next unmatched one of `before`, or one further on (the
   // ones skipped are gone), or nothing (it is new).
-  DamageTiles damage(width, height, tile);
+  DamageTiles damage(width, height, tile, scratch.tiles);
   std::size_t i = 0, j = 0;
   while (j < after.size()) {
     if (i < before.size() && same(before[i], after[j])) {
@@ -205,7 +227,16 @@ std::vector<PixelBox> frame_damage(std::span<const DrawMark> before_all,
     ++j;
   }
   for (; i < before.size(); ++i) damage.add(before[i]);
-  return damage.boxes();
+  damage.boxes(scratch.boxes, scratch.open, scratch.now);
+  return scratch.boxes;
+}
+
+void release_spare_room(DamageScratch& scratch) {
+  release_if_roomy(scratch.before);
+  release_if_roomy(scratch.after);
+  release_if_roomy(scratch.heads);
+  release_if_roomy(scratch.chain);
+  release_if_roomy(scratch.tiles);
 }
 
 }  // namespace kestrave::ui

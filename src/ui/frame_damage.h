@@ -36,6 +36,24 @@ std::vector<PixelBox> frame_damage(std::span<const DrawMark> before,
                                    std::span<const DrawMark> after, int width, int height,
                                    int tile = DAMAGE_TILE);
 
+// What frame_damage works in, kept from one frame to the next so that a frame
+// allocates nothing once these have grown to its size.
+struct DamageScratch {
+  std::vector<DrawMark> before, after;  // the marks that touch pixels
+  std::vector<int> heads, chain;        // where each key of `before` is
+  std::vector<unsigned char> tiles;     // damaged or not
+  std::vector<std::size_t> open, now;   // runs of the row above and of this row
+  std::vector<PixelBox> boxes;
+};
+
+// The same, worked out in `scratch`; the boxes are its own until its next use.
+const std::vector<PixelBox>& frame_damage(std::span<const DrawMark> before,
+                                          std::span<const DrawMark> after, int width, int height,
+                                          DamageScratch& scratch, int tile = DAMAGE_TILE);
+
+// Frees what `scratch` holds that a frame far larger than the last one left.
+void release_spare_room(DamageScratch& scratch);
+
 // Whether a triangle may touch pixels of `box` (with `margin` pixels around it).
 bool triangle_touches(const DrawMark& mark, const PixelBox& box, float margin);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ui/opaque_fill.h"
+#include "ui/spare_room.h"
 
 namespace kestrave::ui {
 namespace {
@@ -135,16 +136,24 @@ void mark_frame(const ImDrawData& data, FrameMarks& out) {
   }
 }
 
-FrameCut::FrameCut(ImDrawData& data, const FrameMarks& marks, std::span<const PixelBox> boxes)
-    : data_(data) {
+FrameCut::FrameCut(ImDrawData& data, const FrameMarks& marks, std::span<const PixelBox> boxes,
+                   CutRoom& room)
+    : data_(data), room_(room) {
   const PixelBox frame{0, 0, marks.width, marks.height};
-  kept_.resize(static_cast<std::size_t>(data.CmdListsCount));
+  const auto lists = static_cast<std::size_t>(data.CmdListsCount);
+  if (room.kept.size() < lists) room.kept.resize(lists);
+  if (room.cut.size() < lists) room.cut.resize(lists);
   std::size_t k = 0;  // the first mark of the command at hand
   for (int l = 0; l < data.CmdListsCount; ++l) {
     ImDrawList& list = *data.CmdLists[l];
-    Kept& kept = kept_[static_cast<std::size_t>(l)];
+    CutRoom::Lists& kept = room.kept[static_cast<std::size_t>(l)];
+    CutRoom::Lists& spare = room.cut[static_cast<std::size_t>(l)];
     kept.commands.swap(list.CmdBuffer);
     kept.indices.swap(list.IdxBuffer);
+    list.CmdBuffer.swap(spare.commands);
+    list.IdxBuffer.swap(spare.indices);
+    list.CmdBuffer.resize(0);
+    list.IdxBuffer.resize(0);
     for (const ImDrawCmd& cmd : kept.commands) {
       if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
         list.CmdBuffer.push_back(cmd);
@@ -185,9 +194,25 @@ FrameCut::FrameCut(ImDrawData& data, const FrameMarks& marks, std::span<const Pi
 FrameCut::~FrameCut() {
   for (int l = 0; l < data_.CmdListsCount; ++l) {
     ImDrawList& list = *data_.CmdLists[l];
-    Kept& kept = kept_[static_cast<std::size_t>(l)];
+    CutRoom::Lists& kept = room_.kept[static_cast<std::size_t>(l)];
+    CutRoom::Lists& spare = room_.cut[static_cast<std::size_t>(l)];
+    list.CmdBuffer.swap(spare.commands);
+    list.IdxBuffer.swap(spare.indices);
     list.CmdBuffer.swap(kept.commands);
     list.IdxBuffer.swap(kept.indices);
+  }
+}
+
+void release_spare_room(CutRoom& room) {
+  for (CutRoom::Lists& lists : room.cut) {
+    if (too_roomy(static_cast<std::size_t>(lists.commands.Size),
+                  static_cast<std::size_t>(lists.commands.Capacity), sizeof(ImDrawCmd))) {
+      lists.commands.clear();
+    }
+    if (too_roomy(static_cast<std::size_t>(lists.indices.Size),
+                  static_cast<std::size_t>(lists.indices.Capacity), sizeof(ImDrawIdx))) {
+      lists.indices.clear();
+    }
   }
 }
 

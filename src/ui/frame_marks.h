@@ -27,6 +27,17 @@ struct FrameMarks {
 // Fills `out` (reusing its storage) with the marks of `data`.
 void mark_frame(const ImDrawData& data, FrameMarks& out);
 
+// The buffers FrameCut works in, kept from one frame to the next so that a cut
+// allocates nothing once they have grown to its size.
+struct CutRoom {
+  struct Lists {
+    ImVector<ImDrawCmd> commands;
+    ImVector<ImDrawIdx> indices;
+  };
+  std::vector<Lists> kept;  // each list's own buffers while it is cut
+  std::vector<Lists> cut;   // the cut lists' buffers between frames
+};
+
 // While it lives, `data` draws only what may touch `boxes` (which must not
 // overlap), and nothing outside them: each command is drawn once per box it
 // reaches into, with the triangles and fills whose marks reach into that box and
@@ -34,18 +45,18 @@ void mark_frame(const ImDrawData& data, FrameMarks& out);
 // back as they were on destruction.
 class FrameCut {
  public:
-  FrameCut(ImDrawData& data, const FrameMarks& marks, std::span<const PixelBox> boxes);
+  FrameCut(ImDrawData& data, const FrameMarks& marks, std::span<const PixelBox> boxes,
+           CutRoom& room);
   ~FrameCut();
   FrameCut(const FrameCut&) = delete;
   FrameCut& operator=(const FrameCut&) = delete;
 
  private:
-  struct Kept {
-    ImVector<ImDrawCmd> commands;
-    ImVector<ImDrawIdx> indices;
-  };
   ImDrawData& data_;
-  std::vector<Kept> kept_;
+  CutRoom& room_;
 };
+
+// Frees what `room` holds that a frame far larger than the last one left.
+void release_spare_room(CutRoom& room);
 
 }  // namespace kestrave::ui

@@ -36,7 +36,7 @@ const std::vector<PixelBox>& RetainedFrame::draw(ImDrawData& data, const ImVec4&
     draw_whole(data, background);
     redrawn_.assign(1, PixelBox{0, 0, width, height});
   } else {
-    redrawn_ = frame_damage(previous_.marks, current_.marks, width, height);
+    redrawn_ = frame_damage(previous_.marks, current_.marks, width, height, damage_scratch_);
     glEnable(GL_SCISSOR_TEST);
     for (const PixelBox& box : redrawn_) {
       // GL's scissor rows run from the bottom.
@@ -45,7 +45,7 @@ const std::vector<PixelBox>& RetainedFrame::draw(ImDrawData& data, const ImVec4&
     }
     glDisable(GL_SCISSOR_TEST);
     if (!redrawn_.empty()) {
-      const FrameCut cut(data, current_, redrawn_);
+      const FrameCut cut(data, current_, redrawn_, cut_room_);
       ImGui_ImplOpenGL3_RenderDrawData(&data);
     }
   }
@@ -58,6 +58,8 @@ const std::vector<PixelBox>& RetainedFrame::draw(ImDrawData& data, const ImVec4&
   if (too_roomy(previous_.marks.size(), current_.marks.capacity(), sizeof(DrawMark))) {
     current_.marks = {};
   }
+  release_spare_room(damage_scratch_);
+  release_spare_room(cut_room_);
   background_ = background;
   valid_ = width > 0 && height > 0;
   return redrawn_;

@@ -31,6 +31,8 @@ class RetainedFrame {
   ImVec4 background_;
   FrameMarks previous_, current_;
   std::vector<PixelBox> redrawn_;
+  DamageScratch damage_scratch_;
+  CutRoom cut_room_;
 };
 
 // Draws `data` whole over `background` into the current framebuffer.

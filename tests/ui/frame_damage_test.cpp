@@ -144,6 +144,7 @@ TEST(FrameDamage, BoxesCoverEveryPixelThatMayDiffer) {
     const int x = coordinate(random), y = coordinate(random);
     return mark(k, x, y, x + size(random), y + size(random));
   };
+  DamageScratch scratch;
   for (int round = 0; round < 400; ++round) {
     std::vector<DrawMark> before;
     const int n = 1 + round % 40;
@@ -168,8 +169,10 @@ TEST(FrameDamage, BoxesCoverEveryPixelThatMayDiffer) {
           break;
       }
     }
-    check_cover(before, after, frame_damage(before, after, GRID, GRID, 8),
-                "round " + std::to_string(round));
+    const std::vector<PixelBox> boxes = frame_damage(before, after, GRID, GRID, 8);
+    check_cover(before, after, boxes, "round " + std::to_string(round));
+    // Buffers kept from rounds of other sizes change nothing.
+    EXPECT_EQ(frame_damage(before, after, GRID, GRID, scratch, 8), boxes) << "round " << round;
     if (HasFailure()) return;
   }
 }
