@@ -18,6 +18,7 @@
 #include "ui/gui_scale.h"
 #include "ui/gui_surface.h"
 #include "ui/loop_step.h"
+#include "ui/rasteriser_threads.h"
 #include "ui/repaint_schedule.h"
 #include "ui/spare_room.h"
 
@@ -72,6 +73,7 @@ class Glfw {
  public:
   Glfw() {
     install_glfw_error_callback();
+    rasterise_on_drawing_thread();
     ok_ = glfwInit() == GLFW_TRUE;
   }
   ~Glfw() {
