@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct CutRoom {
     ImVector<ImDrawCmd> commands;
     ImVector<ImDrawIdx> indices;
   };
-  std::vector<Lists> kept;  // each list's own buffers while it is cut
-  std::vector<Lists> cut;   // the cut lists' buffers between frames
+  // A deque: growing it never copies the buffers it holds (ImVector has no move).
+  std::deque<Lists> kept;  // each list's own buffers while it is cut
+  std::deque<Lists> cut;   // the cut lists' buffers between frames
 };
 
 // While it lives, `data` draws only what may touch `boxes` (which must not
