@@ -154,14 +154,6 @@ void keep_drawn_only(std::span<const DrawMark> marks, std::vector<DrawMark>& dra
   }
 }
 
-template <typename T>
-void release_if_roomy(std::vector<T>& v) {
-  if (too_roomy(v.size(), v.capacity(), sizeof(T))) {
-    v.clear();
-    v.shrink_to_fit();
-  }
-}
-
 }  // namespace
 
 bool triangle_touches(const DrawMark& m, const PixelBox& box, float margin) {

@@ -7,7 +7,9 @@
 namespace kestrave::ui {
 
 ImVec2 pointer_for_frame(const PointerState& pointer) {
-  if (!pointer.known || !(pointer.inside || pointer.held)) return ImVec2(-FLT_MAX, -FLT_MAX);
+  if (!pointer.known || !(pointer.inside || pointer.held_buttons != 0)) {
+    return ImVec2(-FLT_MAX, -FLT_MAX);
+  }
   return ImVec2(static_cast<float>(pointer.x), static_cast<float>(pointer.y));
 }
 
@@ -52,12 +54,11 @@ void FrameInput::on_mouse_button(int button, int action) {
   if (button < 0 || button > GLFW_MOUSE_BUTTON_LAST) return;
   const unsigned bit = 1u << button;
   if (action == GLFW_PRESS) {
-    held_buttons_ |= bit;
+    pointer_.held_buttons |= bit;
     if (button < ImGuiMouseButton_COUNT) just_pressed_[static_cast<std::size_t>(button)] = true;
   } else if (action == GLFW_RELEASE) {
-    held_buttons_ &= ~bit;
+    pointer_.held_buttons &= ~bit;
   }
-  pointer_.held = held_buttons_ != 0;
 }
 
 void FrameInput::new_frame(ImGuiIO& io) {

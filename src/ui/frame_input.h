@@ -11,10 +11,11 @@ namespace kestrave::ui {
 
 // What the window's events last said about the pointer.
 struct PointerState {
-  bool inside = false;  // between an enter and a leave
-  bool known = false;   // a position has been reported
-  bool held = false;    // a button is down: moves outside the window still arrive
-  double x = 0, y = 0;  // the last reported position, in window coordinates
+  bool inside = false;        // between an enter and a leave
+  bool known = false;         // a position has been reported
+  unsigned held_buttons = 0;  // a bit per GLFW mouse button down: while any is,
+                              // moves outside the window still arrive
+  double x = 0, y = 0;        // the last reported position, in window coordinates
 };
 
 // Where a frame sees the pointer: at its last position while it is over the
@@ -55,7 +56,6 @@ class FrameInput {
   int width_ = 0, height_ = 0;
   int framebuffer_width_ = 0, framebuffer_height_ = 0;
   PointerState pointer_;
-  unsigned held_buttons_ = 0;  // bit per GLFW mouse button
   // A press shows in the next frame even when released before it.
   std::array<bool, ImGuiMouseButton_COUNT> just_pressed_{};
   double time_ = 0;

@@ -205,14 +205,8 @@ FrameCut::~FrameCut() {
 
 void release_spare_room(CutRoom& room) {
   for (CutRoom::Lists& lists : room.cut) {
-    if (too_roomy(static_cast<std::size_t>(lists.commands.Size),
-                  static_cast<std::size_t>(lists.commands.Capacity), sizeof(ImDrawCmd))) {
-      lists.commands.clear();
-    }
-    if (too_roomy(static_cast<std::size_t>(lists.indices.Size),
-                  static_cast<std::size_t>(lists.indices.Capacity), sizeof(ImDrawIdx))) {
-      lists.indices.clear();
-    }
+    release_if_roomy(lists.commands);
+    release_if_roomy(lists.indices);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <vector>
 
 namespace kestrave::ui {
 
@@ -18,6 +19,22 @@ inline constexpr std::size_t SPARE_ROOM_BYTES = 256 * 1024;
 // holds `size` of them should give its room back.
 constexpr bool too_roomy(std::size_t size, std::size_t capacity, std::size_t element_bytes) {
   return capacity * element_bytes >= SPARE_ROOM_BYTES && size <= capacity / 4;
+}
+
+// Frees a buffer's storage when it is too roomy for what it holds, which goes too.
+template <class T>
+void release_if_roomy(ImVector<T>& buffer) {
+  if (too_roomy(static_cast<std::size_t>(buffer.Size), static_cast<std::size_t>(buffer.Capacity),
+                sizeof(T))) {
+    buffer.clear();  // ImVector::clear frees its storage
+  }
+}
+template <class T>
+void release_if_roomy(std::vector<T>& buffer) {
+  if (too_roomy(buffer.size(), buffer.capacity(), sizeof(T))) {
+    buffer.clear();
+    buffer.shrink_to_fit();
+  }
 }
 
 // Frees the vertex and index buffers of `data`'s draw lists that are too roomy

@@ -17,8 +17,10 @@ TEST(PointerForFrame, ShowsThePointerOnlyOverTheWindowOrWhileDragging) {
       {"never reported", {.inside = true, .known = false}, false},
       {"over the window", {.inside = true, .known = true, .x = 12.5, .y = 7}, true},
       {"left the window", {.inside = false, .known = true, .x = 12.5, .y = 7}, false},
-      {"dragged outside", {.inside = false, .known = true, .held = true, .x = -30, .y = 900}, true},
-      {"held, never reported", {.inside = false, .known = false, .held = true}, false},
+      {"dragged outside",
+       {.inside = false, .known = true, .held_buttons = 1, .x = -30, .y = 900},
+       true},
+      {"held, never reported", {.inside = false, .known = false, .held_buttons = 4}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
