@@ -261,6 +261,7 @@ ServerResult success(const std::string& label, double offset_s, double delay_s) 
   ComparisonSample sample{offset_s, delay_s, 2};
   sample.server_transmit = WallClock::now();
   sample.server.reference_time = sample.server_transmit - std::chrono::seconds(30);
+  sample.server.precision = -20;
   return {label, "127.0.0.1:123", sample};
 }
 
@@ -337,6 +338,7 @@ VerdictFigures measure_verdict() {
       s.server.root_delay_s = 0.001;
       s.server.root_dispersion_s = 0.0005;
       s.server.reference_time = now - 30s;
+      s.server.precision = -20;
       s.server_transmit = now;
       apply_server_result(histories, {label, "127.0.0.1:123", s, 1});
     }

@@ -1,29 +1,49 @@
 #include "compare/clock_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include "compare/reply_sanity.h"
 
 namespace kestrave {
 
 std::optional<FilteredClock> clock_filter(const std::deque<ComparisonSample>& samples,
                                           std::size_t usable) {
-  const std::size_t n = std::min({samples.size(), usable, CLOCK_FILTER_SAMPLES});
+  std::array<const ComparisonSample*, CLOCK_FILTER_SAMPLES> window{};
+  std::size_t n = 0;
+  const std::size_t run = std::min(samples.size(), usable);
+  for (auto it = samples.rbegin();
+       it != samples.rbegin() + static_cast<std::ptrdiff_t>(run) && n < CLOCK_FILTER_SAMPLES;
+       ++it) {
+    if (reply_is_sane(*it)) window[n++] = &*it;
+  }
   if (n == 0) return std::nullopt;
-  const auto first = samples.end() - static_cast<std::ptrdiff_t>(n);
-  auto picked = first;
+  // Newest first: a later sample replaces the pick only with a smaller delay.
+  const ComparisonSample* picked = window[0];
   double mean = 0;
-  for (auto it = first; it != samples.end(); ++it) {
-    if (it->delay_s <= picked->delay_s) picked = it;
-    mean += it->offset_s;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (window[i]->delay_s < picked->delay_s) picked = window[i];
+    mean += window[i]->offset_s;
   }
   mean /= static_cast<double>(n);
   double squares = 0;
-  for (auto it = first; it != samples.end(); ++it) {
-    squares += (it->offset_s - mean) * (it->offset_s - mean);
+  for (std::size_t i = 0; i < n; ++i) {
+    squares += (window[i]->offset_s - mean) * (window[i]->offset_s - mean);
   }
   // The sample standard deviation, as the statistics table gives the jitter.
   const double jitter = n < 2 ? 0 : std::sqrt(squares / static_cast<double>(n - 1));
-  return FilteredClock{*picked, jitter};
+  return FilteredClock{*picked, jitter, root_distance_s(*picked, jitter)};
+}
+
+double sample_precision_s(const ComparisonSample& s) {
+  return std::ldexp(1.0, s.server.precision) + s.local_precision_s;
+}
+
+double root_distance_s(const ComparisonSample& s, double jitter_s) {
+  return std::max(MIN_ROOT_DISTANCE_S, std::max(s.delay_s, 0.0) / 2 + s.server.root_delay_s / 2 +
+                                           s.server.root_dispersion_s + sample_precision_s(s) +
+                                           jitter_s);
 }
 
 }  // namespace kestrave

@@ -23,7 +23,8 @@ struct ComparisonSample {
   ServerClockInfo server{};    // what the reply said of the server's clock
   // The server's transmit time (t3): a reference time after it is not believable.
   WallClock::time_point server_transmit{};
-  std::uint64_t run = 0;  // the run that asked, set as the sample joins a history
+  double local_precision_s = 0;  // how finely this computer read its clock for the exchange
+  std::uint64_t run = 0;         // the run that asked, set as the sample joins a history
 };
 
 inline constexpr std::size_t HISTORY_LIMIT = 300;

@@ -407,7 +407,8 @@ void ServerComparison::query_server(Run& run, WaitingQuery query) {
                                       .stratum = outcome->value().stratum,
                                       .authenticated = outcome->value().authenticated,
                                       .server = outcome->value().server,
-                                      .server_transmit = outcome->value().t3};
+                                      .server_transmit = outcome->value().t3,
+                                      .local_precision_s = outcome->value().local_precision_s};
   } else if (outcome) {
     result.outcome = outcome->error();
   }

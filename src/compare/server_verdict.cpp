@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "compare/clock_filter.h"
+#include "compare/reply_sanity.h"
 #include "compare/verdict_texts.h"
 
 namespace kestrave {
 namespace {
-
-// Weights 1/λ need λ above zero: a server claiming no distance at all counts as
-// one a nanosecond away, no more trusted than that.
-constexpr double MIN_WEIGHTED_DISTANCE_S = 1e-9;
 
 struct VerdictWords {
   std::string_view word;   // as the cards write it
@@ -27,20 +24,6 @@ constexpr VerdictWords VERDICT_WORDS[] = {
     {"Waiting", "waiting"},
 };
 static_assert(std::size(VERDICT_WORDS) == static_cast<std::size_t>(VerdictState::Waiting) + 1);
-
-// Why the reply says the server is not to be used, if it does: RFC 5905 §7.3
-// (leap indicator 3, stratum 16 "unsynchronized", a reference time of 0 for a
-// clock never set) and a reference time after the reply was sent.
-std::optional<std::string> unsynchronised_reason(const ComparisonSample& s) {
-  if (s.server.leap == 3) return std::string(leap_unsynchronised_reason());
-  if (s.stratum == 0 || s.stratum >= 16) return stratum_reason(s.stratum);
-  if (!s.server.reference_time) return std::string(reference_time_zero_reason());
-  if (*s.server.reference_time > s.server_transmit) {
-    return reference_time_later_reason(
-        std::chrono::duration<double>(*s.server.reference_time - s.server_transmit).count());
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -73,39 +56,41 @@ ServerVerdict assess_server(const ServerHistory& history, std::uint64_t run) {
     v.reason = history.failure;
     return v;
   }
+  // Unsane replies never reach the filter, so the pick and λ rest on the run's
+  // good replies alone, even while the newest says the server is unsynchronised.
   const std::optional<FilteredClock> filtered = clock_filter(history.samples, history.run_samples);
-  if (!filtered) {
-    // Its only replies of the run gave no finite offset or delay: nothing to judge.
-    v.state = VerdictState::Lost;
-    v.reason = no_finite_sample_reason();
-    return v;
+  if (filtered) {
+    v.picked = filtered->picked;
+    v.jitter_s = filtered->jitter_s;
+    v.root_distance_s = filtered->root_distance_s;
   }
-  const ComparisonSample& p = filtered->picked;
-  v.picked = p;
-  v.jitter_s = filtered->jitter_s;
-  // RFC 5905 §10 keeps the delay from going below zero (a clock step during the
-  // exchange can make it so); a negative one would narrow the interval.
-  const double lambda = std::max(p.delay_s, 0.0) / 2 + p.server.root_delay_s / 2 +
-                        p.server.root_dispersion_s + filtered->jitter_s;
-  v.root_distance_s = lambda;
   // The newest reply says whether the server is synchronised now.
   if (std::optional<std::string> why = unsynchronised_reason(*history.last)) {
     v.state = VerdictState::Unsynchronised;
     v.reason = std::move(*why);
     return v;
   }
+  if (!filtered) {
+    // Its only good replies of the run gave no finite offset or delay.
+    v.state = VerdictState::Lost;
+    v.reason = no_finite_sample_reason();
+    return v;
+  }
+  const double lambda = filtered->root_distance_s;
   if (!(lambda <= MAX_ROOT_DISTANCE_S)) {
     v.state = VerdictState::TooFar;
     v.reason = too_far_reason(lambda);
     return v;
   }
   v.state = VerdictState::Undecided;
-  v.interval = CorrectnessInterval{p.offset_s - lambda, p.offset_s + lambda};
+  const double offset = filtered->picked.offset_s;
+  v.interval = CorrectnessInterval{offset - lambda, offset + lambda};
   return v;
 }
 
 ComparisonVerdict decide_verdict(const HistoryMap& histories, std::uint64_t run) {
   ComparisonVerdict verdict;
+  Consensus& c = verdict.consensus;
   std::vector<ServerVerdict*> candidates;
   std::vector<CorrectnessInterval> intervals;
   for (const auto& [label, history] : histories) {
@@ -113,15 +98,27 @@ ComparisonVerdict decide_verdict(const HistoryMap& histories, std::uint64_t run)
     ServerVerdict& v =
         verdict.servers.emplace_hint(verdict.servers.end(), label, assess_server(history, run))
             ->second;
-    if (v.state != VerdictState::Waiting && v.state != VerdictState::Lost) {
-      ++verdict.consensus.answering;
+    switch (v.state) {
+      case VerdictState::Waiting:
+        ++c.left_out.waiting;
+        continue;
+      case VerdictState::Lost:
+        ++c.left_out.lost;
+        continue;
+      case VerdictState::Unsynchronised:
+        ++c.left_out.unsynchronised;
+        break;
+      case VerdictState::TooFar:
+        ++c.left_out.too_far;
+        break;
+      default:
+        candidates.push_back(&v);
+        intervals.push_back(*v.interval);
+        break;
     }
-    if (v.interval) {
-      candidates.push_back(&v);
-      intervals.push_back(*v.interval);
-    }
+    ++c.answering;
   }
-  Consensus& c = verdict.consensus;
+  c.weighed = candidates.size();
   if (c.answering == 0) return verdict;  // NoResults
   if (candidates.empty()) {
     c.kind = Consensus::Kind::NoCandidates;
@@ -136,24 +133,27 @@ ComparisonVerdict decide_verdict(const HistoryMap& histories, std::uint64_t run)
   }
   c.kind = Consensus::Kind::Agreed;
   c.agreed = selection.agreed;
-  // RFC 5905 §11.2.3: the survivors' offsets weighted by the inverse of their
-  // root distances.
+  // RFC 5905 §11.2.1: the survivors are the candidates whose offsets (their
+  // intervals' midpoints) lie in the agreed interval; §11.2.3 combines their
+  // offsets weighted by the inverse of their root distances.
   double weighted = 0;
   double weights = 0;
   for (ServerVerdict* v : candidates) {
-    if (intervals_meet(*v->interval, c.agreed)) {
+    if (offset_survives(*v->interval, c.agreed)) {
       v->state = VerdictState::Trusted;
-      v->reason = trusted_reason(*v->interval, c.agreed);
-      const double w = 1 / std::max(*v->root_distance_s, MIN_WEIGHTED_DISTANCE_S);
+      v->reason = trusted_reason(v->picked->offset_s, c.agreed);
+      const double w = 1 / *v->root_distance_s;  // λ is never below its floor
       weighted += w * v->picked->offset_s;
       weights += w;
       ++c.trusted;
     } else {
       v->state = VerdictState::Falseticker;
-      v->reason = falseticker_reason(*v->interval, c.agreed);
+      v->reason = falseticker_reason(v->picked->offset_s, c.agreed);
     }
   }
-  c.offset_s = weighted / weights;
+  // Every offset weighed lies in [l, u], so their mean does too; the clamp keeps
+  // a last bit of rounding from putting it outside its own band.
+  c.offset_s = std::clamp(weighted / weights, c.agreed.low_s, c.agreed.high_s);
   c.error_s =
       std::max(std::abs(c.offset_s - c.agreed.low_s), std::abs(c.agreed.high_s - c.offset_s));
   return verdict;

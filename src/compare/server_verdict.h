@@ -59,6 +59,13 @@ struct Consensus {
     NoMajority,    // the usable servers disagree: every one is Undecided
     Agreed,        // some servers are Trusted; the figures below are set
   };
+  // The servers the selection did not weigh, by why.
+  struct LeftOut {
+    std::size_t unsynchronised = 0;
+    std::size_t too_far = 0;
+    std::size_t lost = 0;
+    std::size_t waiting = 0;
+  };
   Kind kind = Kind::NoResults;
   // RFC 5905 §11.2.3: the Trusted servers' offsets averaged with weights 1/λ;
   // positive when the servers are ahead, that is this computer is behind.
@@ -66,9 +73,12 @@ struct Consensus {
   double error_s = 0;            // the farther end of the agreed interval from offset_s
   CorrectnessInterval agreed{};  // the interval the Trusted servers share
   std::size_t trusted = 0;       // servers that agree ("k of n servers agree": k)
-  // Servers that answered in this run and whose last query did not fail ("n"):
-  // every state but Waiting and LOST.
+  // Servers the selection weighed ("n"): Trusted, Falseticker and Undecided.
+  std::size_t weighed = 0;
+  // Servers that answered in this run and whose last query did not fail: every
+  // state but Waiting and LOST.
   std::size_t answering = 0;
+  LeftOut left_out{};
 };
 
 // Every server's verdict (by label, as the histories) and the consensus.

@@ -1,6 +1,5 @@
 #include "compare/verdict_texts.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "compare/time_of_day.h"
@@ -10,13 +9,6 @@ namespace kestrave {
 namespace {
 
 constexpr std::string_view NOT_SYNCHRONISED = ": the server says it is not synchronised";
-
-// `value` with `decimals` decimals, as to_chars writes it on every platform.
-std::string fixed(double value, int decimals) {
-  char buf[512];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  return std::string(buf, r.ptr);
-}
 
 void append_interval(std::string& text, const CorrectnessInterval& interval) {
   text += format_signed_ms(interval.low_s);
@@ -28,16 +20,36 @@ void append_interval(std::string& text, const CorrectnessInterval& interval) {
 }
 
 // Built in one string: a verdict writes one such sentence for every server.
-std::string own_and_agreed(const CorrectnessInterval& own, std::string_view verb,
-                           const CorrectnessInterval& agreed) {
+std::string offset_and_agreed(double offset_s, std::string_view verb,
+                              const CorrectnessInterval& agreed) {
   std::string text;
-  text.reserve(96);
-  text += "interval ";
-  append_interval(text, own);
-  text += ' ';
+  text.reserve(80);
+  text += "offset ";
+  text += format_signed_ms(offset_s);
+  text += " ms ";
   text += verb;
   text += " the agreed ";
   append_interval(text, agreed);
+  return text;
+}
+
+// What the selection left out, after the count: " (1 unsynchronised, 2 lost)".
+std::string left_out_text(const Consensus::LeftOut& out) {
+  std::string text;
+  const std::pair<std::size_t, VerdictState> parts[] = {
+      {out.unsynchronised, VerdictState::Unsynchronised},
+      {out.too_far, VerdictState::TooFar},
+      {out.lost, VerdictState::Lost},
+      {out.waiting, VerdictState::Waiting},
+  };
+  for (const auto& [count, state] : parts) {
+    if (count == 0) continue;
+    text += text.empty() ? " (" : ", ";
+    text += std::to_string(count);
+    text += ' ';
+    text += verdict_word_lower(state);
+  }
+  if (!text.empty()) text += ')';
   return text;
 }
 
@@ -72,29 +84,29 @@ std::string reference_time_later_reason(double later_s) {
 }
 
 std::string too_far_reason(double root_distance_s) {
-  // As few decimals as show the distance over the limit: "2.1 s", "1.5001 s".
-  std::string shown;
-  for (int decimals = 1; decimals <= 9; ++decimals) {
-    shown = fixed(root_distance_s, decimals);
-    double back = 0;
-    std::from_chars(shown.data(), shown.data() + shown.size(), back);
-    if (back > MAX_ROOT_DISTANCE_S) break;
-  }
-  return "root distance " + shown + " s is over " + fixed(MAX_ROOT_DISTANCE_S, 1) + " s";
+  // Printed as the hover prints λ; the verdict compared the exact value.
+  return "root distance " + format_fixed3(root_distance_s * 1000) + " ms is over " +
+         format_fixed3(MAX_ROOT_DISTANCE_S * 1000) + " ms";
 }
 
-std::string falseticker_reason(const CorrectnessInterval& own, const CorrectnessInterval& agreed) {
-  return own_and_agreed(own, "misses", agreed);
+std::string falseticker_reason(double offset_s, const CorrectnessInterval& agreed) {
+  return offset_and_agreed(offset_s, "lies outside", agreed);
 }
 
-std::string trusted_reason(const CorrectnessInterval& own, const CorrectnessInterval& agreed) {
-  return own_and_agreed(own, "meets", agreed);
+std::string trusted_reason(double offset_s, const CorrectnessInterval& agreed) {
+  return offset_and_agreed(offset_s, "lies in", agreed);
 }
 
 std::string no_majority_reason(std::size_t most_overlapping, std::size_t candidates) {
+  const std::size_t needed = candidates / 2 + 1;
+  if (most_overlapping >= needed) {
+    return "no majority: " + std::to_string(most_overlapping) + " of " +
+           std::to_string(candidates) +
+           " servers' intervals meet, but too many offsets lie outside where they meet";
+  }
   return "no majority: at most " + std::to_string(most_overlapping) + " of " +
-         std::to_string(candidates) + " servers' intervals meet, " +
-         std::to_string(candidates / 2 + 1) + " needed";
+         std::to_string(candidates) + " servers' intervals meet, " + std::to_string(needed) +
+         " needed";
 }
 
 std::string format_interval_ms(const CorrectnessInterval& interval) {
@@ -121,10 +133,20 @@ std::string consensus_text(const Consensus& c) {
     case Consensus::Kind::Agreed:
       break;
   }
-  const std::string agree = c.answering == 1 ? " server agrees" : " servers agree";
-  return "This computer is " + computer_offset_text(c.offset_s) + texts::PLUS_MINUS +
-         format_fixed3(c.error_s * 1000) + " ms" + texts::EM_DASH + std::to_string(c.trusted) +
-         " of " + std::to_string(c.answering) + agree;
+  const std::string bound = format_fixed3(c.error_s * 1000) + " ms";
+  // Within its bound of zero the sign of the offset says nothing: it would flip
+  // from one cycle to the next.
+  std::string text =
+      std::abs(c.offset_s) <= c.error_s
+          ? "This computer is in step (within" + std::string(texts::PLUS_MINUS) + bound + ")"
+          : "This computer is " + computer_offset_text(c.offset_s) + texts::PLUS_MINUS + bound;
+  text += texts::EM_DASH;
+  if (c.weighed == 1) {
+    text += "one server only, nothing to compare it with";
+  } else {
+    text += std::to_string(c.trusted) + " of " + std::to_string(c.weighed) + " servers agree";
+  }
+  return text + left_out_text(c.left_out);
 }
 
 }  // namespace kestrave

@@ -27,13 +27,15 @@ std::string stratum_reason(std::uint8_t stratum);
 std::string_view reference_time_zero_reason();
 // "reference timestamp 2.000 s later than its transmit timestamp: …".
 std::string reference_time_later_reason(double later_s);
-// "root distance 2.1 s is over 1.5 s": as few decimals as show it over the limit.
+// "root distance 2100.000 ms is over 1500.000 ms".
 std::string too_far_reason(double root_distance_s);
-// "interval +299.800 … +300.200 ms misses the agreed −0.100 … +0.100 ms".
-std::string falseticker_reason(const CorrectnessInterval& own, const CorrectnessInterval& agreed);
-// "interval −0.050 … +0.150 ms meets the agreed −0.100 … +0.100 ms".
-std::string trusted_reason(const CorrectnessInterval& own, const CorrectnessInterval& agreed);
-// "no majority: at most 2 of 4 servers' intervals meet, 3 needed".
+// "offset +300.000 ms lies outside the agreed −0.100 … +0.100 ms".
+std::string falseticker_reason(double offset_s, const CorrectnessInterval& agreed);
+// "offset +0.050 ms lies in the agreed −0.100 … +0.100 ms".
+std::string trusted_reason(double offset_s, const CorrectnessInterval& agreed);
+// "no majority: at most 2 of 4 servers' intervals meet, 3 needed", or, when
+// enough intervals meet but the offsets do not lie where they do, "no majority:
+// 2 of 3 servers' intervals meet, but too many offsets lie outside where they meet".
 std::string no_majority_reason(std::size_t most_overlapping, std::size_t candidates);
 
 // "−0.100 … +0.100 ms".
@@ -45,8 +47,11 @@ std::string format_interval_ms(const CorrectnessInterval& interval);
 std::string computer_offset_text(double offset_s);
 
 // The consensus line: "This computer is 12.345 ms behind ± 0.250 ms — 4 of 5
-// servers agree", "No consensus: the servers disagree", "No consensus: no server
-// is usable", or empty before the first results.
+// servers agree (1 lost)", "This computer is in step (within ± 0.400 ms) — 3 of
+// 3 servers agree", "… — one server only, nothing to compare it with", "No
+// consensus: the servers disagree", "No consensus: no server is usable", or
+// empty before the first results. The count is of the servers the selection
+// weighed; those it left out follow in brackets by their verdict.
 std::string consensus_text(const Consensus& consensus);
 
 }  // namespace kestrave

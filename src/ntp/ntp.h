@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "error/error.h"
+#include "time/clock_precision.h"
 #include "time/clocks.h"
 #include "time/time_arithmetic.h"
 
@@ -38,6 +39,7 @@ struct NtpSample {
   std::uint8_t stratum = 0;    // never 0
   bool authenticated = false;  // by NTS: the reply's authenticator verified
   ServerClockInfo server{};
+  double local_precision_s = 0;  // how finely t1 and t4 could be read
 };
 
 // The failure of one exchange: an outer message, its cause and, where known, why
@@ -51,6 +53,8 @@ inline constexpr std::uint64_t NTP_UNIX_OFFSET = 2'208'988'800;
 struct ExchangeClocks {
   std::function<WallClock::time_point()> wall = [] { return WallClock::now(); };
   std::function<MonoClock::time_point()> monotonic = [] { return MonoClock::now(); };
+  // How finely `wall` reads, in seconds.
+  std::function<double()> precision = [] { return wall_clock_precision_s(); };
 };
 
 // One client exchange with `host` ("name", "name:port", "a.b.c.d", "[v6]:port").

@@ -46,7 +46,8 @@ Result<NtpSample> attempt(const SocketAddress& server, std::chrono::nanoseconds 
                    .t3 = t3.value(),
                    .t4 = times.received,
                    .stratum = reply.stratum,
-                   .server = server_clock_info(reply, t1)};
+                   .server = server_clock_info(reply, t1),
+                   .local_precision_s = clocks.precision()};
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ Outcome attempt(const SocketAddress& server, const Ticket& ticket, std::chrono::
                              .t4 = times.received,
                              .stratum = reply.stratum,
                              .authenticated = true,
-                             .server = server_clock_info(reply, t1)};
+                             .server = server_clock_info(reply, t1),
+                             .local_precision_s = clocks.precision()};
   return outcome;
 }
 

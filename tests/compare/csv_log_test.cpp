@@ -147,6 +147,7 @@ TEST_F(CsvLogFolder, ARunsResultsParseBackAsApplied) {
   ok.server.reference_id = {192, 0, 2, 1};
   ok.server_transmit = WallClock::now();
   ok.server.reference_time = ok.server_transmit - std::chrono::seconds(30);
+  ok.server.precision = -30;  // a nanosecond: below the figures written
   results.send({servers[0].label, servers[0].host, ok, 1});
   results.send(
       {servers[1].label, servers[1].host,

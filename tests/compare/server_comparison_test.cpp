@@ -309,6 +309,7 @@ ServerResult reply(const std::string& label, double offset, std::uint64_t run) {
   s.server.root_dispersion_s = 0.001;
   s.server_transmit = WallClock::now();
   s.server.reference_time = s.server_transmit - 30s;
+  s.server.precision = -30;
   return {label, "host", s, run};
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct Reply {
   double root_dispersion = 0;
   std::uint8_t leap = 0;
   std::uint8_t stratum = 2;
+  std::int8_t precision = -100;  // 2^-100 s: too fine to move any figure here
+  double local_precision = 0;
 };
 
 ComparisonSample sample_of(const Reply& r) {
@@ -37,6 +40,8 @@ ComparisonSample sample_of(const Reply& r) {
   s.server.leap = r.leap;
   s.server.root_delay_s = r.root_delay;
   s.server.root_dispersion_s = r.root_dispersion;
+  s.server.precision = r.precision;
+  s.local_precision_s = r.local_precision;
   s.server.reference_time = T0 - 10s;
   s.server_transmit = T0;
   return s;
@@ -114,23 +119,30 @@ const SelectionCase SELECTION_CASES[] = {
      0.1,
      0.15,
      2},
-    {"two that only touch agree on one point",
+    // Where two intervals only touch, neither offset lies in the point they share.
+    {"two that only touch",
      {{0, 0.25}, {0.5, 0.25}},
-     "A:Trusted B:Trusted",
-     Consensus::Kind::Agreed,
-     0.25,
-     0.25,
-     0.25,
-     0,
-     2},
+     "A:Undecided B:Undecided",
+     Consensus::Kind::NoMajority},
     {"touching pair against a far one",
      {{0, 0.25}, {0.5, 0.25}, {8, 0.25}},
+     "A:Undecided B:Undecided C:Undecided",
+     Consensus::Kind::NoMajority},
+    // A's and C's intervals do not meet; B alone bridges them.
+    {"a chain 0, +2, +4 ms of 1.125 ms each",
+     {{0, 0.001125}, {0.002, 0.001125}, {0.004, 0.001125}},
+     "A:Undecided B:Undecided C:Undecided",
+     Consensus::Kind::NoMajority},
+    // All three meet at +90 … +100 ms, but two offsets lie outside it; with one
+    // falseticker allowed, A and B share −90 … +110 ms and C's offset lies out.
+    {"two wide intervals and a narrow one that only reaches them",
+     {{0, 0.1}, {0.01, 0.1}, {0.15, 0.06}},
      "A:Trusted B:Trusted C:Falseticker",
      Consensus::Kind::Agreed,
-     0.25,
-     0.25,
-     0.25,
-     0,
+     -0.09,
+     0.11,
+     0.005,
+     0.105,
      2},
     {"a single server agrees with itself",
      {{0.0125, 0.002}},
@@ -141,14 +153,15 @@ const SelectionCase SELECTION_CASES[] = {
      0.0125,
      0.002,
      1},
+    // λ never falls below its floor of 1 ms.
     {"identical offsets with no distance at all",
      {{0.005, 0}, {0.005, 0}, {0.005, 0}},
      "A:Trusted B:Trusted C:Trusted",
      Consensus::Kind::Agreed,
+     0.004,
+     0.006,
      0.005,
-     0.005,
-     0.005,
-     0,
+     0.001,
      3},
 };
 
@@ -159,6 +172,7 @@ TEST(ClockSelection, Table) {
     EXPECT_EQ(states_of(v), c.states);
     EXPECT_EQ(v.consensus.kind, c.kind);
     EXPECT_EQ(v.consensus.answering, c.servers.size());
+    EXPECT_EQ(v.consensus.weighed, c.servers.size());
     if (c.kind != Consensus::Kind::Agreed) continue;
     // Each figure comes of a few additions and divisions of the inputs.
     const double tolerance = 8 * EPS * 4;
@@ -186,15 +200,55 @@ TEST(ClockSelection, EdgeCasesOfTheIntervalsAlone) {
   const ClockSelection none = select_clocks(apart);
   EXPECT_FALSE(none.majority);
   EXPECT_EQ(none.most_overlapping, 1u);
-  // Three of five share [2, 3]; the smallest f is 2.
-  const CorrectnessInterval five[] = {{0, 3}, {2, 5}, {1, 4}, {10, 11}, {-9, -8}};
+  // Three of five share [2, 3] and their midpoints lie in it; the smallest f is 2.
+  const CorrectnessInterval five[] = {{0, 4}, {1, 5}, {2, 3}, {10, 11}, {-9, -8}};
   const ClockSelection three = select_clocks(five);
   ASSERT_TRUE(three.majority);
   EXPECT_EQ(three.falsetickers, 2u);
   EXPECT_EQ(three.agreed.low_s, 2);
   EXPECT_EQ(three.agreed.high_s, 3);
+  // The same three intervals share [2, 3] with midpoints 1.5, 3.5 and 2.5: four of
+  // five midpoints lie outside, more than the two falsetickers allowed.
+  const CorrectnessInterval shifted[] = {{0, 3}, {2, 5}, {1, 4}, {10, 11}, {-9, -8}};
+  const ClockSelection outside = select_clocks(shifted);
+  EXPECT_FALSE(outside.majority);
+  EXPECT_EQ(outside.most_overlapping, 3u);
   EXPECT_TRUE(intervals_meet({0, 1}, {1, 2}));
   EXPECT_FALSE(intervals_meet({0, 1}, {1.5, 2}));
+}
+
+// Whatever the intervals, a Trusted server's offset lies in the agreed interval,
+// and so does the consensus: its band on the chart holds its line.
+TEST(ClockSelection, TrustedOffsetsLieInTheAgreedInterval) {
+  std::mt19937 random(29);
+  std::uniform_int_distribution<int> count(1, 9);
+  std::uniform_real_distribution<double> offset(-0.2, 0.2);
+  std::uniform_real_distribution<double> lambda(0.001, 0.15);
+  std::size_t agreed = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::pair<double, double>> servers(static_cast<std::size_t>(count(random)));
+    for (auto& [o, l] : servers) o = offset(random), l = lambda(random);
+    const ComparisonVerdict v = decide_verdict(servers_at(servers), 1);
+    if (v.consensus.kind != Consensus::Kind::Agreed) continue;
+    ++agreed;
+    const CorrectnessInterval& band = v.consensus.agreed;
+    ASSERT_LE(band.low_s, band.high_s);
+    EXPECT_GE(v.consensus.offset_s, band.low_s);
+    EXPECT_LE(v.consensus.offset_s, band.high_s);
+    std::size_t outside = 0;
+    for (const auto& [label, server] : v.servers) {
+      const double o = server.picked->offset_s;
+      if (server.state == VerdictState::Trusted) {
+        EXPECT_TRUE(band.low_s <= o && o <= band.high_s) << label << " at " << o;
+      } else {
+        ASSERT_EQ(server.state, VerdictState::Falseticker);
+        ++outside;
+      }
+    }
+    // Fewer than half may be left out.
+    EXPECT_LT(2 * outside, servers.size());
+  }
+  EXPECT_GT(agreed, 0u) << "the draw must give some agreements to check";
 }
 
 TEST(ServerVerdict, StatesBesideTheSelection) {
@@ -220,11 +274,13 @@ TEST(ServerVerdict, StatesBesideTheSelection) {
   EXPECT_EQ(v.of("leap 3").reason, "leap indicator 3: the server says it is not synchronised");
   EXPECT_EQ(v.of("waiting").reason, "no reply yet in this run");
   EXPECT_EQ(*v.of("at 1.5 s").root_distance_s, 1.5);
-  EXPECT_EQ(v.of("over 1.5 s").reason, "root distance 1.5000005 s is over 1.5 s");
+  // Printed as the other figures: the verdict compares the exact value.
+  EXPECT_EQ(v.of("over 1.5 s").reason, "root distance 1500.000 ms is over 1500.000 ms");
   EXPECT_EQ(v.of("unknown label").state, VerdictState::Waiting);
   // Trusted and falsetickers count among those answering; LOST and Waiting do not.
   EXPECT_EQ(v.consensus.trusted, 5u);
   EXPECT_EQ(v.consensus.answering, 7u);
+  EXPECT_EQ(v.consensus.weighed, 5u);
 }
 
 TEST(ServerVerdict, OneLostAmongAgreeingServers) {
@@ -236,8 +292,9 @@ TEST(ServerVerdict, OneLostAmongAgreeingServers) {
   });
   const ComparisonVerdict v = decide_verdict(h, 1);
   EXPECT_EQ(states_of(v), "A:Trusted B:Trusted C:Trusted D:LOST");
-  EXPECT_EQ(consensus_text(v.consensus),
-            "This computer is 1.000 ms behind \u00B1 0.800 ms \u2014 3 of 3 servers agree");
+  EXPECT_EQ(
+      consensus_text(v.consensus),
+      "This computer is 1.000 ms behind \u00B1 0.800 ms \u2014 3 of 3 servers agree (1 lost)");
 }
 
 TEST(ServerVerdict, UnsynchronisedReplies) {
@@ -273,7 +330,7 @@ TEST(ServerVerdict, UnsynchronisedReplies) {
     if (*c.reason) {
       EXPECT_EQ(v.state, VerdictState::Unsynchronised);
       EXPECT_EQ(v.reason, c.reason);
-      EXPECT_TRUE(v.root_distance_s) << "the hover still shows λ";
+      EXPECT_FALSE(v.root_distance_s) << "an unsane reply gives no λ";
       EXPECT_FALSE(v.interval);
     } else {
       EXPECT_EQ(v.state, VerdictState::Undecided) << "a candidate for the selection";
@@ -301,6 +358,31 @@ TEST(ServerVerdict, TheNewestReplyDecidesSynchronisation) {
   EXPECT_EQ(assess_server(h.at("A"), 1).state, VerdictState::Undecided);
   const HistoryMap back = histories_of({reply("A", {.offset = 0.001}), reply("A", {.leap = 3})});
   EXPECT_EQ(assess_server(back.at("A"), 1).state, VerdictState::Unsynchronised);
+}
+
+// An unsynchronised reply never enters the filter, however short its delay: the
+// server is judged by its good replies as soon as its newest one is good.
+TEST(ClockFilter, UnsynchronisedRepliesTakeNoPlaceInIt) {
+  const HistoryMap h = histories_of({
+      reply("A", {.offset = 0.3, .delay = 0.0001, .leap = 3}),
+      reply("A", {.offset = 85, .delay = 0.0002, .root_dispersion = 85, .stratum = 16}),
+      reply("A", {.offset = 0.0002, .delay = 0.004}),
+      reply("A", {.offset = 0.0001, .delay = 0.002}),
+      reply("B", {.offset = 0, .delay = 0.002}),
+      reply("C", {.offset = 0.0001, .delay = 0.002}),
+  });
+  const ComparisonVerdict v = decide_verdict(h, 1);
+  EXPECT_EQ(states_of(v), "A:Trusted B:Trusted C:Trusted");
+  EXPECT_EQ(v.of("A").picked->offset_s, 0.0001);
+  // The jitter of the two good offsets, 0.1 and 0.2 ms, alone.
+  EXPECT_NEAR(*v.of("A").jitter_s, 0.0001 / std::sqrt(2.0), 8 * EPS * 0.0002);
+  // Eight good replies after them still leave the two out of the window of eight.
+  HistoryMap later = h;
+  for (int i = 0; i < 8; ++i) apply_server_result(later, reply("A", {.offset = 0, .delay = 0.003}));
+  EXPECT_EQ(clock_filter(later.at("A").samples, later.at("A").run_samples)->picked.delay_s, 0.003);
+  // Only unsynchronised replies: no pick, no λ, while the card says why.
+  const HistoryMap bad = histories_of({reply("A", {.leap = 3}), reply("A", {.stratum = 0})});
+  EXPECT_FALSE(clock_filter(bad.at("A").samples, bad.at("A").run_samples));
 }
 
 TEST(ClockFilter, PicksTheSmallestDelayOfTheRunsNewestEight) {
@@ -354,6 +436,53 @@ TEST(ServerVerdict, RootDistanceOfThePickedSample) {
   HistoryMap n{{"A", {}}};
   apply_server_result(n, reply("A", {.offset = 0, .delay = -0.004, .root_dispersion = 0.001}));
   EXPECT_EQ(*assess_server(n.at("A"), 1).root_distance_s, 0.001);
+}
+
+// Both clocks' precision counts in λ, and λ is never under its floor of 1 ms:
+// noiseless replies of a server at no distance never give "± 0.000 ms".
+TEST(ServerVerdict, RootDistanceCountsBothPrecisionsAboveItsFloor) {
+  // 2^-10 s from the reply's field and half a millisecond from this computer.
+  const HistoryMap h = histories_of({
+      reply("A", {.offset = 0.002, .precision = -10, .local_precision = 0.0005}),
+      reply("A", {.offset = 0.002, .precision = -10, .local_precision = 0.0005}),
+      reply("B", {.offset = 0.002}),
+  });
+  const double precision = 0x1p-10 + 0.0005;
+  EXPECT_EQ(*assess_server(h.at("A"), 1).root_distance_s, precision);
+  EXPECT_EQ(*assess_server(h.at("B"), 1).root_distance_s, MIN_ROOT_DISTANCE_S);
+  const ComparisonVerdict v = decide_verdict(h, 1);
+  EXPECT_NEAR(v.consensus.error_s, MIN_ROOT_DISTANCE_S, 4 * EPS * precision);
+}
+
+// The count weighs the servers the selection weighed and names those it left out.
+TEST(ServerVerdict, TheConsensusCountsWhatTheSelectionWeighed) {
+  const std::vector<ServerResult> agreeing = {
+      reply("A", {.offset = 0.001, .root_dispersion = 0.001}),
+      reply("B", {.offset = 0.0012, .root_dispersion = 0.001}),
+      reply("C", {.offset = 0.0008, .root_dispersion = 0.001}),
+  };
+  std::vector<ServerResult> all = agreeing;
+  all.push_back(failure("D lost"));
+  all.push_back(reply("E unsynchronised", {.leap = 3}));
+  all.push_back(reply("F too far", {.root_dispersion = 2}));
+  all.push_back(reply("G waiting", {}, 0));
+  const ComparisonVerdict v = decide_verdict(histories_of(all), 1);
+  EXPECT_EQ(v.consensus.trusted, 3u);
+  EXPECT_EQ(v.consensus.weighed, 3u);
+  EXPECT_EQ(v.consensus.answering, 5u);
+  EXPECT_EQ(consensus_text(v.consensus),
+            "This computer is 1.000 ms behind \u00B1 0.800 ms \u2014 3 of 3 servers agree "
+            "(1 unsynchronised, 1 too far, 1 lost, 1 waiting)");
+
+  // One Trusted server beside unusable ones has nothing to agree with.
+  const ComparisonVerdict one =
+      decide_verdict(histories_of({reply("A", {.offset = 0.005, .root_dispersion = 0.002}),
+                                   reply("E", {.leap = 3}), failure("D")}),
+                     1);
+  EXPECT_EQ(states_of(one), "A:Trusted D:LOST E:Unsynchronised");
+  EXPECT_EQ(consensus_text(one.consensus),
+            "This computer is 5.000 ms behind \u00B1 2.000 ms \u2014 one server only, nothing to "
+            "compare it with (1 unsynchronised, 1 lost)");
 }
 
 TEST(ServerVerdict, OnlyNonFiniteRepliesInTheRunAreLost) {

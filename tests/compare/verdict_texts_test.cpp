@@ -9,22 +9,24 @@ namespace kestrave {
 namespace {
 
 TEST(VerdictTexts, ReasonsOfIntervalsAndDistance) {
-  EXPECT_EQ(falseticker_reason({0.2998, 0.3002}, {-0.0001, 0.0001}),
-            "interval +299.800 \u2026 +300.200 ms misses the agreed \u2212"
+  EXPECT_EQ(falseticker_reason(0.15, {-0.09, 0.11}),
+            "offset +150.000 ms lies outside the agreed \u2212"
+            "90.000 \u2026 +110.000 ms");
+  EXPECT_EQ(trusted_reason(-0.00005, {-0.0001, 0.0001}),
+            "offset \u2212"
+            "0.050 ms lies in the agreed \u2212"
             "0.100 \u2026 +0.100 ms");
-  EXPECT_EQ(trusted_reason({-0.00005, 0.00015}, {-0.0001, 0.0001}),
-            "interval \u2212"
-            "0.050 \u2026 +0.150 ms meets the agreed \u2212"
-            "0.100 \u2026 +0.100 ms");
-  // As few decimals as show the distance over the limit.
-  EXPECT_EQ(too_far_reason(2.1), "root distance 2.1 s is over 1.5 s");
-  EXPECT_EQ(too_far_reason(1.5001), "root distance 1.5001 s is over 1.5 s");
-  EXPECT_EQ(too_far_reason(1.54), "root distance 1.54 s is over 1.5 s");
-  EXPECT_EQ(too_far_reason(3600), "root distance 3600.0 s is over 1.5 s");
+  // λ as the hover prints it, whatever the digits it takes to differ from the limit.
+  EXPECT_EQ(too_far_reason(2.1), "root distance 2100.000 ms is over 1500.000 ms");
+  EXPECT_EQ(too_far_reason(1.5000001), "root distance 1500.000 ms is over 1500.000 ms");
+  EXPECT_EQ(too_far_reason(3600), "root distance 3600000.000 ms is over 1500.000 ms");
   EXPECT_EQ(no_majority_reason(2, 4),
             "no majority: at most 2 of 4 servers' intervals meet, 3 needed");
   EXPECT_EQ(no_majority_reason(1, 2),
             "no majority: at most 1 of 2 servers' intervals meet, 2 needed");
+  EXPECT_EQ(no_majority_reason(2, 3),
+            "no majority: 2 of 3 servers' intervals meet, but too many offsets lie outside "
+            "where they meet");
 }
 
 TEST(VerdictTexts, SignedMilliseconds) {
@@ -51,14 +53,28 @@ TEST(VerdictTexts, ConsensusLine) {
        .error_s = 0.00025,
        .agreed = {0.0121, 0.0126},
        .trusted = 4,
+       .weighed = 5,
        .answering = 5};
   EXPECT_EQ(consensus_text(c),
             "This computer is 12.345 ms behind \u00B1 0.250 ms \u2014 4 of 5 servers agree");
   c.offset_s = -0.5;
   c.trusted = 1;
-  c.answering = 1;
+  c.weighed = 1;
+  c.left_out = {.too_far = 2, .waiting = 1};
   EXPECT_EQ(consensus_text(c),
-            "This computer is 500.000 ms ahead \u00B1 0.250 ms \u2014 1 of 1 server agrees");
+            "This computer is 500.000 ms ahead \u00B1 0.250 ms \u2014 one server only, nothing "
+            "to compare it with (2 too far, 1 waiting)");
+  // A bound that covers zero leaves no side to tell: "in step", whatever the sign.
+  c = {.kind = Consensus::Kind::Agreed, .error_s = 0.000415, .trusted = 3, .weighed = 3};
+  for (const double offset : {0.00007, -0.000021, 0.000415, -0.000415, 0.0}) {
+    c.offset_s = offset;
+    EXPECT_EQ(consensus_text(c),
+              "This computer is in step (within \u00B1 0.415 ms) \u2014 3 of 3 servers agree")
+        << offset;
+  }
+  c.offset_s = 0.000416;
+  EXPECT_EQ(consensus_text(c),
+            "This computer is 0.416 ms behind \u00B1 0.415 ms \u2014 3 of 3 servers agree");
   EXPECT_EQ(computer_offset_text(-0.0000004), "0.000 ms off");
   EXPECT_EQ(computer_offset_text(0.0000006), "0.001 ms behind");
 }

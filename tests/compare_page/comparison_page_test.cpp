@@ -200,6 +200,7 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
     NtpSample sample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
     sample.server.reference_id = {192, 0, 2, 7};
     sample.server.reference_time = t1 - 16s;  // a clock that was set
+    sample.server.precision = -30;              // a nanosecond: too fine to show
     return sample;
   };
   auto c = ServerComparison::create(*runtime_, {{"1.Good", "good"}, {"2.Deny", "deny"}}, query);

@@ -29,9 +29,11 @@ TABLE = (0, 290, 1200, 200)
 FOURTH_CARD = (8 + 3 * 285 + 60, 155)
 HOVER = (500, 150, 700, 300)
 
+# "This computer is 0.412 ms behind ± 1.000 ms — 3 of 4 servers agree (…)" or,
+# when the bound covers zero, "This computer is in step (within ± 1.000 ms) — …".
 CONSENSUS_LINE = re.compile(
-    r"This computer is (\d+\.\d{3}) ms (ahead|behind|off) . (\d+\.\d{3}) ms . (\d) of (\d) "
-    r"servers agree")
+    r"This computer is (?:(\d+\.\d{3}) ms (?:ahead|behind|off) . |in step \(within . )"
+    r"(\d+\.\d{3}) ms\)? . (\d) of (\d) servers agree")
 
 
 class VerdictWindow(e2e.ProgramWindow):
@@ -110,8 +112,11 @@ class VerdictWindow(e2e.ProgramWindow):
         consensus = " ".join(self.text_in(window, path, scale, CONSENSUS, 1.5))
         found = CONSENSUS_LINE.search(consensus)
         self.assertIsNotNone(found, consensus)
-        self.assertLess(float(found.group(1)), 1.0, "this computer is the servers' clock")
-        self.assertEqual((found.group(4), found.group(5)), ("3", "6"), consensus)
+        self.assertLess(float(found.group(1) or 0), 1.0, "this computer is the servers' clock")
+        # The selection weighed the three that agree and the one 300 ms off.
+        self.assertEqual((found.group(3), found.group(4)), ("3", "4"), consensus)
+        self.assertIn("1 unsynchronised", consensus)
+        self.assertIn("1 too far", consensus)
 
         words = " ".join(self.text_in(window, path, scale, WORDS))
         self.assertRegex(words, r"Trusted.*Trusted.*Trusted.*Falseticker", words)
@@ -131,7 +136,7 @@ class VerdictWindow(e2e.ProgramWindow):
         time.sleep(1.0)
         hover = " ".join(self.text_in(window, self.screenshot(f"verdict-hover-{dpi}"), scale,
                                       HOVER))
-        self.assertIn("misses the agreed", hover)
+        self.assertIn("lies outside the agreed", hover)
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 
@@ -152,6 +157,49 @@ class VerdictWindow(e2e.ProgramWindow):
         self.assertIn("No consensus: the servers disagree", consensus)
         words = " ".join(self.text_in(window, path, 1, WORDS))
         self.assertEqual(words.count("Undecided"), 4, words)
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+
+    def test_a_chain_of_servers_is_no_consensus(self):
+        """Three servers 15 ms apart, each 10 to 12 ms from the truth (a root
+        dispersion of 10 ms, the rest the loopback's delay and the fakes' noise on
+        a busy machine): the first and the last do not meet, only the middle one
+        bridges them, and its interval holds neither's offset."""
+        chain = [self.fake(offset=0.015 * i, root_dispersion=0.010) for i in range(3)]
+        servers = [(f"Chain {i}", f"127.0.0.1:{server.port}") for i, server in enumerate(chain)]
+        window = self.run_page(None, 1, servers, "chain")
+        path = self.screenshot("verdict-chain")
+        consensus = " ".join(self.text_in(window, path, 1, CONSENSUS, 1.5))
+        self.assertIn("No consensus: the servers disagree", consensus)
+        self.assertNotIn("agree ", consensus.replace("disagree", ""))
+        words = " ".join(self.text_in(window, path, 1, WORDS))
+        self.assertEqual(words.count("Undecided"), 3, words)
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def test_a_server_unsynchronised_at_first_ends_trusted(self):
+        """Its first reply, unsynchronised and 300 ms off, has the shortest delay
+        of its replies; the good ones that follow agree with the others."""
+        good = [self.fake(root_dispersion=0.001) for _ in range(2)]
+        late = self.fake(offset=0.300, leap=3, root_dispersion=0.001,
+                         later=dict(offset=0.0, leap=0, extra_delay=0.004))
+        servers = [("Good 1", f"127.0.0.1:{good[0].port}"),
+                   ("Good 2", f"127.0.0.1:{good[1].port}"),
+                   ("Late", f"127.0.0.1:{late.port}")]
+        window = self.run_page(None, 1, servers, "late")
+        path = self.screenshot("verdict-late")
+        table = self.text_in(window, path, 1, TABLE)
+        # The rows by their labels' first word (the reader may run "Good 1"
+        # together); the charts' legends below them name the servers again.
+        rows = [row for row in table if re.match(r"\W*(Good|Late)", row)][:3]
+        self.assertEqual(len(rows), 3, table)
+        for row in rows:
+            self.assertIn("Trusted", row, table)
+        consensus = " ".join(self.text_in(window, path, 1, CONSENSUS, 1.5))
+        found = CONSENSUS_LINE.search(consensus)
+        self.assertIsNotNone(found, consensus)
+        self.assertEqual((found.group(3), found.group(4)), ("3", "3"), consensus)
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 

@@ -36,11 +36,16 @@ class FakeNtpServer:
     stratum, root_delay and root_dispersion (seconds), reference_id (four
     bytes) and reference_age (seconds the reference time lies before the
     receive time; negative puts it after the transmit time; None sends a
-    reference timestamp of 0)."""
+    reference timestamp of 0).
+
+    extra_delay: seconds added to every reply's measured round trip, half on
+    each way (the receive time stamped that much later, the transmit time that
+    much earlier), so the offset stays true; later: attributes to change once
+    the first reply is sent, as a server that answers differently from then on."""
 
     def __init__(self, offset=0.0, noise=0.0, answer=True, kiss=None, hold=0.0,
                  leap=0, stratum=2, root_delay=0.0, root_dispersion=0.0,
-                 reference_id=b"GPS\0", reference_age=10.0):
+                 reference_id=b"GPS\0", reference_age=10.0, extra_delay=0.0, later=None):
         self.offset = offset
         self.noise = noise
         self.answer = answer
@@ -52,6 +57,8 @@ class FakeNtpServer:
         self.root_dispersion = root_dispersion
         self.reference_id = reference_id
         self.reference_age = reference_age
+        self.extra_delay = extra_delay
+        self.later = later
         self.random = random.Random(5)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("127.0.0.1", 0))
@@ -88,9 +95,13 @@ class FakeNtpServer:
                          else ntp_timestamp(received - self.reference_age))
             reply += struct.pack("!Q", reference)
             reply += data[40:48]  # originate: the client's transmit time
-            reply += struct.pack("!QQ", ntp_timestamp(received),
-                                 ntp_timestamp(time.time() + offset))
+            reply += struct.pack("!QQ", ntp_timestamp(received + self.extra_delay / 2),
+                                 ntp_timestamp(time.time() + offset - self.extra_delay / 2))
             self.sock.sendto(reply, peer)
+            if self.later:
+                for name, value in self.later.items():
+                    setattr(self, name, value)
+                self.later = None
 
     def close(self):
         self.stopping = True
