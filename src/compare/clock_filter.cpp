@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 
+#include "compare/clock_tracking.h"
 #include "compare/reply_sanity.h"
 
 namespace kestrave {
@@ -19,11 +21,19 @@ std::optional<FilteredClock> clock_filter(const std::deque<ComparisonSample>& sa
     if (reply_is_sane(*it)) window[n++] = &*it;
   }
   if (n == 0) return std::nullopt;
-  // Newest first: a later sample replaces the pick only with a smaller delay.
+  // Newest first: an older sample replaces the pick only when nearer.
+  const auto distance = [newest = window[0]->received](const ComparisonSample* s) {
+    const double age = std::chrono::duration<double>(newest - s->received).count();
+    return std::max(s->delay_s, 0.0) / 2 + FREQUENCY_TOLERANCE * std::max(age, 0.0);
+  };
   const ComparisonSample* picked = window[0];
+  double picked_distance = distance(picked);
   double mean = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (window[i]->delay_s < picked->delay_s) picked = window[i];
+    if (const double d = distance(window[i]); d < picked_distance) {
+      picked = window[i];
+      picked_distance = d;
+    }
     mean += window[i]->offset_s;
   }
   mean /= static_cast<double>(n);

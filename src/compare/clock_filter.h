@@ -21,10 +21,12 @@ struct FilteredClock {
 
 // RFC 5905 §10: of the newest CLOCK_FILTER_SAMPLES sane samples (reply_is_sane)
 // among the newest `usable` of `samples` (oldest first; the older ones belong to
-// earlier runs), the one with the smallest delay, the newest of equals: its delay
-// is the least spoilt by queueing, so its offset is the most trustworthy. A reply
-// that fails the sanity checks takes no place in the window, as the RFC discards
-// it before the filter. Empty when there is no such sample.
+// earlier runs), the one with the smallest distance, the newest of equals: half
+// its delay, the least spoilt by queueing, plus Φ times its age (its dispersion's
+// growth since, counted from the newest sample's arrival), so that an old sample
+// gives way to a newer one of a little more delay as the clocks drift apart. A
+// reply that fails the sanity checks takes no place in the window, as the RFC
+// discards it before the filter. Empty when there is no such sample.
 std::optional<FilteredClock> clock_filter(const std::deque<ComparisonSample>& samples,
                                           std::size_t usable);
 

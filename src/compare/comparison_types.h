@@ -23,8 +23,9 @@ struct ComparisonSample {
   ServerClockInfo server{};    // what the reply said of the server's clock
   // The server's transmit time (t3): a reference time after it is not believable.
   WallClock::time_point server_transmit{};
-  double local_precision_s = 0;  // how finely this computer read its clock for the exchange
-  std::uint64_t run = 0;         // the run that asked, set as the sample joins a history
+  WallClock::time_point received{};  // this computer's time the reply came (t4)
+  double local_precision_s = 0;      // how finely this computer read its clock for the exchange
+  std::uint64_t run = 0;             // the run that asked, set as the sample joins a history
 };
 
 inline constexpr std::size_t HISTORY_LIMIT = 300;

@@ -408,6 +408,7 @@ void ServerComparison::query_server(Run& run, WaitingQuery query) {
                                       .authenticated = outcome->value().authenticated,
                                       .server = outcome->value().server,
                                       .server_transmit = outcome->value().t3,
+                                      .received = outcome->value().t4,
                                       .local_precision_s = outcome->value().local_precision_s};
   } else if (outcome) {
     result.outcome = outcome->error();
