@@ -115,21 +115,27 @@ void ClockTracker::restart() {
   drift_.reset();
 }
 
-std::optional<TrackedOffset> ClockTracker::at(double at_s) const {
-  if (samples_.empty()) return std::nullopt;
-  const TrackedSample& newest = samples_.back();
+TrackedOffset TrackedClock::at(double at_s) const {
   const double since = std::max(0.0, at_s - newest.at_s);
-  TrackedOffset t;
-  t.offset_s = newest.offset_s;
-  t.bound_s = newest.root_distance_s;
-  if (drift_) {
-    t.offset_s += drift_->rate * since;
-    t.bound_s += drift_->rate_sd * since;
-    t.drift = drift_;
+  TrackedOffset t{newest.offset_s, newest.root_distance_s, drift};
+  if (drift) {
+    t.offset_s += drift->rate * since;
+    t.bound_s += drift->rate_sd * since;
   } else {
     t.bound_s += FREQUENCY_TOLERANCE * since;
   }
   return t;
+}
+
+std::optional<TrackedClock> ClockTracker::clock() const {
+  if (samples_.empty()) return std::nullopt;
+  return TrackedClock{samples_.back(), drift_};
+}
+
+std::optional<TrackedOffset> ClockTracker::at(double at_s) const {
+  const std::optional<TrackedClock> c = clock();
+  if (!c) return std::nullopt;
+  return c->at(at_s);
 }
 
 }  // namespace kestrave

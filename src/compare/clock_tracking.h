@@ -46,6 +46,17 @@ struct TrackedOffset {
   std::optional<DriftEstimate> drift;  // set once it is known well enough to use
 };
 
+// What the moment asked about needs of a tracker: its newest sample and the
+// drift, when known well enough to use.
+struct TrackedClock {
+  TrackedSample newest{};
+  std::optional<DriftEstimate> drift{};
+
+  // The newest sample's offset moved on by the drift since it was taken, its λ
+  // grown by the drift's uncertainty (or by Φ without a drift) for as long.
+  TrackedOffset at(double at_s) const;
+};
+
 // A server's offset followed over time: the newest sample moved on by the drift
 // since it was taken. Its bound is the sample's λ plus the drift's uncertainty
 // times the time since, or Φ times it while no drift is known well enough (an
@@ -61,6 +72,7 @@ class ClockTracker {
   void restart();
 
   // Empty before the first sample.
+  std::optional<TrackedClock> clock() const;
   std::optional<TrackedOffset> at(double at_s) const;
 
   const std::deque<TrackedSample>& samples() const { return samples_; }

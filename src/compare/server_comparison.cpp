@@ -7,6 +7,7 @@
 #include "compare/polite_polling.h"
 #include "compare/reply_field_texts.h"
 #include "compare/run_servers.h"
+#include "compare/sample_from_reply.h"
 #include "compare/time_of_day.h"
 #include "ntp/query_failure.h"
 #include "nts/query_server.h"
@@ -401,15 +402,7 @@ void ServerComparison::query_server(Run& run, WaitingQuery query) {
   ServerResult result{server.label, server.host, Error("query failed"), run.id};
   // Without an outcome the query threw: "query failed" stays.
   if (outcome && outcome->ok()) {
-    const OffsetAndDelay od = offset_and_delay(outcome->value());
-    result.outcome = ComparisonSample{.offset_s = static_cast<double>(od.offset_ns) / 1e9,
-                                      .delay_s = static_cast<double>(od.delay_ns) / 1e9,
-                                      .stratum = outcome->value().stratum,
-                                      .authenticated = outcome->value().authenticated,
-                                      .server = outcome->value().server,
-                                      .server_transmit = outcome->value().t3,
-                                      .received = outcome->value().t4,
-                                      .local_precision_s = outcome->value().local_precision_s};
+    result.outcome = sample_from_reply(outcome->value());
   } else if (outcome) {
     result.outcome = outcome->error();
   }

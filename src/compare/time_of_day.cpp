@@ -41,11 +41,15 @@ std::string format_time_of_day(const LocalDateTime& t) {
   return buf;
 }
 
-std::string format_fixed3(double value) {
+std::string format_fixed(double value, int decimals) {
   // to_chars formats alike on every platform and keeps the sign of -0.000.
   char buf[512];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   return std::string(buf, r.ptr);
+}
+
+std::string format_fixed3(double value) {
+  return format_fixed(value, 3);
 }
 
 std::string format_signed_ms(double seconds) {

@@ -15,7 +15,9 @@ LocalDateTime server_time(double offset_s);
 // "09:05:03.042": hours, minutes, seconds and truncated milliseconds of local time.
 std::string format_time_of_day(const LocalDateTime& t);
 
-// `value` with exactly three decimals, "-" kept on a negative value that rounds to zero.
+// `value` with exactly `decimals` decimals (0 to 9), "-" kept on a negative value
+// that rounds to zero.
+std::string format_fixed(double value, int decimals);
 std::string format_fixed3(double value);
 // Seconds as milliseconds with three decimals and always a sign: "+299.800",
 // "−0.100" (a minus sign, U+2212), "+0.000"; "−0.000" for a negative value that

@@ -122,6 +122,16 @@ std::string computer_offset_text(double offset_s) {
   return size + (offset_s > 0 ? " ms behind" : " ms ahead");
 }
 
+std::string computer_offset_and_bound_text(double offset_s, double bound_s) {
+  const std::string bound = format_fixed3(bound_s * 1000) + " ms";
+  // Within its bound of zero the sign of the offset says nothing: it would flip
+  // from one measurement to the next.
+  if (std::abs(offset_s) <= bound_s) {
+    return "This computer is in step (within" + std::string(texts::PLUS_MINUS) + bound + ")";
+  }
+  return "This computer is " + computer_offset_text(offset_s) + texts::PLUS_MINUS + bound;
+}
+
 std::string consensus_text(const Consensus& c) {
   switch (c.kind) {
     case Consensus::Kind::NoResults:
@@ -133,13 +143,7 @@ std::string consensus_text(const Consensus& c) {
     case Consensus::Kind::Agreed:
       break;
   }
-  const std::string bound = format_fixed3(c.error_s * 1000) + " ms";
-  // Within its bound of zero the sign of the offset says nothing: it would flip
-  // from one cycle to the next.
-  std::string text =
-      std::abs(c.offset_s) <= c.error_s
-          ? "This computer is in step (within" + std::string(texts::PLUS_MINUS) + bound + ")"
-          : "This computer is " + computer_offset_text(c.offset_s) + texts::PLUS_MINUS + bound;
+  std::string text = computer_offset_and_bound_text(c.offset_s, c.error_s);
   text += texts::EM_DASH;
   if (c.weighed == 1) {
     text += "one server only, nothing to compare it with";

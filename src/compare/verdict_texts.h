@@ -46,6 +46,10 @@ std::string format_interval_ms(const CorrectnessInterval& interval);
 // says), "12.345 ms ahead" when negative, "0.000 ms off" when it rounds to zero.
 std::string computer_offset_text(double offset_s);
 
+// "This computer is 12.345 ms behind ± 0.250 ms", or "This computer is in step
+// (within ± 0.400 ms)" when the bound covers zero.
+std::string computer_offset_and_bound_text(double offset_s, double bound_s);
+
 // The consensus line: "This computer is 12.345 ms behind ± 0.250 ms — 4 of 5
 // servers agree (1 lost)", "This computer is in step (within ± 0.400 ms) — 3 of
 // 3 servers agree", "… — one server only, nothing to compare it with", "No

@@ -202,9 +202,21 @@ void controls_row(ClockPanelModel& m, float scale, bool light_panel, float drawn
   ImGui::SameLine();
   interval_field(m, field_width);
 
-  const StatusLine line = status_line(m.sync_state(), std::chrono::steady_clock::now());
+  const ClockSyncState state = m.sync_state();
+  const StatusLine line = status_line(state, std::chrono::steady_clock::now());
   row.place(ui::text_width(line.text));
   status(line, light_panel);
+
+  // Under it, on a line of its own: how far off this computer is and how sure.
+  const std::string tracking = tracking_line(state, monotonic_seconds(MonoClock::now()));
+  if (!tracking.empty()) {
+    const float room = ImGui::GetContentRegionAvail().x;
+    const std::string shown = ui::elide_to_width(tracking, room, ui::text_width);
+    ui::label(shown);
+    if (shown.size() != tracking.size() && ImGui::IsItemHovered()) {
+      ImGui::SetTooltip("%s", tracking.c_str());
+    }
+  }
 }
 
 void clock_area(const ClockPanelModel& m, const DisplayFlags& flags, const FontSet& fonts,

@@ -51,6 +51,15 @@ struct StatusLine {
 // "Waiting for sync..." until a first synchronisation, else its time, the round
 // trip and the wait until the next one.
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);
+// The line under the status: how far off this computer is at monotonic second
+// `now_s`, how sure that is and, once known, how fast its clock runs: "This
+// computer is 12.345 ms behind ± 0.600 ms · its clock runs 8.2 ppm fast (0.71 s
+// a day)". Empty until the clock has a server's offset.
+std::string tracking_line(const ClockSyncState& state, double now_s);
+// "its clock runs 8.2 ppm fast (0.71 s a day)" for a drift `rate` (seconds of
+// offset a second, positive when the servers gain on this clock, so it is slow).
+std::string clock_rate_text(double rate);
+
 // The colour of a success or error status on a light or dark panel.
 constexpr ImU32 status_colour(StatusLine::Kind kind, bool light_panel) {
   if (kind == StatusLine::Kind::Success) {

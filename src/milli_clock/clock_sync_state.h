@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "compare/clock_tracking.h"
 #include "time/local_date_time.h"
 
 namespace kestrave {
@@ -26,6 +27,9 @@ struct ClockSyncState {
   // error's whole chain); set and cleared with `error`.
   std::string failure_reason;
   std::string failure_detail;
+  // The server's offset as followed since the clock began with it (monotonic
+  // seconds of steady_clock); empty on the computer's own clock.
+  std::optional<TrackedClock> tracked;
 };
 
 }  // namespace kestrave

@@ -1,6 +1,7 @@
 #include "milli_clock/milli_clock.h"
 
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "milli_clock/builtin_servers.h"
@@ -38,7 +39,17 @@ MilliClock::~MilliClock() {
 }
 
 LocalDateTime MilliClock::corrected_now() const {
-  return LocalDateTime::now().plus(std::chrono::nanoseconds(shared_->offset_ns.load()));
+  std::optional<TrackedClock> tracked;
+  {
+    std::lock_guard lock(shared_->state_mutex);
+    tracked = shared_->state.tracked;
+  }
+  const LocalDateTime now = LocalDateTime::now();
+  if (!tracked) return now.plus(std::chrono::nanoseconds(shared_->offset_ns.load()));
+  // The newest offset moved on by the drift since it was measured.
+  const double offset_s = tracked->at(monotonic_seconds(MonoClock::now())).offset_s;
+  return now.plus(std::chrono::nanoseconds(
+      saturate_to_i64(static_cast<int128_t>(std::llround(offset_s * 1e9)))));
 }
 
 ClockSyncState MilliClock::sync_state() const {

@@ -38,7 +38,8 @@ struct MilliClockOptions {
 
 // The millisecond clock: the local wall clock corrected by the offset to one
 // NTP server, kept up to date by a worker thread that this object owns. The
-// GUI thread reads the offset without a lock and never waits on the network.
+// GUI thread copies the offset under a lock held only for the copy, and never
+// waits on the network.
 class MilliClock {
  public:
   // `runtime` (may be null) runs the queries on its blocking pool and must
@@ -49,7 +50,8 @@ class MilliClock {
   MilliClock(const MilliClock&) = delete;
   MilliClock& operator=(const MilliClock&) = delete;
 
-  // The local date-time now, moved by the current offset.
+  // The local date-time now, moved by the current offset: the newest filtered
+  // one, moved on by this computer's drift since it was measured.
   LocalDateTime corrected_now() const;
 
   std::int64_t offset_ns() const { return shared_->offset_ns.load(); }

@@ -20,6 +20,11 @@ std::chrono::nanoseconds SyncPlan::interval() const {
   return timing_.interval_second * static_cast<std::int64_t>(interval_secs_);
 }
 
+SyncPlan::TimePoint SyncPlan::burst_due(TimePoint now) const {
+  if (!burst_started_ || system_entries_[server_]) return now;
+  return std::max(now, *burst_started_ + timing_.burst_floor);
+}
+
 SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
   std::visit(
       [&](const auto& e) {
@@ -32,22 +37,29 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
           if (!system_entries_[server_] && quick_syncs_left_ > 0) {
             --quick_syncs_left_;
             wait = timing_.quick_spacing;
+          } else {
+            // The burst is over: the next synchronisation is a whole one again.
+            quick_syncs_left_ = QUICK_SYNCS;
+            in_burst_ = false;
           }
           due_ = now + wait;
           next_sync_ = due_;
         } else if constexpr (std::is_same_v<E, ClockCommand::SelectServer>) {
           server_ = std::min(e.index, system_entries_.size() - 1);
           quick_syncs_left_ = QUICK_SYNCS;
+          in_burst_ = false;
+          burst_started_.reset();  // a new server has not been asked yet
           due_ = now;
           next_sync_ = now;
         } else if constexpr (std::is_same_v<E, ClockCommand::SyncNow>) {
-          quick_syncs_left_ = std::max(quick_syncs_left_, 1);
-          due_ = now;
-          next_sync_ = now;
+          // During a burst its next query is brought forward, adding none; after
+          // one a new burst starts, no sooner than the floor allows.
+          due_ = in_burst_ ? now : burst_due(now);
+          next_sync_ = due_;
         } else if constexpr (std::is_same_v<E, ClockCommand::SetInterval>) {
           interval_secs_ = clamp_interval(e.seconds, timing_);
-          due_ = now;
-          next_sync_ = now + interval();
+          if (!in_burst_) due_ = burst_due(now);
+          next_sync_ = due_ + interval();
         }
         // SyncWaitEnded changes nothing: it only asks whether the time has come.
       },
@@ -55,6 +67,12 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
   // After a command the synchronisation is due at once, but commands already
   // queued are read first: the worker waits until `now`, which only drains them.
   const bool sync = std::holds_alternative<SyncWaitEnded>(event) && now >= due_;
+  if (sync && !in_burst_) {
+    in_burst_ = true;
+    burst_started_ = now;
+  } else if (sync && !burst_started_) {
+    burst_started_ = now;
+  }
   return {sync, due_};
 }
 

@@ -12,12 +12,17 @@
 namespace kestrave {
 
 inline constexpr std::uint64_t DEFAULT_SYNC_INTERVAL_SECS = 600;
-// Quick synchronisations after the first one, at start and after a server change.
+// A synchronisation is a burst: a first query and this many quick ones after it,
+// from which the clock filter keeps the best.
 inline constexpr int QUICK_SYNCS = 3;
 
 // The worker's timing. Tests shrink it; the program uses the defaults.
 struct SyncTiming {
   std::chrono::nanoseconds quick_spacing = std::chrono::seconds(2);
+  // The least time from the start of one burst to the next, however often
+  // "Sync Now" is pressed: RFC 4330 §10 never polls a server more often than
+  // every 15 s.
+  std::chrono::nanoseconds burst_floor = std::chrono::seconds(15);
   // How long one second of the interval lasts.
   std::chrono::nanoseconds interval_second = std::chrono::seconds(1);
   std::uint64_t min_interval_secs = 60;
@@ -62,12 +67,16 @@ class SyncPlan {
 
  private:
   std::chrono::nanoseconds interval() const;
+  // Now, or when the last burst began plus the floor between bursts if later.
+  TimePoint burst_due(TimePoint now) const;
 
   std::vector<bool> system_entries_;  // never empty
   SyncTiming timing_;
   std::size_t server_;
   std::uint64_t interval_secs_;
   int quick_syncs_left_ = QUICK_SYNCS;
+  bool in_burst_ = true;  // between a burst's first query and its last
+  std::optional<TimePoint> burst_started_;
   TimePoint due_{};
   std::optional<TimePoint> next_sync_;
 };

@@ -1,11 +1,14 @@
 #include "milli_clock/sync_worker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "compare/reply_sanity.h"
+#include "compare/sample_from_reply.h"
 #include "ntp/query_failure.h"
 #include "nts/failure_summary.h"
 
@@ -57,12 +60,17 @@ std::uint32_t rtt_ms_from_delay(int128_t delay_ns) {
       std::min<int128_t>(ms, std::numeric_limits<std::uint32_t>::max()));
 }
 
-void sync_once(SyncContext& ctx, std::size_t server) {
+double monotonic_seconds(MonoClock::time_point t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
   ClockShared& shared = ctx.shared;
   const std::string& host = shared.servers[server].host;
 
   if (is_system_host(host)) {
     // The computer's own clock: nothing to ask, nothing to correct.
+    track.restart();
     shared.offset_ns.store(0);
     const auto now = LocalDateTime::now();
     std::lock_guard lock(shared.state_mutex);
@@ -72,41 +80,62 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     shared.state.error.reset();
     shared.state.failure_reason.clear();
     shared.state.failure_detail.clear();
+    shared.state.tracked.reset();
     return;
   }
 
-  Result<NtpSample> sample = ctx.query(host, ctx.timing.query_timeout);
-  if (sample.ok()) {
-    const OffsetAndDelay od = offset_and_delay(sample.value());
-    const std::uint32_t rtt = rtt_ms_from_delay(od.delay_ns);
-    shared.offset_ns.store(saturate_to_i64(od.offset_ns));
-    const auto now = LocalDateTime::now();
-    std::lock_guard lock(shared.state_mutex);
-    shared.state.last_sync = now;
-    shared.state.rtt_ms = rtt;
-    shared.state.authenticated = sample.value().authenticated;
-    shared.state.error.reset();
-    shared.state.failure_reason.clear();
-    shared.state.failure_detail.clear();
-  } else {
-    // The status line names the reason in a few words; the whole error shows
-    // when it is hovered. The last good offset stays in force.
-    std::string reason = short_failure_reason(sample.error());
-    std::string detail = sample.error().chain();
-    std::lock_guard lock(shared.state_mutex);
-    shared.state.error = std::string(QUERY_FAILED_TEXT);
-    shared.state.failure_reason = std::move(reason);
-    shared.state.failure_detail = std::move(detail);
+  Result<NtpSample> outcome = ctx.query(host, ctx.timing.query_timeout);
+  const double arrived_s = monotonic_seconds(MonoClock::now());
+  std::optional<std::string> unfit;
+  if (outcome.ok()) {
+    const ComparisonSample reply = sample_from_reply(outcome.value());
+    unfit = unsynchronised_reason(reply);
+    if (!unfit && track.add(reply, arrived_s)) {
+      const std::uint32_t rtt = rtt_ms_from_delay(offset_and_delay(outcome.value()).delay_ns);
+      const std::optional<TrackedClock> tracked = track.clock();
+      shared.offset_ns.store(
+          saturate_to_i64(static_cast<int128_t>(std::llround(tracked->newest.offset_s * 1e9))));
+      const auto now = LocalDateTime::now();
+      std::lock_guard lock(shared.state_mutex);
+      shared.state.last_sync = now;
+      shared.state.rtt_ms = rtt;
+      shared.state.authenticated = outcome.value().authenticated;
+      shared.state.error.reset();
+      shared.state.failure_reason.clear();
+      shared.state.failure_detail.clear();
+      shared.state.tracked = tracked;
+      return;
+    }
+    if (!unfit) unfit = "its reply gave no usable offset";
+  } else if (outcome.error().kind() == make_error_code(QueryFailure::ClockStepped)) {
+    // What was measured before the step says nothing of the clock after it.
+    track.restart();
   }
+  // The status line names the reason in a few words; the whole error shows
+  // when it is hovered. The last good offset stays in force.
+  std::string reason =
+      unfit ? std::string(UNSYNCHRONISED_REPLY_TEXT) : short_failure_reason(outcome.error());
+  std::string detail = unfit ? std::move(*unfit) : outcome.error().chain();
+  std::lock_guard lock(shared.state_mutex);
+  shared.state.error = std::string(QUERY_FAILED_TEXT);
+  shared.state.failure_reason = std::move(reason);
+  shared.state.failure_detail = std::move(detail);
+  shared.state.tracked = track.clock();
 }
 
 void run_sync_worker(Receiver<ClockCommand> commands, SyncContext ctx, std::size_t start_index,
                      std::uint64_t start_interval_secs) {
   SyncPlan plan(system_entries(ctx.shared.servers), start_index, start_interval_secs, ctx.timing);
   SyncPlan::Step step = plan.on(SyncStarted{}, MonoClock::now());
+  ServerTrack track;
+  std::size_t tracked_server = plan.server();
   for (;;) {
     if (step.sync) {
-      sync_once(ctx, plan.server());
+      if (plan.server() != tracked_server) {
+        track.restart();
+        tracked_server = plan.server();
+      }
+      sync_once(ctx, plan.server(), track);
       step = plan.on(SyncFinished{}, MonoClock::now());
       publish_next_sync(ctx.shared, plan);
       continue;

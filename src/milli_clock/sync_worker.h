@@ -12,6 +12,7 @@
 #include "config/settings_file.h"
 #include "milli_clock/clock_command.h"
 #include "milli_clock/clock_sync_state.h"
+#include "milli_clock/server_track.h"
 #include "milli_clock/sync_plan.h"
 #include "ntp/ntp.h"
 #include "runtime/channel.h"
@@ -20,6 +21,8 @@
 namespace kestrave {
 
 inline constexpr std::string_view QUERY_FAILED_TEXT = "query failed";
+// The status line's reason for a reply the server marks as unfit to use.
+inline constexpr std::string_view UNSYNCHRONISED_REPLY_TEXT = "server not synchronised";
 
 // What the clock and its worker share. The server list never changes; the
 // offset is read every frame without a lock; the rest sits under `state_mutex`,
@@ -28,6 +31,8 @@ struct ClockShared {
   explicit ClockShared(std::vector<ServerEntry> list) : servers(std::move(list)) {}
 
   const std::vector<ServerEntry> servers;  // never empty
+  // The newest filtered offset; the state's `tracked` moves it on between
+  // synchronisations.
   std::atomic<std::int64_t> offset_ns{0};
   mutable std::mutex state_mutex;
   ClockSyncState state;
@@ -50,9 +55,14 @@ NtpQueryFn on_blocking_pool(Runtime* runtime, NtpQueryFn query);
 // saturating at the top of the 32-bit range.
 std::uint32_t rtt_ms_from_delay(int128_t delay_ns);
 
-// One synchronisation with entry `server`: asks it (the computer's own clock is
-// not asked) and publishes the offset and the state.
-void sync_once(SyncContext& ctx, std::size_t server);
+// Monotonic seconds of `t`, as the clock's tracking counts them.
+double monotonic_seconds(MonoClock::time_point t);
+
+// One query of a synchronisation with entry `server`: asks it (the computer's
+// own clock is not asked), gives a good reply to `track` and publishes the
+// offset and the state. A new server, or a step of this computer's clock seen
+// during the exchange, restarts the track.
+void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track);
 
 // The worker thread's body: synchronises at once, then obeys commands and the
 // plan until `Shutdown` or until every sender of `commands` is gone.

@@ -24,6 +24,8 @@
   TEXT(MINUS_SIGN, "\u2212")                                                 \
   TEXT(PLUS_MINUS, " \u00B1 ")                                               \
   TEXT(EM_DASH, " \u2014 ")                                                  \
+  /* The clock page's offset and drift: "… ± 0.6 ms · its clock runs …". */   \
+  TEXT(MIDDLE_DOT, " \u00B7 ")                                               \
   /* A statistic without a value yet. */                                     \
   TEXT(NO_FIGURE, "\u2013")                                                  \
   /* What ImGui draws for a character without a glyph, and utf8_lossy for */ \

@@ -224,7 +224,8 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   // Over the cards, in the heading size: how far off this computer is.
   const harness::TextRun* consensus = page.run_containing("This computer is 5.000 ms behind");
   ASSERT_NE(consensus, nullptr);
-  EXPECT_TRUE(consensus->text.ends_with("1 of 1 server agrees")) << consensus->text;
+  EXPECT_TRUE(consensus->text.ends_with("one server only, nothing to compare it with (1 lost)"))
+      << consensus->text;
   EXPECT_FLOAT_EQ(consensus->size, FontOptions{}.heading_points);  // at scale 1
   EXPECT_LT(consensus->max.y, page.find("1.Good (good)")->min.y);
   EXPECT_NE(page.find(CONSENSUS_NAME), nullptr) << "named in the offset chart's legend";
@@ -261,7 +262,7 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.settle();
   EXPECT_FALSE(page.shows("refused service"));
   // The good server's hover says why it is trusted and what its reply said.
-  EXPECT_NE(page.run_containing("meets the agreed"), nullptr);
+  EXPECT_NE(page.run_containing("lies in the agreed"), nullptr);
   EXPECT_TRUE(page.shows("Reference ID: 192.0.2.7"));
   EXPECT_TRUE(page.shows("Leap: none"));
   EXPECT_TRUE(page.shows("Root dispersion: 0.000 ms"));

@@ -698,7 +698,8 @@ class ProgramWindow(unittest.TestCase):
             self.assertRegex(row[0], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$")
             by_label.setdefault(row[1], []).append(row)
         noisy = by_label['1.Ahead, "noisy"']
-        self.assertEqual(len(noisy), len(ahead.arrivals))
+        # A query in flight when the window closed is answered but never logged.
+        self.assertIn(len(ahead.arrivals) - len(noisy), (0, 1), noisy)
         self.assertTrue(all(r[3] == "ok" and r[6] == "2" for r in noisy), noisy)
         # Two answering servers 42 ms apart: alone at first (Trusted), then no majority.
         # The fake's reference ID "GPS\0" at stratum 2 reads as an IPv4 address.

@@ -131,6 +131,27 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
   }
 }
 
+// The offset line says how far off this computer is at the moment asked about,
+// and how fast its clock runs once that is known.
+TEST(TrackingLine, OffsetBoundAndRate) {
+  ClockSyncState state;
+  EXPECT_EQ(tracking_line(state, 100), "") << "nothing before a server's offset";
+  state.tracked = TrackedClock{{100, 0.012345, 0.0006}, std::nullopt};
+  EXPECT_EQ(tracking_line(state, 100), "This computer is 12.345 ms behind \u00B1 0.600 ms");
+  // 200 s later without a drift: 15 ppm of it more in the bound.
+  EXPECT_EQ(tracking_line(state, 300), "This computer is 12.345 ms behind \u00B1 3.600 ms");
+  // With a drift: the servers lose 8.2 µs a second on this clock, which runs fast.
+  state.tracked->drift = DriftEstimate{-8.2e-6, 0.5e-6, 8};
+  EXPECT_EQ(tracking_line(state, 1100),
+            "This computer is 4.145 ms behind \u00B1 1.100 ms \u00B7 its clock runs 8.2 ppm fast "
+            "(0.71 s a day)");
+  state.tracked = TrackedClock{{0, -0.0001, 0.0004}, DriftEstimate{3e-8, 1e-9, 8}};
+  EXPECT_EQ(tracking_line(state, 0),
+            "This computer is in step (within \u00B1 0.400 ms) \u00B7 its clock keeps the "
+            "server's rate");
+  EXPECT_EQ(clock_rate_text(21.5e-6), "its clock runs 21.5 ppm slow (1.86 s a day)");
+}
+
 TEST(ClockPanelLogic, PlusRestsAtTheLargestSizeAndWhileTheWindowHoldsTheReadoutSmaller) {
   const struct {
     float size, drawn;

@@ -23,6 +23,9 @@ inline NtpSample sample_with(std::chrono::nanoseconds offset, std::chrono::nanos
   s.t3 = s.t2;
   s.t4 = t1 + delay;
   s.stratum = 2;
+  // A synchronised server's clock, set a while before it answered.
+  s.server.reference_time = s.t3 - std::chrono::seconds(10);
+  s.server.precision = -20;
   return s;
 }
 

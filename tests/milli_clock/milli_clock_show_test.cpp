@@ -61,6 +61,12 @@ TEST(MilliClockShow, ControlsReachTheWorkerAndItsStateReachesTheStatusLine) {
   EXPECT_EQ(ok->colour, STATUS_SUCCESS_COLOUR);
   EXPECT_EQ(ok->text.rfind("OK ", 0), 0u);
   EXPECT_EQ(clock.offset_ns(), 5'000'000);
+  // Under it, how far off this computer is: 5 ms, within half the 20 ms round
+  // trip and the reply's precision (a bound that grows by Φ until a drift is
+  // known), so as good as in step.
+  const TextRun* offset = page.run_containing("This computer is in step (within \u00B1 10.0");
+  ASSERT_NE(offset, nullptr);
+  EXPECT_GT(offset->min.y, ok->max.y) << "on a line of its own under the status";
 
   page.click("Sync Now");
   EXPECT_TRUE(fake.wait_returned(3));

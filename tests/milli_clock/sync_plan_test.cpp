@@ -50,7 +50,7 @@ SyncPlan network_plan(std::size_t entries = 2) {
   return SyncPlan(std::vector<bool>(entries, false), 0, DEFAULT_SYNC_INTERVAL_SECS, SyncTiming{});
 }
 
-// Start, then the first synchronisation and three quick ones; the fifth an
+// Start: the first burst, a query and three quick ones; the next burst an
 // interval (600 s) after the fourth ended.
 const std::vector<Row> START = {
     {SyncStarted{}, 0, false, 0},
@@ -64,14 +64,20 @@ const std::vector<Row> START = {
     {SyncFinished{}, 6.4, false, 606.4, 606.4},
 };
 
-TEST(SyncPlan, FourQuickSyncsAtStartThenTheInterval) {
+TEST(SyncPlan, EverySynchronisationIsABurstOfFour) {
   SyncPlan plan = network_plan();
   EXPECT_EQ(plan.next_sync(), std::nullopt) << "nothing planned before the first one";
   play(plan, START);
   play(plan, {
                  {SyncWaitEnded{}, 300, false, 606.4},  // woken early: keeps waiting
                  {SyncWaitEnded{}, 606.4, true, 606.4},
-                 {SyncFinished{}, 606.5, false, 1206.5, 1206.5},
+                 {SyncFinished{}, 606.5, false, 608.5, 608.5},
+                 {SyncWaitEnded{}, 608.5, true, 608.5},
+                 {SyncFinished{}, 608.6, false, 610.6},
+                 {SyncWaitEnded{}, 610.6, true, 610.6},
+                 {SyncFinished{}, 610.7, false, 612.7},
+                 {SyncWaitEnded{}, 612.7, true, 612.7},
+                 {SyncFinished{}, 612.8, false, 1212.8, 1212.8},
              });
 }
 
@@ -99,7 +105,8 @@ TEST(SyncPlan, ASelectionBeyondTheListIsTheLastEntry) {
   EXPECT_EQ(SyncPlan({false, false}, 7, 600, SyncTiming{}).server(), 1u);
 }
 
-TEST(SyncPlan, SyncNowAfterTheQuickSyncsGivesTwo) {
+// "Sync Now" starts a burst, but never sooner than 15 s after the last one began.
+TEST(SyncPlan, SyncNowStartsABurstNoSoonerThanTheFloorAfterTheLast) {
   SyncPlan plan = network_plan();
   play(plan, START);
   play(plan, {
@@ -107,7 +114,14 @@ TEST(SyncPlan, SyncNowAfterTheQuickSyncsGivesTwo) {
                  {SyncWaitEnded{}, 50, true, 50},
                  {SyncFinished{}, 50.1, false, 52.1},
                  {SyncWaitEnded{}, 52.1, true, 52.1},
-                 {SyncFinished{}, 52.2, false, 652.2},
+                 {SyncFinished{}, 52.2, false, 54.2},
+                 {SyncWaitEnded{}, 54.2, true, 54.2},
+                 {SyncFinished{}, 54.3, false, 56.3},
+                 {SyncWaitEnded{}, 56.3, true, 56.3},
+                 {SyncFinished{}, 56.4, false, 656.4},
+                 {C::SyncNow{}, 60, false, 65, 65},
+                 {SyncWaitEnded{}, 60, false, 65},
+                 {SyncWaitEnded{}, 65, true, 65},
              });
 }
 
@@ -127,7 +141,8 @@ TEST(SyncPlan, SyncNowDuringTheQuickSyncsAddsNone) {
              });
 }
 
-TEST(SyncPlan, SetIntervalClampsShowsTheNewPlanAndSynchronisesAtOnce) {
+// A new interval starts a burst at once, or when the floor after the last allows.
+TEST(SyncPlan, SetIntervalClampsShowsTheNewPlanAndSynchronisesSoon) {
   struct Case {
     std::uint64_t asked, used;
   };
@@ -137,9 +152,9 @@ TEST(SyncPlan, SetIntervalClampsShowsTheNewPlanAndSynchronisesAtOnce) {
     play(plan, START);
     const double used = static_cast<double>(c.used);
     play(plan, {
-                   {C::SetInterval{c.asked}, 10, false, 10, 10 + used},
-                   {SyncWaitEnded{}, 10, true, 10},
-                   {SyncFinished{}, 10.5, false, 10.5 + used, 10.5 + used},
+                   {C::SetInterval{c.asked}, 10, false, 15, 15 + used},
+                   {SyncWaitEnded{}, 15, true, 15},
+                   {SyncFinished{}, 15.5, false, 17.5, 17.5},
                });
     EXPECT_EQ(plan.interval_secs(), c.used);
   }
@@ -182,7 +197,8 @@ TEST(SyncPlan, ShrunkTimingScalesEveryWait) {
                  {SyncStarted{}, 0, false, 0},
                  {SyncWaitEnded{}, 0, true, 0},
                  {SyncFinished{}, 0, false, 0.03},
-                 {C::SetInterval{10}, 0.01, false, 0.01, 0.07},  // clamped to 60: 60 ms
+                 // Clamped to 60: 60 ms after the burst's next query.
+                 {C::SetInterval{10}, 0.01, false, 0.03, 0.09},
              });
 }
 
