@@ -43,7 +43,7 @@ std::optional<DriftEstimate> fit_drift(const std::deque<TrackedSample>& samples)
 struct TrackedOffset {
   double offset_s = 0;
   double bound_s = 0;
-  std::optional<DriftEstimate> drift;  // set once it is known well enough to use
+  std::optional<DriftEstimate> drift{};  // set once it is known well enough to use
 };
 
 // What the moment asked about needs of a tracker: its newest sample and the

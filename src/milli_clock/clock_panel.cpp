@@ -171,6 +171,20 @@ void status(const StatusLine& line, bool light_panel) {
   }
 }
 
+// `text` on a line of its own, cut short to the panel's width and whole when hovered.
+void whole_line(const std::string& text, std::optional<ImU32> colour) {
+  const float room = ImGui::GetContentRegionAvail().x;
+  const std::string shown = ui::elide_to_width(text, room, ui::text_width);
+  if (colour) {
+    ui::coloured_label(shown, *colour);
+  } else {
+    ui::label(shown);
+  }
+  if (shown.size() != text.size() && ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("%s", text.c_str());
+  }
+}
+
 // The controls go on to the next line where the window is too narrow for them;
 // the status line, the one that says whether the clock is in step, comes last
 // and gets a line of its own rather than being cut.
@@ -207,15 +221,16 @@ void controls_row(ClockPanelModel& m, float scale, bool light_panel, float drawn
   row.place(ui::text_width(line.text));
   status(line, light_panel);
 
-  // Under it, on a line of its own: how far off this computer is and how sure.
-  const std::string tracking = tracking_line(state, monotonic_seconds(MonoClock::now()));
-  if (!tracking.empty()) {
-    const float room = ImGui::GetContentRegionAvail().x;
-    const std::string shown = ui::elide_to_width(tracking, room, ui::text_width);
-    ui::label(shown);
-    if (shown.size() != tracking.size() && ImGui::IsItemHovered()) {
-      ImGui::SetTooltip("%s", tracking.c_str());
-    }
+  // Under it, each on a line of its own: how far off this computer is and how
+  // sure, and what the system's own time service says.
+  std::optional<TrackedOffset> measured;
+  if (state.tracked) measured = state.tracked->at(monotonic_seconds(MonoClock::now()));
+  if (measured) whole_line(tracking_line(state, monotonic_seconds(MonoClock::now())), std::nullopt);
+  if (state.system_clock) {
+    const SystemClockLine system = system_clock_line(*state.system_clock, measured);
+    whole_line(system.text, system.contradicted
+                                ? std::optional(status_colour(StatusLine::Kind::Error, light_panel))
+                                : std::nullopt);
   }
 }
 

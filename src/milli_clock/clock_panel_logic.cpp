@@ -64,6 +64,34 @@ std::string clock_rate_text(double rate) {
          format_fixed(std::abs(rate) * 86'400, 2) + " s a day)";
 }
 
+namespace {
+
+// Milliseconds with as many decimals as a figure of that size needs: "16",
+// "2.5", "0.250".
+std::string short_ms(double seconds) {
+  const double ms = seconds * 1000;
+  return format_fixed(ms, ms >= 10 ? 0 : ms >= 1 ? 1 : 3) + " ms";
+}
+
+}  // namespace
+
+SystemClockLine system_clock_line(const SystemClockStatus& system,
+                                  const std::optional<TrackedOffset>& measured) {
+  if (!system.readable) return {"System time service: not known here"};
+  if (!system.synchronised) return {"System time service: not synchronising this clock"};
+  if (!system.max_error_s) {
+    return {"System time service: synchronising this clock" +
+            (system.source.empty() ? std::string() : " from " + system.source)};
+  }
+  // Off by at least the offset less its bound: more than the system allows.
+  if (measured && std::abs(measured->offset_s) - measured->bound_s > *system.max_error_s) {
+    return {"The system says its clock is within " + short_ms(*system.max_error_s) +
+                ", but it is " + format_fixed(std::abs(measured->offset_s) * 1000, 1) + " ms off.",
+            true};
+  }
+  return {"System time service: synchronised, within " + short_ms(*system.max_error_s)};
+}
+
 std::string tracking_line(const ClockSyncState& state, double now_s) {
   if (!state.tracked) return {};
   const TrackedOffset t = state.tracked->at(now_s);

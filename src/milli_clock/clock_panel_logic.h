@@ -12,6 +12,7 @@
 #include "clock/painter.h"
 #include "milli_clock/clock_sync_state.h"
 #include "milli_clock/clock_view_mode.h"
+#include "time/system_clock_status.h"
 #include "ui/display_flags.h"
 
 namespace kestrave {
@@ -59,6 +60,18 @@ std::string tracking_line(const ClockSyncState& state, double now_s);
 // "its clock runs 8.2 ppm fast (0.71 s a day)" for a drift `rate` (seconds of
 // offset a second, positive when the servers gain on this clock, so it is slow).
 std::string clock_rate_text(double rate);
+
+// The line about the system's own time service: "System time service:
+// synchronised, within 16 ms", "… synchronising this clock from
+// time.windows.com", "… not synchronising this clock". When the measured offset
+// lies beyond the bound the system claims, whatever its own bound: "The system
+// says its clock is within 16 ms, but it is 250.3 ms off." (`contradicted`).
+struct SystemClockLine {
+  std::string text;
+  bool contradicted = false;
+};
+SystemClockLine system_clock_line(const SystemClockStatus& system,
+                                  const std::optional<TrackedOffset>& measured);
 
 // The colour of a success or error status on a light or dark panel.
 constexpr ImU32 status_colour(StatusLine::Kind kind, bool light_panel) {

@@ -7,6 +7,7 @@
 
 #include "compare/clock_tracking.h"
 #include "time/local_date_time.h"
+#include "time/system_clock_status.h"
 
 namespace kestrave {
 
@@ -30,6 +31,8 @@ struct ClockSyncState {
   // The server's offset as followed since the clock began with it (monotonic
   // seconds of steady_clock); empty on the computer's own clock.
   std::optional<TrackedClock> tracked;
+  // What the system's own time service said at the last synchronisation.
+  std::optional<SystemClockStatus> system_clock;
 };
 
 }  // namespace kestrave

@@ -27,10 +27,10 @@ MilliClock::MilliClock(Runtime* runtime, MilliClockOptions options,
       commands_(std::move(channel.first)) {
   // std::thread throws when no thread can be started; nothing catches it, so
   // the program stops, as it must without its clock.
-  worker_ = std::thread(
-      run_sync_worker, std::move(channel.second),
-      SyncContext{*shared_, on_blocking_pool(runtime, std::move(options.query)), options.timing},
-      std::size_t{0}, DEFAULT_SYNC_INTERVAL_SECS);
+  worker_ = std::thread(run_sync_worker, std::move(channel.second),
+                        SyncContext{*shared_, on_blocking_pool(runtime, std::move(options.query)),
+                                    options.timing, std::move(options.read_system_clock)},
+                        std::size_t{0}, DEFAULT_SYNC_INTERVAL_SECS);
 }
 
 MilliClock::~MilliClock() {

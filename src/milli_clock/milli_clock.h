@@ -34,6 +34,7 @@ struct MilliClockOptions {
       load_server_list;
   NtpQueryFn query = query_server;
   SyncTiming timing;
+  std::function<SystemClockStatus()> read_system_clock = read_system_clock_status;
 };
 
 // The millisecond clock: the local wall clock corrected by the offset to one

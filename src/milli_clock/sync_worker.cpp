@@ -67,6 +67,12 @@ double monotonic_seconds(MonoClock::time_point t) {
 void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
   ClockShared& shared = ctx.shared;
   const std::string& host = shared.servers[server].host;
+  {
+    // A read of the kernel's or Windows' state: no waiting on anything.
+    SystemClockStatus system = ctx.read_system_clock();
+    std::lock_guard lock(shared.state_mutex);
+    shared.state.system_clock = std::move(system);
+  }
 
   if (is_system_host(host)) {
     // The computer's own clock: nothing to ask, nothing to correct.

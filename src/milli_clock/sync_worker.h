@@ -44,6 +44,8 @@ struct SyncContext {
   ClockShared& shared;
   NtpQueryFn query;
   SyncTiming timing;
+  // Asks the system's own time service; read only.
+  std::function<SystemClockStatus()> read_system_clock = read_system_clock_status;
 };
 
 // `query` run on the run time's blocking pool, so that a network wait never ties

@@ -152,6 +152,44 @@ TEST(TrackingLine, OffsetBoundAndRate) {
   EXPECT_EQ(clock_rate_text(21.5e-6), "its clock runs 21.5 ppm slow (1.86 s a day)");
 }
 
+TEST(SystemClockLineTest, WhatTheSystemSaysAndWhetherTheMeasurementAgrees) {
+  const SystemClockStatus linux_synchronised{
+      .readable = true, .synchronised = true, .max_error_s = 0.016};
+  const SystemClockStatus windows_synchronised{
+      .readable = true, .synchronised = true, .source = "time.windows.com"};
+  const TrackedOffset near{.offset_s = 0.003, .bound_s = 0.001};
+  // 250.3 ms off with a bound of 1 ms: at least 249.3 ms, beyond the 16 ms claimed.
+  const TrackedOffset far{.offset_s = -0.2503, .bound_s = 0.001};
+  // 17 ms off, but within 1.5 ms of 16: not shown to be beyond the claim.
+  const TrackedOffset unsure{.offset_s = 0.017, .bound_s = 0.0015};
+  struct Case {
+    SystemClockStatus system;
+    std::optional<TrackedOffset> measured;
+    const char* text;
+    bool contradicted;
+  };
+  const Case cases[] = {
+      {linux_synchronised, near, "System time service: synchronised, within 16 ms", false},
+      {linux_synchronised, std::nullopt, "System time service: synchronised, within 16 ms", false},
+      {linux_synchronised, unsure, "System time service: synchronised, within 16 ms", false},
+      {linux_synchronised, far,
+       "The system says its clock is within 16 ms, but it is 250.3 ms off.", true},
+      {{.readable = true, .synchronised = true, .max_error_s = 0.0015},
+       near,
+       "The system says its clock is within 1.5 ms, but it is 3.0 ms off.",
+       true},
+      {windows_synchronised, far,
+       "System time service: synchronising this clock from time.windows.com", false},
+      {{.readable = true}, near, "System time service: not synchronising this clock", false},
+      {{}, near, "System time service: not known here", false},
+  };
+  for (const Case& c : cases) {
+    const SystemClockLine line = system_clock_line(c.system, c.measured);
+    EXPECT_EQ(line.text, c.text);
+    EXPECT_EQ(line.contradicted, c.contradicted) << c.text;
+  }
+}
+
 TEST(ClockPanelLogic, PlusRestsAtTheLargestSizeAndWhileTheWindowHoldsTheReadoutSmaller) {
   const struct {
     float size, drawn;
