@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "compare/clock_filter.h"
 #include "compare/polite_polling.h"
 #include "compare/reply_field_texts.h"
 #include "compare/run_servers.h"
@@ -149,6 +150,8 @@ void ServerComparison::apply_pending_results(
       run_starts_.insert_or_assign(current_run_, LocalDateTime::now());
       for (auto& [label, h] : histories_) h.stats.reset();
       consensus_history_.clear();
+      consensus_track_.restart();
+      consensus_fed_at_.reset();
     }
     apply_server_result(histories_, *r.value);
     if (csv_log_ || applied_each) to_log_.push_back(std::move(*r.value));
@@ -173,6 +176,18 @@ void ServerComparison::apply_pending_results(
 void ServerComparison::update_verdict() {
   verdict_ = decide_verdict(histories_, current_run_);
   if (verdict_.consensus.kind == Consensus::Kind::NoResults) return;
+  Consensus& c = verdict_.consensus;
+  const MonoClock::time_point now = monotonic();
+  if (c.kind == Consensus::Kind::Agreed &&
+      (!consensus_fed_at_ ||
+       now - *consensus_fed_at_ >=
+           std::chrono::seconds(std::max<std::uint32_t>(cycle_interval_secs, 1)))) {
+    consensus_fed_at_ = now;
+    consensus_track_.add({std::chrono::duration<double>(now.time_since_epoch()).count(), c.offset_s,
+                          std::max(c.error_s, MIN_ROOT_DISTANCE_S)});
+  }
+  if (const std::optional<TrackedClock> tracked = consensus_track_.clock())
+    c.drift = tracked->drift;
   std::size_t samples = 0;  // of the run, by the server with the most
   for (const auto& [label, h] : histories_) {
     if (h.run == current_run_) samples = std::max(samples, h.run_samples);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compare/clock_tracking.h"
 #include "compare/comparison_types.h"
 #include "compare/csv_log.h"
 #include "compare/outstanding_queries.h"
@@ -134,6 +135,8 @@ class ServerComparison {
 
   std::uint32_t cycle_interval_secs = 3;
   std::uint32_t cycle_count = 60;
+  // When results are applied, for the drift of the consensus; tests replace it.
+  std::function<MonoClock::time_point()> monotonic = [] { return MonoClock::now(); };
 
  private:
   using ResultChannel = std::pair<Sender<ServerResult>, Receiver<ServerResult>>;
@@ -204,6 +207,10 @@ class ServerComparison {
   std::uint64_t current_run_ = 0;  // of the newest result applied
   ComparisonVerdict verdict_;
   std::deque<Consensus> consensus_history_;
+  // The run's agreed offsets over time, for the drift of this computer's clock:
+  // fed at most once a cycle, on the monotonic clock.
+  ClockTracker consensus_track_;
+  std::optional<MonoClock::time_point> consensus_fed_at_;
   std::vector<ServerResult> to_log_;  // the results of one apply, logged after the verdict
   std::unique_ptr<CsvLog> csv_log_;   // flushed and closed with the comparison
   std::string csv_error_;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "compare/clock_selection.h"
+#include "compare/clock_tracking.h"
 #include "compare/comparison_types.h"
 
 namespace kestrave {
@@ -79,6 +80,10 @@ struct Consensus {
   // state but Waiting and LOST.
   std::size_t answering = 0;
   LeftOut left_out{};
+  // How fast the consensus offset changes over the run, that is this computer's
+  // frequency error against the servers that agree; set by the comparison once
+  // it has enough agreed samples to say.
+  std::optional<DriftEstimate> drift{};
 };
 
 // Every server's verdict (by label, as the histories) and the consensus.

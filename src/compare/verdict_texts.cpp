@@ -132,6 +132,16 @@ std::string computer_offset_and_bound_text(double offset_s, double bound_s) {
   return "This computer is " + computer_offset_text(offset_s) + texts::PLUS_MINUS + bound;
 }
 
+std::string clock_rate_text(double rate, bool one_server) {
+  const std::string shown = format_fixed(std::abs(rate) * 1e6, 1);
+  if (shown == "0.0") {
+    return one_server ? "its clock keeps the server's rate" : "its clock keeps the servers' rate";
+  }
+  // The servers gain on a clock that runs slow: a positive rate.
+  return "its clock runs " + shown + " ppm " + (rate > 0 ? "slow" : "fast") + " (" +
+         format_fixed(std::abs(rate) * 86'400, 2) + " s a day)";
+}
+
 std::string consensus_text(const Consensus& c) {
   switch (c.kind) {
     case Consensus::Kind::NoResults:
@@ -150,7 +160,12 @@ std::string consensus_text(const Consensus& c) {
   } else {
     text += std::to_string(c.trusted) + " of " + std::to_string(c.weighed) + " servers agree";
   }
-  return text + left_out_text(c.left_out);
+  text += left_out_text(c.left_out);
+  if (c.drift) {
+    text += texts::MIDDLE_DOT;
+    text += clock_rate_text(c.drift->rate, c.weighed == 1);
+  }
+  return text;
 }
 
 }  // namespace kestrave

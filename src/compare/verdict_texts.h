@@ -50,12 +50,18 @@ std::string computer_offset_text(double offset_s);
 // (within ± 0.400 ms)" when the bound covers zero.
 std::string computer_offset_and_bound_text(double offset_s, double bound_s);
 
+// "its clock runs 8.2 ppm fast (0.71 s a day)" for a drift `rate` (seconds of
+// offset a second, positive when the servers gain on this clock, so it is
+// slow); "its clock keeps the server's rate" (or "servers'") below 0.05 ppm.
+std::string clock_rate_text(double rate, bool one_server);
+
 // The consensus line: "This computer is 12.345 ms behind ± 0.250 ms — 4 of 5
 // servers agree (1 lost)", "This computer is in step (within ± 0.400 ms) — 3 of
 // 3 servers agree", "… — one server only, nothing to compare it with", "No
 // consensus: the servers disagree", "No consensus: no server is usable", or
 // empty before the first results. The count is of the servers the selection
-// weighed; those it left out follow in brackets by their verdict.
+// weighed; those it left out follow in brackets by their verdict; then, once
+// known, how fast this computer's clock runs against theirs.
 std::string consensus_text(const Consensus& consensus);
 
 }  // namespace kestrave

@@ -55,15 +55,6 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
   return {std::move(text), StatusLine::Kind::Success, {}};
 }
 
-std::string clock_rate_text(double rate) {
-  const double ppm = std::abs(rate) * 1e6;
-  const std::string shown = format_fixed(ppm, 1);
-  if (shown == "0.0") return "its clock keeps the server's rate";
-  // The servers gain on a clock that runs slow: a positive rate.
-  return "its clock runs " + shown + " ppm " + (rate > 0 ? "slow" : "fast") + " (" +
-         format_fixed(std::abs(rate) * 86'400, 2) + " s a day)";
-}
-
 namespace {
 
 // Milliseconds with as many decimals as a figure of that size needs: "16",
@@ -98,7 +89,7 @@ std::string tracking_line(const ClockSyncState& state, double now_s) {
   std::string text = computer_offset_and_bound_text(t.offset_s, t.bound_s);
   if (t.drift) {
     text += texts::MIDDLE_DOT;
-    text += clock_rate_text(t.drift->rate);
+    text += clock_rate_text(t.drift->rate, true);
   }
   return text;
 }

@@ -57,9 +57,6 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
 // computer is 12.345 ms behind ± 0.600 ms · its clock runs 8.2 ppm fast (0.71 s
 // a day)". Empty until the clock has a server's offset.
 std::string tracking_line(const ClockSyncState& state, double now_s);
-// "its clock runs 8.2 ppm fast (0.71 s a day)" for a drift `rate` (seconds of
-// offset a second, positive when the servers gain on this clock, so it is slow).
-std::string clock_rate_text(double rate);
 
 // The line about the system's own time service: "System time service:
 // synchronised, within 16 ms", "… synchronising this clock from

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compare/apply_until.h"
+#include "compare/verdict_texts.h"
 
 namespace kestrave {
 namespace {
@@ -311,6 +312,34 @@ ServerResult reply(const std::string& label, double offset, std::uint64_t run) {
   s.server.reference_time = s.server_transmit - 30s;
   s.server.precision = -30;
   return {label, "host", s, run};
+}
+
+// The agreed offset, fed once a cycle, gives this computer's drift against the
+// servers once the run has enough of it; a new run starts it over.
+TEST(ServerComparisonTest, TheConsensusLearnsTheDriftOverTheRun) {
+  auto runtime = Runtime::create();
+  ASSERT_TRUE(runtime.ok());
+  auto c = ServerComparison::create(*runtime.value(), servers(3));
+  MonoClock::time_point now{};
+  c->monotonic = [&] { return now; };
+  const Sender<ServerResult> results = c->results_sender();
+  // This computer's clock 20 ppm slow: the servers gain 60 µs each 3 s cycle.
+  for (int cycle = 0; cycle < 12; ++cycle) {
+    const double offset = 0.002 + 20e-6 * 3 * cycle;
+    for (int s = 0; s < 3; ++s) results.send(reply("S" + std::to_string(s), offset, 1));
+    c->apply_pending_results();
+    now += 3s;
+  }
+  const std::optional<DriftEstimate>& drift = c->verdict().consensus.drift;
+  ASSERT_TRUE(drift);
+  EXPECT_NEAR(drift->rate, 20e-6, 1e-9);
+  EXPECT_EQ(drift->samples, 12u) << "one agreed offset a cycle";
+  EXPECT_TRUE(consensus_text(c->verdict().consensus)
+                  .ends_with("its clock runs 20.0 ppm slow (1.73 s a day)"))
+      << consensus_text(c->verdict().consensus);
+  results.send(reply("S0", 0.002, 2));
+  c->apply_pending_results();
+  EXPECT_FALSE(c->verdict().consensus.drift) << "a new run starts over";
 }
 
 TEST(ServerComparisonTest, TheVerdictFollowsTheResultsOfTheCurrentRun) {

@@ -75,6 +75,15 @@ TEST(VerdictTexts, ConsensusLine) {
   c.offset_s = 0.000416;
   EXPECT_EQ(consensus_text(c),
             "This computer is 0.416 ms behind \u00B1 0.415 ms \u2014 3 of 3 servers agree");
+  // Once the run has shown how fast this computer's clock runs against theirs.
+  c.offset_s = 0.0021;
+  c.left_out = {.lost = 1};
+  c.drift = DriftEstimate{.rate = 21.5e-6, .rate_sd = 1e-6, .samples = 12};
+  EXPECT_EQ(consensus_text(c),
+            "This computer is 2.100 ms behind \u00B1 0.415 ms \u2014 3 of 3 servers agree (1 lost) "
+            "\u00B7 its clock runs 21.5 ppm slow (1.86 s a day)");
+  EXPECT_EQ(clock_rate_text(-8.2e-6, true), "its clock runs 8.2 ppm fast (0.71 s a day)");
+  EXPECT_EQ(clock_rate_text(4e-8, false), "its clock keeps the servers' rate");
   EXPECT_EQ(computer_offset_text(-0.0000004), "0.000 ms off");
   EXPECT_EQ(computer_offset_text(0.0000006), "0.001 ms behind");
 }

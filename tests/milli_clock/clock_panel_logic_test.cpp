@@ -149,7 +149,6 @@ TEST(TrackingLine, OffsetBoundAndRate) {
   EXPECT_EQ(tracking_line(state, 0),
             "This computer is in step (within \u00B1 0.400 ms) \u00B7 its clock keeps the "
             "server's rate");
-  EXPECT_EQ(clock_rate_text(21.5e-6), "its clock runs 21.5 ppm slow (1.86 s a day)");
 }
 
 TEST(SystemClockLineTest, WhatTheSystemSaysAndWhetherTheMeasurementAgrees) {
