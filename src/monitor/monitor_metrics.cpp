@@ -60,6 +60,14 @@ MonitorMetrics::MonitorMetrics(std::string_view version)
   consensus_agreeing_ =
       gauge("kestrave_consensus_agreeing_servers", "Servers whose time agrees (trusted).");
   consensus_servers_ = gauge("kestrave_consensus_servers", "Servers of the settings.");
+  clock_drift_ = gauge("kestrave_clock_drift_ppm",
+                       "This computer's frequency error against the agreeing servers over the "
+                       "run, in parts per million (positive: its clock runs fast).");
+  system_synchronised_ =
+      gauge("kestrave_system_clock_synchronised",
+            "1 when this computer's own time service says it keeps the clock in step.");
+  system_max_error_ = gauge("kestrave_system_clock_max_error_seconds",
+                            "The most this computer's own time service says its clock is off.");
   queries_ = &prometheus::BuildCounter()
                   .Name("kestrave_server_queries_total")
                   .Help("Queries of the server that finished, answered or failed.")
@@ -106,7 +114,7 @@ void MonitorMetrics::set_or_remove(GaugeSeries& gauges, const Labels& labels,
 }
 
 void MonitorMetrics::update(const std::vector<ServerReading>& servers,
-                            const ConsensusReading& consensus) {
+                            const ConsensusReading& consensus, const SystemClockStatus& system) {
   std::set<Labels> present;
   std::set<Labels> present_info;
   for (const ServerReading& s : servers) {
@@ -148,6 +156,11 @@ void MonitorMetrics::update(const std::vector<ServerReading>& servers,
   set_or_remove(consensus_error_, none, consensus.error_s);
   set_or_remove(consensus_agreeing_, none, static_cast<double>(consensus.agreeing_servers));
   set_or_remove(consensus_servers_, none, static_cast<double>(consensus.servers));
+  set_or_remove(clock_drift_, none, consensus.drift_ppm);
+  set_or_remove(
+      system_synchronised_, none,
+      system.readable ? std::optional<double>(system.synchronised ? 1 : 0) : std::nullopt);
+  set_or_remove(system_max_error_, none, system.max_error_s);
 }
 
 }  // namespace kestrave::monitor

@@ -13,6 +13,7 @@
 
 #include "error/error.h"
 #include "time/clocks.h"
+#include "time/system_clock_status.h"
 
 namespace prometheus {
 class Registry;
@@ -49,6 +50,9 @@ struct ConsensusReading {
   std::optional<double> error_s;
   std::size_t agreeing_servers = 0;
   std::size_t servers = 0;
+  // This computer's frequency error against the agreeing servers over the run,
+  // in ppm, positive when its clock runs fast; empty until the run shows it.
+  std::optional<double> drift_ppm;
 };
 
 // The monitor's metric families on one registry, named by the Prometheus naming
@@ -69,7 +73,9 @@ class MonitorMetrics {
   void count_query(const std::string& label, const std::string& host,
                    std::string_view failure_reason);
   // Every gauge from the newest readings; servers no longer read lose their series.
-  void update(const std::vector<ServerReading>& servers, const ConsensusReading& consensus);
+  // `system` is what this computer's own time service says (nothing when unreadable).
+  void update(const std::vector<ServerReading>& servers, const ConsensusReading& consensus,
+              const SystemClockStatus& system = {});
 
  private:
   using Labels = std::map<std::string, std::string>;
@@ -87,6 +93,7 @@ class MonitorMetrics {
   GaugeSeries offset_, delay_, root_delay_, root_dispersion_, root_distance_, jitter_;
   GaugeSeries stratum_, leap_, reachable_, authenticated_, last_sample_, info_;
   GaugeSeries consensus_offset_, consensus_error_, consensus_agreeing_, consensus_servers_;
+  GaugeSeries clock_drift_, system_synchronised_, system_max_error_;
   CounterFamily* queries_ = nullptr;
   CounterFamily* failures_ = nullptr;
 };

@@ -77,7 +77,7 @@ void MonitorService::apply_results() {
     metrics_->count_query(result.label, result.host, reason);
   }
   metrics_->update(read_servers(comparison_->servers(), comparison_->histories(), verdict),
-                   read_consensus(verdict.consensus));
+                   read_consensus(verdict.consensus), read_system_clock_status());
 }
 
 }  // namespace kestrave::monitor

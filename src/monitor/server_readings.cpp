@@ -53,6 +53,8 @@ ConsensusReading read_consensus(const Consensus& consensus) {
   }
   c.agreeing_servers = consensus.trusted;
   c.servers = consensus.answering;
+  // The servers gain on a clock that runs slow: the sign turned for "fast".
+  if (consensus.drift) c.drift_ppm = -consensus.drift->rate * 1e6;
   return c;
 }
 

@@ -95,6 +95,27 @@ TEST(MonitorMetrics, ServersWithSamplesHaveEverySeriesAndOthersOnlyWhatIsKnown) 
   EXPECT_FALSE(names(text, "kestrave_consensus_error_seconds ")) << text;
 }
 
+// This computer's own clock: its drift against the servers once known, and what
+// its time service says, when it says anything.
+TEST(MonitorMetrics, TheClocksDriftAndItsTimeService) {
+  MonitorMetrics metrics("0.1.0");
+  ConsensusReading c = consensus(3, 3, 0.25, 0.001);
+  c.drift_ppm = 8.25;
+  metrics.update({answered()}, c, {.readable = true, .synchronised = true, .max_error_s = 0.016});
+  std::string text = scrape(metrics);
+  for (const char* line : {"kestrave_clock_drift_ppm 8.25", "kestrave_system_clock_synchronised 1",
+                           "kestrave_system_clock_max_error_seconds 0.016"}) {
+    EXPECT_TRUE(has(text, line)) << line << "\n" << text;
+  }
+  metrics.update({answered()}, consensus(3, 3), {.readable = true});
+  text = scrape(metrics);
+  EXPECT_TRUE(has(text, "kestrave_system_clock_synchronised 0")) << text;
+  EXPECT_FALSE(names(text, "kestrave_system_clock_max_error_seconds ")) << text;
+  EXPECT_FALSE(names(text, "kestrave_clock_drift_ppm ")) << text;
+  metrics.update({answered()}, consensus(3, 3), {});
+  EXPECT_FALSE(names(scrape(metrics), "kestrave_system_clock_synchronised ")) << "unreadable";
+}
+
 TEST(MonitorMetrics, ValuesThatGoAwayLoseTheirSeriesAndAChangedVerdictReplacesItsInfo) {
   MonitorMetrics metrics("0.1.0");
   metrics.update({answered()}, consensus(1, 1, -0.012, 0.00025));
