@@ -41,6 +41,10 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
             // The burst is over: the next synchronisation is a whole one again.
             quick_syncs_left_ = QUICK_SYNCS;
             in_burst_ = false;
+            if (!e.drift_known && !system_entries_[server_]) {
+              wait = std::min(wait, timing_.interval_second *
+                                        static_cast<std::int64_t>(LEARNING_INTERVAL_SECS));
+            }
           }
           due_ = now + wait;
           next_sync_ = due_;

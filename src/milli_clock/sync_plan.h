@@ -12,6 +12,10 @@
 namespace kestrave {
 
 inline constexpr std::uint64_t DEFAULT_SYNC_INTERVAL_SECS = 600;
+// Between bursts while the drift is not yet known (NTP's shortest poll, 64 s):
+// an unknown drift of 50 ppm puts the clock 30 ms off over a 600 s interval, but
+// 3 ms over this.
+inline constexpr std::uint64_t LEARNING_INTERVAL_SECS = 64;
 // A synchronisation is a burst: a first query and this many quick ones after it,
 // from which the clock filter keeps the best.
 inline constexpr int QUICK_SYNCS = 3;
@@ -36,7 +40,11 @@ std::uint64_t clamp_interval(std::uint64_t secs, const SyncTiming& timing);
 // What can happen to the synchronisation worker, besides being shut down.
 struct SyncStarted {};
 struct SyncWaitEnded {};  // the wait ran out without a command
-struct SyncFinished {};   // a synchronisation ended, well or not
+struct SyncFinished {     // a synchronisation ended, well or not
+  // Whether the clock knows its drift against the server well enough to ride
+  // out a whole interval; until it does, bursts come every LEARNING_INTERVAL.
+  bool drift_known = true;
+};
 using SyncEvent = std::variant<SyncStarted, SyncWaitEnded, SyncFinished, ClockCommand::SelectServer,
                                ClockCommand::SyncNow, ClockCommand::SetInterval>;
 

@@ -142,7 +142,8 @@ void run_sync_worker(Receiver<ClockCommand> commands, SyncContext ctx, std::size
         tracked_server = plan.server();
       }
       sync_once(ctx, plan.server(), track);
-      step = plan.on(SyncFinished{}, MonoClock::now());
+      const std::optional<TrackedClock> tracked = track.clock();
+      step = plan.on(SyncFinished{.drift_known = tracked && tracked->drift}, MonoClock::now());
       publish_next_sync(ctx.shared, plan);
       continue;
     }

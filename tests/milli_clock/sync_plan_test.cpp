@@ -81,6 +81,35 @@ TEST(SyncPlan, EverySynchronisationIsABurstOfFour) {
              });
 }
 
+// Until the clock knows its drift, bursts come every 64 s rather than a whole
+// interval apart; the computer's own clock has none to learn.
+TEST(SyncPlan, BurstsComeSoonerWhileTheDriftIsUnknown) {
+  SyncPlan plan = network_plan();
+  const SyncFinished unknown{.drift_known = false};
+  play(plan, {
+                 {SyncStarted{}, 0, false, 0},
+                 {SyncWaitEnded{}, 0, true, 0},
+                 {unknown, 0.1, false, 2.1},
+                 {SyncWaitEnded{}, 2.1, true, 2.1},
+                 {unknown, 2.2, false, 4.2},
+                 {SyncWaitEnded{}, 4.2, true, 4.2},
+                 {unknown, 4.3, false, 6.3},
+                 {SyncWaitEnded{}, 6.3, true, 6.3},
+                 {unknown, 6.4, false, 70.4, 70.4},
+                 {SyncWaitEnded{}, 70.4, true, 70.4},
+                 {SyncFinished{}, 70.5, false, 72.5},
+             });
+  SyncPlan system({true}, 0, 600, SyncTiming{});
+  play(system,
+       {{SyncStarted{}, 0, false, 0}, {SyncWaitEnded{}, 0, true, 0}, {unknown, 0, false, 600}});
+  // An interval shorter than the learning one is kept.
+  SyncPlan brief = network_plan();
+  play(brief, START);
+  play(brief, {{C::SetInterval{60}, 20, false, 20, 80},
+               {SyncWaitEnded{}, 20, true, 20},
+               {unknown, 20.1, false, 22.1}});
+}
+
 TEST(SyncPlan, AServerChangeSynchronisesAtOnceWithFourQuickSyncs) {
   SyncPlan plan = network_plan();
   play(plan, START);
