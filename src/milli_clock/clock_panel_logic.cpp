@@ -89,8 +89,14 @@ ClockAreaLayout clock_area_layout(ClockViewMode mode, const Rect& area, float sc
       place_dial(layout, area);
       break;
     case ClockViewMode::Split: {
-      // The strip never grows past the area; the dial gets what is left, if anything.
-      const float strip = std::min(std::max(0.25f * area.height(), 80.0f * scale), area.height());
+      // A quarter of the area, or as high as the line at its width needs, up to
+      // half the area (beyond, the line shrinks to the strip): the dial below
+      // never covers its digits. The strip never grows past the area; the dial
+      // gets what is left, if anything.
+      const float line =
+          std::min(readout_height_needed(area.width(), scale, 1.0f), 0.5f * area.height());
+      const float strip =
+          std::min(std::max({0.25f * area.height(), 80.0f * scale, line}), area.height());
       const float split_y = area.min.y + strip;
       layout.readout = Rect{area.min, {area.max.x, split_y}};
       layout.readout_size = 1.0f;

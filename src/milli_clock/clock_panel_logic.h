@@ -71,8 +71,9 @@ struct ClockAreaLayout {
   Rect dial_square{};             // centred in dial_area
 };
 // `area` is the whole clock area, `scale` pixels per point. Split puts a strip
-// max(0.25 H, 80 points) high at the top for the readout (at size 1.0) and the
-// dial below; the dial's square has side 0.85 × min(W, H) of its area.
+// max(0.25 H, 80 points) high at the top for the readout (at size 1.0), higher
+// where the line at that width needs more, up to half the area, and the dial
+// below; the dial's square has side 0.85 × min(W, H) of its area.
 ClockAreaLayout clock_area_layout(ClockViewMode mode, const Rect& area, float scale,
                                   float readout_size);
 

@@ -190,25 +190,32 @@ TEST(ClockAreaLayout, SplitPutsAStripOnTopAndTheDialBelow) {
   expect_rect(l.dial_square, {345, 275}, {855, 785}, "dial square");
 }
 
-TEST(ClockAreaLayout, SplitStripIsAtLeastEightyPointsInPixels) {
+TEST(ClockAreaLayout, SplitStripIsAtLeastEightyPointsAndHoldsTheLine) {
   struct Case {
-    float height, scale, strip;
+    float width, height, scale, strip;
   };
   const Case cases[] = {
-      {200, 1.0f, 80},   // 0.25 × 200 = 50 < 80 points
-      {320, 1.0f, 80},   // exactly both
-      {400, 2.0f, 160},  // 80 points are 160 pixels at scale 2
-      {800, 2.0f, 200},  // a quarter wins
-      {600, 1.5f, 150},  // a quarter wins over 120 pixels
-      {60, 1.0f, 60},    // never more than the area: the dial gets nothing
+      {500, 400, 1.0f, 100},  // a quarter wins over 80 points and the line's 93
+      {300, 200, 1.0f, 80},   // 0.25 × 200 = 50 < 80 points (the line needs 60.6)
+      {500, 200, 1.0f, 93},   // the line's 81 points and 6 above and below it
+      {500, 160, 1.0f, 80},   // the line's 93 held to half the area: 80 points win
+      {500, 400, 2.0f, 160},  // 80 points are 160 pixels at scale 2
+      {500, 800, 2.0f, 200},  // a quarter wins
+      {500, 600, 1.5f, 150},  // a quarter wins over 120 pixels
+      {500, 60, 1.0f, 60},    // never more than the area: the dial gets nothing
+      // As large as a 1920 × 1200 screen at scale 2: the line's 152 points, not a
+      // quarter, decide.
+      {1920, 1080, 2.0f, 328},
+      {1920, 500, 2.0f, 250},  // half the area; the line shrinks to it
   };
   for (const Case& c : cases) {
-    const Rect area{{10, 20}, {510, 20 + c.height}};
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " @" << c.scale);
+    const Rect area{{10, 20}, {10 + c.width, 20 + c.height}};
     const ClockAreaLayout l = clock_area_layout(ClockViewMode::Split, area, c.scale, 1.0f);
     ASSERT_TRUE(l.readout && l.dial_area);
-    EXPECT_NEAR(l.readout->height(), c.strip, 1e-3) << c.height << " @" << c.scale;
-    EXPECT_NEAR(l.dial_area->min.y, 20 + c.strip, 1e-3) << c.height << " @" << c.scale;
-    EXPECT_NEAR(l.dial_area->max.y, 20 + c.height, 1e-3) << c.height << " @" << c.scale;
+    EXPECT_NEAR(l.readout->height(), c.strip, 1e-3);
+    EXPECT_NEAR(l.dial_area->min.y, 20 + c.strip, 1e-3);
+    EXPECT_NEAR(l.dial_area->max.y, 20 + c.height, 1e-3);
     EXPECT_GE(l.dial_square.height(), 0.0f);
   }
 }
