@@ -10,6 +10,7 @@
 
 #include "compare/server_comparison.h"
 #include "compare/time_of_day.h"
+#include "compare_page/card_grid.h"
 #include "compare_page/card_texts.h"
 #include "compare_page/consensus_display.h"
 #include "compare_page/server_card.h"
@@ -24,9 +25,15 @@
 namespace kestrave {
 namespace {
 
-constexpr float CARD_MIN_WIDTH = 280.0f;
-constexpr float CARD_SPACING = 5.0f;
 constexpr float PAGE_MARGIN = 8.0f;
+// The least the charts are given, in points: a plot of about 160 with its axes,
+// captions and legend, whatever the page's height (it scrolls beyond).
+constexpr float CHARTS_LEAST_HEIGHT = 300.0f;
+// The Stats table shows at least this many rows (or every server, when fewer).
+constexpr std::size_t STATS_LEAST_ROWS = 3;
+// The share of the page's visible height the Stats table takes at most, unless
+// its least rows need more.
+constexpr float STATS_SHARE = 0.4f;
 constexpr float CHART_GAP = 8.0f;
 constexpr float SNAPSHOT_FONT_POINTS = 12.0f;
 constexpr std::size_t SNAPSHOT_LABEL_CHARS = 14;
@@ -237,32 +244,26 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
 
   layout.begin_central_panel("##compare_page",
                              {.margin = PAGE_MARGIN * s, .fill = COMPARE_PAGE_FILL});
+  // Each part keeps a readable height; where they do not fit together, the page
+  // scrolls down. Their heights follow the page's visible height, never where
+  // it is scrolled to.
+  const float visible = ImGui::GetWindowHeight() - 2 * ImGui::GetStyle().WindowPadding.y;
   draw_consensus_line(comparison_.verdict().consensus, s, heading);
-  const ImVec2 avail = ImGui::GetContentRegionAvail();
-  // As high as the cards were in the last frame, with room for the bar that
-  // scrolls them sideways: no card cut at the bottom, and in a tall window no
-  // empty strip under them (a quarter of the page would leave one).
-  const float strip = std::clamp(cards_height_ + ImGui::GetStyle().ScrollbarSize, 80 * s,
-                                 std::max(avail.y * 0.45f, 80 * s));
-  ImGui::BeginChild("##cards", ImVec2(avail.x, strip), false, ImGuiWindowFlags_HorizontalScrollbar);
-  const LocalDateTime now = LocalDateTime::now();
-  const float top = ImGui::GetCursorPosY();
-  for (const ServerEntry& entry : comparison_.servers()) {
-    draw_server_card(entry, s, now, colours_.at(entry.label));
-    ImGui::SameLine(0, CARD_SPACING * s);
-  }
-  ImGui::NewLine();
-  cards_height_ = ImGui::GetCursorPosY() - top;
-  // The wheel scrolls the cards sideways: they go on to the right, not down.
-  if (ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel != 0 && ImGui::GetScrollMaxY() == 0) {
-    ImGui::SetScrollX(ImGui::GetScrollX() -
-                      ImGui::GetIO().MouseWheel * (CARD_MIN_WIDTH * s) * 0.5f);
-  }
-  ImGui::EndChild();
+  // The full cards where the rest of the page still fits under them at its
+  // least, the compact ones otherwise.
+  const std::vector<ServerEntry>& servers = comparison_.servers();
+  const float line = ImGui::GetTextLineHeightWithSpacing();
+  const float stats_least =
+      show_stats ? line + stats_table_height(std::min(servers.size(), STATS_LEAST_ROWS)) : 0.0f;
+  const float below = snapshot_height_ + stats_least + CHARTS_LEAST_HEIGHT * s;
+  const float used = ImGui::GetCursorPosY() - ImGui::GetStyle().WindowPadding.y;
+  draw_cards(s, visible - used - below);
 
   const std::deque<TimeSnapshot>& snapshots = comparison_.snapshots();
   if (!snapshots.empty()) {
-    draw_snapshot_box(comparison_.servers(), snapshots.back(), s, monospace);
+    const float before = ImGui::GetCursorPosY();
+    draw_snapshot_box(servers, snapshots.back(), s, monospace);
+    snapshot_height_ = ImGui::GetCursorPosY() - before;
   }
 
   if (show_stats) {
@@ -273,14 +274,18 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
     if (const std::uint64_t run = comparison_.current_run(); run > 0) {
       ui::coloured_label(run_title(run, comparison_.run_started_at(run)), COMPARE_BRIGHT);
     }
-    const float most = ImGui::GetContentRegionAvail().y * 0.4f;
-    const std::vector<ServerEntry>& servers = comparison_.servers();
+    const float least = stats_table_height(std::min(servers.size(), STATS_LEAST_ROWS));
+    const float most = std::max(visible * STATS_SHARE, least);
     draw_stats_table(servers, comparison_.histories(), comparison_.verdict(),
                      std::min(stats_table_height(servers.size()), most), stats_table_);
     std::copy(saved.begin(), saved.end(), style.Colors);
   }
 
-  ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
+  // The rest of the visible page, or the charts' least height below it.
+  const float rest =
+      ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y - ImGui::GetCursorPosY();
+  const float charts_height = std::max(rest, CHARTS_LEAST_HEIGHT * s);
+  ImGui::BeginChild("##charts", ImVec2(ImGui::GetContentRegionAvail().x, charts_height), false,
                     ImGuiWindowFlags_NoScrollbar);
   // A zoom in the second chart reaches the first in the next frame: draw it now.
   if (charts_.draw(comparison_.servers(), comparison_.histories(), revision, s, band_, markers_)) {
@@ -370,12 +375,90 @@ void ComparisonPage::run_status(ui::FlowRow& row, float scale) {
   }
 }
 
+int ComparisonPage::full_card_lines(const ServerEntry& entry,
+                                    const LocalDateTime& local_now) const {
+  const HistoryMap& histories = comparison_.histories();
+  const auto it = histories.find(entry.label);
+  if (it == histories.end()) return 2;  // the title and "NO DATA"
+  const bool median = median_jitter_text(it->second.stats.figures()).has_value();
+  return 1 +
+         static_cast<int>(
+             server_card_lines(it->second, comparison_.verdict().of(entry.label), local_now)
+                 .size()) +
+         (median ? 1 : 0);
+}
+
+void ComparisonPage::draw_cards(float scale, float room) {
+  const std::vector<ServerEntry>& servers = comparison_.servers();
+  if (servers.empty()) return;
+  const LocalDateTime now = LocalDateTime::now();
+  const float gap = CARD_SPACING * scale;
+  const float pad = CARD_PADDING * scale;
+  const CardColumns columns =
+      card_columns(ImGui::GetContentRegionAvail().x, CARD_MIN_WIDTH * scale, gap);
+  // Every verdict in view: where the full cards would take too much of the page,
+  // each card says in two lines which server it is, its verdict, offset and delay.
+  std::vector<int> lines;
+  lines.reserve(servers.size());
+  for (const ServerEntry& entry : servers) lines.push_back(full_card_lines(entry, now));
+  const float line_height = ImGui::GetTextLineHeightWithSpacing();
+  const float row_gap = ImGui::GetStyle().ItemSpacing.y;
+  const bool compact = cards_height(lines, columns.count, line_height, pad, row_gap) > room;
+
+  // Frames go under the cards' texts once each row's height is known: a row's
+  // cards are all as high as its highest.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->ChannelsSplit(2);
+  struct Placed {
+    ImVec2 min, max;
+    ImU32 attention;  // the border of a card whose server needs a look; 0 for none
+  };
+  std::vector<Placed> row;
+  const float rounding = 4 * scale;
+  const float border = std::max(1.0f, std::round(scale));
+  const auto frame_row = [&] {
+    float bottom = 0;
+    for (const Placed& c : row) bottom = std::max(bottom, c.max.y);
+    dl->ChannelsSetCurrent(0);
+    for (const Placed& c : row) {
+      const ImVec2 max(c.max.x, bottom);
+      dl->AddRectFilled(c.min, max, COMPARE_CARD_FILL, rounding);
+      if (c.attention != 0) dl->AddRect(c.min, max, c.attention, rounding, 0, border);
+    }
+    dl->ChannelsSetCurrent(1);
+    row.clear();
+  };
+  dl->ChannelsSetCurrent(1);
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    if (i % static_cast<std::size_t>(columns.count) != 0) {
+      ImGui::SameLine(0, gap);
+    } else if (!row.empty()) {
+      frame_row();
+    }
+    const ServerEntry& entry = servers[i];
+    const VerdictState state = comparison_.verdict().of(entry.label).state;
+    draw_server_card(entry, scale, now, colours_.at(entry.label), columns.width, compact);
+    const bool attention = state == VerdictState::Falseticker || state == VerdictState::TooFar ||
+                           state == VerdictState::Unsynchronised || state == VerdictState::Lost;
+    row.push_back(
+        {ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), attention ? verdict_colour(state) : 0});
+  }
+  frame_row();
+  dl->ChannelsMerge();
+}
+
 void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
-                                      const LocalDateTime& local_now, ImU32 colour) {
+                                      const LocalDateTime& local_now, ImU32 colour, float width,
+                                      bool compact) {
+  const float pad = CARD_PADDING * scale;
+  const float inner = width - 2 * pad;
   ImGui::BeginGroup();
+  ImGui::Dummy(ImVec2(width, pad - ImGui::GetStyle().ItemSpacing.y));
+  ImGui::Indent(pad);
   // A swatch in the colour of the server's chart lines, then the title. The page's
   // fill is dark in every style. A long label ends in "…" (whole on hover) and
-  // the host stays, instead of running into the next card.
+  // the host stays, instead of running into the next card; a compact card names
+  // the server alone.
   const float swatch = ImGui::GetFontSize() * 0.6f;
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float top = at.y + (ImGui::GetTextLineHeight() - swatch) * 0.5f;
@@ -383,16 +466,26 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
                                             colour);
   ImGui::Dummy(ImVec2(swatch, ImGui::GetTextLineHeight()));
   ImGui::SameLine();
-  const float title_room = CARD_MIN_WIDTH * scale - swatch - ImGui::GetStyle().ItemSpacing.x;
+  const float title_room = inner - swatch - ImGui::GetStyle().ItemSpacing.x;
   const std::string whole_title = entry.label + " (" + entry.host + ")";
-  const std::string title = card_title(entry.label, entry.host, title_room, ui::text_width);
+  const std::string title = compact
+                                ? ui::elide_to_width(entry.label, title_room, ui::text_width)
+                                : card_title(entry.label, entry.host, title_room, ui::text_width);
   ui::coloured_label(title, COMPARE_BRIGHT);
-  if (title != whole_title) ui::hover_text(whole_title.c_str());
   const HistoryMap& histories = comparison_.histories();
   const auto it = histories.find(entry.label);
   const ServerVerdict& verdict = comparison_.verdict().of(entry.label);
   if (it == histories.end()) {
     ui::coloured_label("NO DATA", COMPARE_NO_DATA);
+  } else if (compact) {
+    const std::string word(verdict_word(verdict.state));
+    ui::coloured_label(word, verdict_colour(verdict.state));
+    const std::string figures = compact_card_figures(it->second, verdict);
+    if (!figures.empty()) {
+      ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x * 2);
+      const float room = inner - ui::text_width(word) - ImGui::GetStyle().ItemSpacing.x * 2;
+      ui::coloured_label(ui::elide_to_width(figures, room, ui::text_width), COMPARE_BRIGHT);
+    }
   } else {
     for (const CardLine& line : server_card_lines(it->second, verdict, local_now)) {
       ui::coloured_label(line.text, line.colour);
@@ -402,20 +495,25 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
       ui::coloured_label(*text, COMPARE_NO_DATA);
     }
   }
-  ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
+  ImGui::Unindent(pad);
+  ImGui::Dummy(ImVec2(width, pad - ImGui::GetStyle().ItemSpacing.y));
   ImGui::EndGroup();
-  if (it != histories.end() && ImGui::IsItemHovered()) {
-    ImGui::BeginTooltip();
-    // Why the verdict is what it is first, then what the server's reply said, and
-    // the run's figures; in the pop-up's own text colour, which reads in every style.
+  if (!ImGui::IsItemHovered()) return;
+  if (it == histories.end() && title == whole_title) return;
+  ImGui::BeginTooltip();
+  // The whole title where the card shows less of it; why the verdict is what it
+  // is, then what the server's reply said, and the run's figures; in the
+  // pop-up's own text colour, which reads in every style.
+  if (title != whole_title) ImGui::TextUnformatted(whole_title.c_str());
+  if (it != histories.end()) {
     for (const std::string& line : verdict_hover_lines(it->second, verdict)) {
       ImGui::TextUnformatted(line.c_str());
     }
     for (const std::string& line : stats_tooltip_lines(it->second.stats.figures())) {
       ImGui::TextUnformatted(line.c_str());
     }
-    ImGui::EndTooltip();
   }
+  ImGui::EndTooltip();
 }
 
 }  // namespace kestrave

@@ -35,6 +35,8 @@ inline constexpr ImU32 COMPARE_NO_DATA = IM_COL32(160, 160, 160, 255);
 // The time snapshot's box on the page's fill.
 inline constexpr ImU32 COMPARE_SNAPSHOT_FILL = IM_COL32(26, 31, 40, 255);
 inline constexpr ImU32 COMPARE_SNAPSHOT_BORDER = IM_COL32(60, 68, 82, 255);
+// A server card's frame on the page's fill.
+inline constexpr ImU32 COMPARE_CARD_FILL = IM_COL32(22, 27, 36, 255);
 // The system clock's time on the control bar when the bar is light.
 inline constexpr ImU32 COMPARE_ACCENT_ON_LIGHT = IM_COL32(0, 85, 170, 255);
 
@@ -65,6 +67,9 @@ class ComparisonCharts {
             std::uint64_t revision, float scale, std::span<const ChartBandPoint> consensus = {},
             const std::vector<std::pair<double, std::string>>& markers = {});
 
+  const LineChart& offset_chart() const { return offset_; }
+  const LineChart& delay_chart() const { return delay_; }
+
  private:
   LineChart offset_;
   LineChart delay_;
@@ -88,11 +93,20 @@ class ComparisonPage {
   bool performance_max = false;
   bool show_stats = false;  // the statistics table between the cards and the charts
 
+  const ComparisonCharts& charts() const { return charts_; }
+
  private:
   void draw_controls(float scale, bool light_bar);
-  // `colour` is that of the server's chart lines.
+  // The cards in rows that wrap: full where they fit the `room` (pixels) left
+  // for them, compact otherwise.
+  void draw_cards(float scale, float room);
+  // How many lines the entry's card has in its full form.
+  int full_card_lines(const ServerEntry& entry, const LocalDateTime& local_now) const;
+  // `colour` is that of the server's chart lines; `width` the card's, frame
+  // included. A compact card has two lines: the label; the verdict, offset and
+  // delay.
   void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now,
-                        ImU32 colour);
+                        ImU32 colour, float width, bool compact);
 
   // The newest run's progress, "Stop" while it goes on, when it finished after.
   void run_status(ui::FlowRow& row, float scale);
@@ -100,7 +114,7 @@ class ComparisonPage {
 
   ServerComparison& comparison_;
   ComparisonCharts charts_;
-  float cards_height_ = 0.0f;       // of the cards in the last frame
+  float snapshot_height_ = 0.0f;    // of the time snapshot's box in the last frame
   std::uint64_t finished_run_ = 0;  // the run whose end the page saw, at finished_at_
   LocalDateTime finished_at_ = LocalDateTime::from_unix_ns(0);
   StatsTableState stats_table_;

@@ -67,6 +67,14 @@ std::vector<CardLine> server_card_lines(const ServerHistory& history, const Serv
   return lines;
 }
 
+std::string compact_card_figures(const ServerHistory& history, const ServerVerdict& verdict) {
+  if (verdict.state == VerdictState::Waiting) return {};
+  if (verdict.state == VerdictState::Lost || !history.last) {
+    return history.failure_short.empty() ? verdict.reason : history.failure_short;
+  }
+  return format_signed_ms(history.last->offset_s) + " ms  " + ms(history.last->delay_s);
+}
+
 std::vector<std::string> verdict_hover_lines(const ServerHistory& history,
                                              const ServerVerdict& verdict) {
   std::vector<std::string> lines;

@@ -35,6 +35,11 @@ struct CardLine {
 std::vector<CardLine> server_card_lines(const ServerHistory& history, const ServerVerdict& verdict,
                                         const LocalDateTime& local_now);
 
+// What a compact card says after the verdict's word: for a server that answered
+// in this run its offset (with a sign) and delay, "+0.094 ms  2.552 ms"; for
+// LOST the short reason why; otherwise nothing.
+std::string compact_card_figures(const ServerHistory& history, const ServerVerdict& verdict);
+
 // What a card's hover says first: why the verdict is what it is, in one
 // sentence; then, for a server that answered, its reference ID and leap
 // indicator in words (from its last reply), and the root delay, root dispersion
