@@ -129,7 +129,8 @@ std::string snapshot_title(const TimeSnapshot& snapshot) {
 bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
                             std::uint64_t revision, float scale,
                             std::span<const ChartBandPoint> consensus,
-                            const std::vector<std::pair<double, std::string>>& markers) {
+                            const std::vector<std::pair<double, std::string>>& markers,
+                            const ComparisonVerdict* verdict) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
@@ -151,6 +152,13 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   // swatches and the legend agree, whatever other servers there are.
   const std::map<std::string, ImU32> colours =
       new_lines ? line_colours(servers) : std::map<std::string, ImU32>();
+  // A server far from the others flattens the lines of those that agree: the
+  // offset chart's range is theirs.
+  const auto agrees = [&](const std::string& label) {
+    if (verdict == nullptr) return true;
+    const VerdictState state = verdict->of(label).state;
+    return state == VerdictState::Trusted || state == VerdictState::Undecided;
+  };
   const auto add_lines = [&](LineChart& chart, double ComparisonSample::*field,
                              bool with_consensus) {
     chart.clear_data();
@@ -171,14 +179,14 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
             [&](std::size_t i) {
               return ChartPoint{static_cast<double>(i), h.samples[i].*field * 1000};
             },
-            colours.at(server.label));
+            colours.at(server.label), !with_consensus || agrees(server.label));
       } else if (h.last) {
         chart.add_line(
             server.label, 1,
             [&](std::size_t) {
               return ChartPoint{0, (*h.last).*field * 1000};
             },
-            colours.at(server.label));
+            colours.at(server.label), !with_consensus || agrees(server.label));
       } else {
         continue;
       }
@@ -288,7 +296,8 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   ImGui::BeginChild("##charts", ImVec2(ImGui::GetContentRegionAvail().x, charts_height), false,
                     ImGuiWindowFlags_NoScrollbar);
   // A zoom in the second chart reaches the first in the next frame: draw it now.
-  if (charts_.draw(comparison_.servers(), comparison_.histories(), revision, s, band_, markers_)) {
+  if (charts_.draw(comparison_.servers(), comparison_.histories(), revision, s, band_, markers_,
+                   &comparison_.verdict())) {
     frame.request_repaint();
   }
   ImGui::EndChild();

@@ -59,13 +59,17 @@ class ComparisonCharts {
  public:
   // `consensus`, when not empty, is the consensus over the run: a band of the
   // offset chart, CONSENSUS_NAME in its legend. `markers`: where each run began on
-  // the sample axis, and its label. `revision` changes whenever any of `servers`,
-  // `histories`, `consensus` and `markers` does: the charts take their lines
-  // from them again only then, and meanwhile the readout reads `histories`,
-  // which must stay where it is.
+  // the sample axis, and its label. `verdict`, when given, keeps the offset
+  // chart's automatic range to the servers that agree (Trusted and Undecided)
+  // and the band; the others show at the plot's edge where they lie beyond it.
+  // `revision` changes whenever any of `servers`, `histories`, `consensus`,
+  // `markers` and `verdict` does: the charts take their lines from them again
+  // only then, and meanwhile the readout reads `histories`, which must stay
+  // where it is.
   bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
             std::uint64_t revision, float scale, std::span<const ChartBandPoint> consensus = {},
-            const std::vector<std::pair<double, std::string>>& markers = {});
+            const std::vector<std::pair<double, std::string>>& markers = {},
+            const ComparisonVerdict* verdict = nullptr);
 
   const LineChart& offset_chart() const { return offset_; }
   const LineChart& delay_chart() const { return delay_; }
