@@ -38,8 +38,13 @@ std::string run_status_text(std::uint64_t run, std::uint32_t cycle, std::uint32_
   return cycles == 0 ? text : text + " / " + std::to_string(cycles);  // 0: until stopped
 }
 
-std::string run_title(std::uint64_t run, const std::optional<LocalDateTime>& started) {
+std::string run_title(std::uint64_t run, const std::optional<LocalDateTime>& started,
+                      const std::optional<LocalDateTime>& finished) {
   std::string title = "Run " + std::to_string(run);
+  if (finished) {
+    if (!started) return title + ", finished at " + finished->format_hms();
+    return title + ", " + started->format_hms() + texts::TIME_RANGE_DASH + finished->format_hms();
+  }
   if (started) title += ", since " + started->format_hms();
   return title;
 }

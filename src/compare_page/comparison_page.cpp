@@ -233,6 +233,13 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   }
   comparison_.apply_pending_results();
   comparison_.maybe_take_snapshot();
+  // When the newest run ended, as the page saw it: the figures shown from then on
+  // are those of a finished run.
+  const ServerComparison::RunProgress progress = comparison_.run_progress();
+  if (progress.ended && finished_run_ != progress.run) {
+    finished_run_ = progress.run;
+    finished_at_ = LocalDateTime::now();
+  }
   const float s = frame.scale();
   const std::uint64_t revision = comparison_.revision();
   if (made_.changed(revision)) {
@@ -256,7 +263,13 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   // scrolls down. Their heights follow the page's visible height, never where
   // it is scrolled to.
   const float visible = ImGui::GetWindowHeight() - 2 * ImGui::GetStyle().WindowPadding.y;
-  draw_consensus_line(comparison_.verdict().consensus, s, heading);
+  const std::uint64_t shown_run = comparison_.current_run();
+  const std::optional<LocalDateTime> finished =
+      shown_run > 0 && finished_run_ == shown_run ? std::optional(finished_at_) : std::nullopt;
+  const std::string finished_title =
+      finished ? run_title(shown_run, comparison_.run_started_at(shown_run), finished)
+               : std::string();
+  draw_consensus_line(comparison_.verdict().consensus, s, heading, finished_title);
   // The full cards where the rest of the page still fits under them at its
   // least, the compact ones otherwise.
   const std::vector<ServerEntry>& servers = comparison_.servers();
@@ -279,8 +292,9 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
     ImGuiStyle& style = ImGui::GetStyle();
     const auto saved = std::to_array(style.Colors);
     ImGui::StyleColorsDark(&style);
-    if (const std::uint64_t run = comparison_.current_run(); run > 0) {
-      ui::coloured_label(run_title(run, comparison_.run_started_at(run)), COMPARE_BRIGHT);
+    if (shown_run > 0) {
+      ui::coloured_label(run_title(shown_run, comparison_.run_started_at(shown_run), finished),
+                         COMPARE_BRIGHT);
     }
     const float least = stats_table_height(std::min(servers.size(), STATS_LEAST_ROWS));
     const float most = std::max(visible * STATS_SHARE, least);
@@ -366,10 +380,6 @@ float ComparisonPage::run_status_width(float scale) const {
 void ComparisonPage::run_status(ui::FlowRow& row, float scale) {
   const ServerComparison::RunProgress p = comparison_.run_progress();
   if (p.run == 0) return;
-  if (p.ended && finished_run_ != p.run) {
-    finished_run_ = p.run;
-    finished_at_ = LocalDateTime::now();
-  }
   const std::string text =
       run_status_text(p.run, p.cycle, p.cycles, p.ended, p.stopped,
                       finished_run_ == p.run ? std::optional(finished_at_) : std::nullopt);

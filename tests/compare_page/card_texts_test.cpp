@@ -78,6 +78,10 @@ TEST(CardTextsTest, RunStatusTellsProgressStopAndEnd) {
   }
   EXPECT_EQ(run_title(2, at), "Run 2, since 09:05:03");
   EXPECT_EQ(run_title(2, std::nullopt), "Run 2");
+  // A finished run's figures say so.
+  const auto end = LocalDateTime::from_unix_ns(1'797'412'083'999'000'000);  // 09:08:03.999
+  EXPECT_EQ(run_title(1, at, end), "Run 1, 09:05:03 \u2013 09:08:03");
+  EXPECT_EQ(run_title(1, std::nullopt, end), "Run 1, finished at 09:08:03");
 }
 
 // A marker at each run's first sample in the history that shows the most.

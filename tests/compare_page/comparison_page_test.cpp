@@ -498,6 +498,53 @@ TEST(ComparisonPageCardsTest, ChartsAndTableKeepTheirHeightAndThePageScrolls) {
   }
 }
 
+// While a run goes on its figures are "since" its start; once it has ended, the
+// consensus line and the Stats table's title say they are those of the finished
+// run, from its start to its end.
+TEST(ComparisonPageRunTest, AFinishedRunsFiguresSaySo) {
+  const testing::ScopedTimeZone utc("UTC");
+  auto runtime = testing::make_runtime();
+  ASSERT_NE(runtime, nullptr);
+  auto h = testing::make_harness();
+  ASSERT_NE(h, nullptr);
+  ImGui::SetCurrentContext(h->context());
+  const NtpQueryFn synchronised = [](std::string_view, std::chrono::nanoseconds) {
+    const auto t1 = WallClock::now();
+    NtpSample sample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
+    sample.server.reference_time = t1 - 16s;
+    return Result<NtpSample>(sample);
+  };
+  auto c = ServerComparison::create(*runtime, {{"1.A", "a"}}, synchronised);
+  c->cycle_count = 1;
+  ComparisonPage view(*c);
+  view.show_stats = true;
+  testing::FakeFrame frame;
+  DisplayFlags flags;
+  testing::GuiDriver page(*h, [&] {
+    ui::PanelLayout layout;
+    view.show(frame, layout, flags, h->fonts().monospace());
+  });
+  c->start_run();
+  for (int i = 0; i < 4000 && !c->run_progress().ended; ++i) {
+    std::this_thread::sleep_for(5ms);
+    page.draw();
+  }
+  ASSERT_TRUE(c->run_progress().ended);
+  page.settle();
+  const auto started = c->run_started_at(1);
+  ASSERT_TRUE(started);
+  const std::string from = "Run 1, " + started->format_hms() + " \u2013 ";
+  const auto title = std::find_if(page.runs.begin(), page.runs.end(), [&](const TextRun& r) {
+    return r.text.starts_with(from) && r.text.find(':', from.size() + 8) == std::string::npos;
+  });
+  ASSERT_NE(title, page.runs.end()) << "the table's title";
+  EXPECT_EQ(title->text.size(), from.size() + 8) << title->text;  // HH:MM:SS
+  const TextRun* consensus = page.run_containing(": This computer is 5.000 ms behind");
+  ASSERT_NE(consensus, nullptr);
+  EXPECT_TRUE(consensus->text.starts_with(title->text)) << consensus->text;
+  EXPECT_EQ(page.run_containing("since"), nullptr);
+}
+
 TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {
   const testing::ScopedTimeZone utc("UTC");
   const auto t = LocalDateTime::from_unix_ns(1'797'411'903'042'000'000);  // 09:05:03.042
