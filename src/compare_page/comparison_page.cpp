@@ -13,6 +13,7 @@
 #include "compare_page/card_grid.h"
 #include "compare_page/card_texts.h"
 #include "compare_page/consensus_display.h"
+#include "compare_page/page_colours.h"
 #include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
 #include "text/truncate.h"
@@ -78,7 +79,7 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
 }
 
 void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapshot& snapshot,
-                       float scale, ImFont* monospace) {
+                       float scale, ImFont* monospace, bool light) {
   // Drawn first, filled behind once its size is known: an opaque box of its own
   // between the cards and what follows, never over a chart.
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -87,7 +88,7 @@ void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapsh
   dl->ChannelsSetCurrent(1);
   ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + pad, ImGui::GetCursorPosY() + pad));
   ImGui::BeginGroup();
-  ImGui::PushStyleColor(ImGuiCol_Text, COMPARE_BRIGHT);
+  ImGui::PushStyleColor(ImGuiCol_Text, page_colour(COMPARE_BRIGHT, light));
   const std::string title = snapshot_title(snapshot);
   ImGui::TextUnformatted(title.c_str());
   if (monospace) ImGui::PushFont(monospace);
@@ -108,8 +109,8 @@ void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapsh
   const ImVec2 max(ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x,
                    ImGui::GetItemRectMax().y + pad);
   dl->ChannelsSetCurrent(0);
-  dl->AddRectFilled(min, max, COMPARE_SNAPSHOT_FILL);
-  dl->AddRect(min, max, COMPARE_SNAPSHOT_BORDER);
+  dl->AddRectFilled(min, max, page_colour(COMPARE_SNAPSHOT_FILL, light));
+  dl->AddRect(min, max, page_colour(COMPARE_SNAPSHOT_BORDER, light));
   dl->ChannelsMerge();
   ImGui::Dummy(ImVec2(0, pad));
 }
@@ -130,7 +131,7 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
                             std::uint64_t revision, float scale,
                             std::span<const ChartBandPoint> consensus,
                             const std::vector<std::pair<double, std::string>>& markers,
-                            const ComparisonVerdict* verdict) {
+                            const ComparisonVerdict* verdict, bool light) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
@@ -138,10 +139,11 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   // Both charts keep their lines until the data they come from changes.
   const bool new_lines = lines_.changed(revision);
 
-  // The charts are always dark, whatever the rest of the window shows.
+  // In the dark style, the dark theme the charts' colours were made for; in the
+  // light one, the window's own.
   ImGuiStyle& style = ImGui::GetStyle();
   const auto saved = std::to_array(style.Colors);
-  ImGui::StyleColorsDark(&style);
+  if (!light) ImGui::StyleColorsDark(&style);
 
   bool x_changed = false;
   // Named in the legend only where there is something of it to see.
@@ -164,7 +166,7 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     chart.clear_data();
     for (const auto& [x, label] : markers) chart.add_x_marker(x, label);
     if (with_consensus && agreed_once) {
-      chart.add_band(CONSENSUS_NAME, COMPARE_BRIGHT, consensus.size(),
+      chart.add_band(CONSENSUS_NAME, page_colour(COMPARE_BRIGHT, light), consensus.size(),
                      [&](std::size_t i) { return consensus[i]; });
     }
     std::vector<const ServerHistory*> lines;
@@ -206,7 +208,7 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     // Both charts show the same samples side by side: they zoom and pan x together.
     chart.set_view({x_view_, chart.view().y});
     // Over the page's fill: the child areas in between have no background.
-    chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
+    chart.begin(id, inner, y_label, scale, page_colour(COMPARE_PAGE_FILL, light));
     chart.set_x_axis("Sample", true);
     if (new_lines) add_lines(chart, field, with_consensus);
     chart.end();
@@ -241,6 +243,7 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
     finished_at_ = LocalDateTime::now();
   }
   const float s = frame.scale();
+  light_ = uses_light_colours(flags.menu_white, flags.inverted);
   const std::uint64_t revision = comparison_.revision();
   if (made_.changed(revision)) {
     colours_ = line_colours(comparison_.servers());
@@ -257,8 +260,8 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
     layout.end_top_panel();  // its lower edge is the bar's one rule
   }
 
-  layout.begin_central_panel("##compare_page",
-                             {.margin = PAGE_MARGIN * s, .fill = COMPARE_PAGE_FILL});
+  layout.begin_central_panel("##compare_page", {.margin = PAGE_MARGIN * s,
+                                                .fill = page_colour(COMPARE_PAGE_FILL, light_)});
   // Each part keeps a readable height; where they do not fit together, the page
   // scrolls down. Their heights follow the page's visible height, never where
   // it is scrolled to.
@@ -269,7 +272,8 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   const std::string finished_title =
       finished ? run_title(shown_run, comparison_.run_started_at(shown_run), finished)
                : std::string();
-  draw_consensus_line(comparison_.verdict().consensus, s, heading, finished_title);
+  draw_consensus_line(comparison_.verdict().consensus, s, heading,
+                      page_colour(COMPARE_BRIGHT, light_), finished_title);
   // The full cards where the rest of the page still fits under them at its
   // least, the compact ones otherwise.
   const std::vector<ServerEntry>& servers = comparison_.servers();
@@ -283,23 +287,23 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   const std::deque<TimeSnapshot>& snapshots = comparison_.snapshots();
   if (!snapshots.empty()) {
     const float before = ImGui::GetCursorPosY();
-    draw_snapshot_box(servers, snapshots.back(), s, monospace);
+    draw_snapshot_box(servers, snapshots.back(), s, monospace, light_);
     snapshot_height_ = ImGui::GetCursorPosY() - before;
   }
 
   if (show_stats) {
-    // Dark like the cards and charts it sits between, whatever the window's style.
+    // In the dark theme the cards and charts it sits between have, or the light style.
     ImGuiStyle& style = ImGui::GetStyle();
     const auto saved = std::to_array(style.Colors);
-    ImGui::StyleColorsDark(&style);
+    if (!light_) ImGui::StyleColorsDark(&style);
     if (shown_run > 0) {
       ui::coloured_label(run_title(shown_run, comparison_.run_started_at(shown_run), finished),
-                         COMPARE_BRIGHT);
+                         page_colour(COMPARE_BRIGHT, light_));
     }
     const float least = stats_table_height(std::min(servers.size(), STATS_LEAST_ROWS));
     const float most = std::max(visible * STATS_SHARE, least);
     draw_stats_table(servers, comparison_.histories(), comparison_.verdict(),
-                     std::min(stats_table_height(servers.size()), most), stats_table_);
+                     std::min(stats_table_height(servers.size()), most), stats_table_, light_);
     std::copy(saved.begin(), saved.end(), style.Colors);
   }
 
@@ -311,7 +315,7 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
                     ImGuiWindowFlags_NoScrollbar);
   // A zoom in the second chart reaches the first in the next frame: draw it now.
   if (charts_.draw(comparison_.servers(), comparison_.histories(), revision, s, band_, markers_,
-                   &comparison_.verdict())) {
+                   &comparison_.verdict(), light_)) {
     frame.request_repaint();
   }
   ImGui::EndChild();
@@ -430,7 +434,7 @@ void ComparisonPage::draw_cards(float scale, float room) {
   dl->ChannelsSplit(2);
   struct Placed {
     ImVec2 min, max;
-    ImU32 attention;  // the border of a card whose server needs a look; 0 for none
+    ImU32 border;  // the verdict's colour for a card whose server needs a look
   };
   std::vector<Placed> row;
   const float rounding = 4 * scale;
@@ -441,8 +445,8 @@ void ComparisonPage::draw_cards(float scale, float room) {
     dl->ChannelsSetCurrent(0);
     for (const Placed& c : row) {
       const ImVec2 max(c.max.x, bottom);
-      dl->AddRectFilled(c.min, max, COMPARE_CARD_FILL, rounding);
-      if (c.attention != 0) dl->AddRect(c.min, max, c.attention, rounding, 0, border);
+      dl->AddRectFilled(c.min, max, page_colour(COMPARE_CARD_FILL, light_), rounding);
+      dl->AddRect(c.min, max, c.border, rounding, 0, border);
     }
     dl->ChannelsSetCurrent(1);
     row.clear();
@@ -459,8 +463,8 @@ void ComparisonPage::draw_cards(float scale, float room) {
     draw_server_card(entry, scale, now, colours_.at(entry.label), columns.width, compact);
     const bool attention = state == VerdictState::Falseticker || state == VerdictState::TooFar ||
                            state == VerdictState::Unsynchronised || state == VerdictState::Lost;
-    row.push_back(
-        {ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), attention ? verdict_colour(state) : 0});
+    row.push_back({ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                   page_colour(attention ? verdict_colour(state) : COMPARE_CARD_BORDER, light_)});
   }
   frame_row();
   dl->ChannelsMerge();
@@ -474,10 +478,9 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(width, pad - ImGui::GetStyle().ItemSpacing.y));
   ImGui::Indent(pad);
-  // A swatch in the colour of the server's chart lines, then the title. The page's
-  // fill is dark in every style. A long label ends in "…" (whole on hover) and
-  // the host stays, instead of running into the next card; a compact card names
-  // the server alone.
+  // A swatch in the colour of the server's chart lines, then the title. A long label ends in "…"
+  // (whole on hover) and the host stays, instead of running into the next card; a compact card
+  // names the server alone.
   const float swatch = ImGui::GetFontSize() * 0.6f;
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float top = at.y + (ImGui::GetTextLineHeight() - swatch) * 0.5f;
@@ -490,28 +493,30 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
   const std::string title = compact
                                 ? ui::elide_to_width(entry.label, title_room, ui::text_width)
                                 : card_title(entry.label, entry.host, title_room, ui::text_width);
-  ui::coloured_label(title, COMPARE_BRIGHT);
+  const auto colour_of = [&](ImU32 dark) { return page_colour(dark, light_); };
+  ui::coloured_label(title, colour_of(COMPARE_BRIGHT));
   const HistoryMap& histories = comparison_.histories();
   const auto it = histories.find(entry.label);
   const ServerVerdict& verdict = comparison_.verdict().of(entry.label);
   if (it == histories.end()) {
-    ui::coloured_label("NO DATA", COMPARE_NO_DATA);
+    ui::coloured_label("NO DATA", colour_of(COMPARE_NO_DATA));
   } else if (compact) {
     const std::string word(verdict_word(verdict.state));
-    ui::coloured_label(word, verdict_colour(verdict.state));
+    ui::coloured_label(word, colour_of(verdict_colour(verdict.state)));
     const std::string figures = compact_card_figures(it->second, verdict);
     if (!figures.empty()) {
       ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x * 2);
       const float room = inner - ui::text_width(word) - ImGui::GetStyle().ItemSpacing.x * 2;
-      ui::coloured_label(ui::elide_to_width(figures, room, ui::text_width), COMPARE_BRIGHT);
+      ui::coloured_label(ui::elide_to_width(figures, room, ui::text_width),
+                         colour_of(COMPARE_BRIGHT));
     }
   } else {
     for (const CardLine& line : server_card_lines(it->second, verdict, local_now)) {
-      ui::coloured_label(line.text, line.colour);
+      ui::coloured_label(line.text, colour_of(line.colour));
     }
     // The run so far beside the latest sample, which alone may mislead.
     if (const auto text = median_jitter_text(it->second.stats.figures())) {
-      ui::coloured_label(*text, COMPARE_NO_DATA);
+      ui::coloured_label(*text, colour_of(COMPARE_NO_DATA));
     }
   }
   ImGui::Unindent(pad);

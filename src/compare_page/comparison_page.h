@@ -35,8 +35,10 @@ inline constexpr ImU32 COMPARE_NO_DATA = IM_COL32(160, 160, 160, 255);
 // The time snapshot's box on the page's fill.
 inline constexpr ImU32 COMPARE_SNAPSHOT_FILL = IM_COL32(26, 31, 40, 255);
 inline constexpr ImU32 COMPARE_SNAPSHOT_BORDER = IM_COL32(60, 68, 82, 255);
-// A server card's frame on the page's fill.
-inline constexpr ImU32 COMPARE_CARD_FILL = IM_COL32(22, 27, 36, 255);
+// A server card's frame on the page's fill: just lighter, so that LOST's red
+// keeps its contrast on it.
+inline constexpr ImU32 COMPARE_CARD_FILL = IM_COL32(18, 22, 30, 255);
+inline constexpr ImU32 COMPARE_CARD_BORDER = IM_COL32(48, 55, 68, 255);
 // The system clock's time on the control bar when the bar is light.
 inline constexpr ImU32 COMPARE_ACCENT_ON_LIGHT = IM_COL32(0, 85, 170, 255);
 
@@ -69,7 +71,7 @@ class ComparisonCharts {
   bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
             std::uint64_t revision, float scale, std::span<const ChartBandPoint> consensus = {},
             const std::vector<std::pair<double, std::string>>& markers = {},
-            const ComparisonVerdict* verdict = nullptr);
+            const ComparisonVerdict* verdict = nullptr, bool light = false);
 
   const LineChart& offset_chart() const { return offset_; }
   const LineChart& delay_chart() const { return delay_; }
@@ -118,6 +120,7 @@ class ComparisonPage {
 
   ServerComparison& comparison_;
   ComparisonCharts charts_;
+  bool light_ = false;              // the window's style is light: so is the page
   float snapshot_height_ = 0.0f;    // of the time snapshot's box in the last frame
   std::uint64_t finished_run_ = 0;  // the run whose end the page saw, at finished_at_
   LocalDateTime finished_at_ = LocalDateTime::from_unix_ns(0);
@@ -134,7 +137,7 @@ class ComparisonPage {
 // "LABEL  TIME", as many to a line as fit, in `monospace` (the current font when
 // null).
 void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapshot& snapshot,
-                       float scale, ImFont* monospace);
+                       float scale, ImFont* monospace, bool light = false);
 // The local time of day a sample was taken, "21:14:05.123"; empty when unknown.
 std::string sample_time_text(const ComparisonSample& sample);
 // "Time snapshot at 21:15:06 (every 10 s)".

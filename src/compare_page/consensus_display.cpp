@@ -34,7 +34,7 @@ void consensus_band(const std::deque<Consensus>& history, const HistoryMap& hist
   }
 }
 
-void draw_consensus_line(const Consensus& consensus, float scale, ImFont* heading,
+void draw_consensus_line(const Consensus& consensus, float scale, ImFont* heading, ImU32 colour,
                          std::string_view finished_run) {
   ImFont* font = heading != nullptr ? heading : ImGui::GetFont();
   const float full = FontOptions{}.heading_points * scale;
@@ -48,7 +48,7 @@ void draw_consensus_line(const Consensus& consensus, float scale, ImFont* headin
     ImGui::GetWindowDrawList()->AddText(
         font, size,
         ImVec2(ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y + (full - size) * 0.5f),
-        COMPARE_BRIGHT, text.c_str());
+        colour, text.c_str());
   }
   ImGui::Dummy(ImVec2(0, full + ImGui::GetStyle().ItemSpacing.y));
 }

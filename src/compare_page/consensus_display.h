@@ -25,8 +25,8 @@ void consensus_band(const std::deque<Consensus>& history, const HistoryMap& hist
 // place is kept while it says nothing, so that the cards do not move when the
 // first results come. `scale` is pixels per point. `finished_run`, when not
 // empty, names the finished run the figures are from ("Run 1, 09:46:21 –
-// 09:49:21"), ahead of them.
-void draw_consensus_line(const Consensus& consensus, float scale, ImFont* heading,
+// 09:49:21"), ahead of them. `colour` is the text's.
+void draw_consensus_line(const Consensus& consensus, float scale, ImFont* heading, ImU32 colour,
                          std::string_view finished_run = {});
 
 }  // namespace kestrave

@@ -11,6 +11,7 @@
 
 #include "compare/time_of_day.h"
 #include "compare_page/comparison_page.h"
+#include "compare_page/page_colours.h"
 #include "compare_page/server_card.h"
 #include "compare_page/verdict_columns.h"
 #include "ui/elided_label.h"
@@ -137,7 +138,8 @@ std::vector<std::size_t> shown_stats_order(std::vector<std::size_t> sorted,
 }
 
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      const ComparisonVerdict& verdict, float height, StatsTableState& state) {
+                      const ComparisonVerdict& verdict, float height, StatsTableState& state,
+                      bool light) {
   std::vector<const ServerFigures*> rows;
   std::vector<std::string> labels;
   std::vector<VerdictRow> verdicts;
@@ -227,7 +229,7 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
         continue;
       }
       if (c.verdict && c.index == 0) {
-        ui::coloured_label(text, verdict_colour(verdicts[i].verdict->state));
+        ui::coloured_label(text, page_colour(verdict_colour(verdicts[i].verdict->state), light));
         continue;
       }
       // Figures line up on the right, and with as many decimals in every row,

@@ -66,8 +66,10 @@ struct StatsTableState {
 // Draws the table into the current window, `height` pixels high (it scrolls
 // beyond); the order follows the header last clicked. The servers' column stays
 // in place while the figures scroll sideways. The verdict's word follows the
-// server's name; its root distance, reference ID and leap follow the figures.
+// server's name, in its colour on a `light` page or a dark one; its root
+// distance, reference ID and leap follow the figures.
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      const ComparisonVerdict& verdict, float height, StatsTableState& state);
+                      const ComparisonVerdict& verdict, float height, StatsTableState& state,
+                      bool light = false);
 
 }  // namespace kestrave

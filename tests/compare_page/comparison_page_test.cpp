@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
+#include "compare_page/page_colours.h"
 #include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
 #include "fonts/font_set.h"
@@ -117,12 +118,19 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
   testing::GuiDriver& page = show(*c);
   const auto& runs = page.runs;
 
-  // Real glyphs (the replacement mark would read as U+FFFD), light on the dark fill.
+  // Real glyphs (the replacement mark would read as U+FFFD), dark on the page's
+  // light fill: the page follows the style, to its cards' frames.
   for (const char* title : {"東京 (ntp.tokyo.example)", "大阪サーバー (127.0.0.1:1123)"}) {
     const TextRun* run = page.find(title);
     ASSERT_NE(run, nullptr) << title;
-    EXPECT_EQ(run->colour, COMPARE_BRIGHT);
+    EXPECT_EQ(run->colour, page_colour(COMPARE_BRIGHT, true));
   }
+  EXPECT_FALSE(
+      harness::shapes_with_colour(page.shapes, page_colour(COMPARE_PAGE_FILL, true)).empty());
+  EXPECT_TRUE(harness::shapes_with_colour(page.shapes, COMPARE_PAGE_FILL).empty());
+  EXPECT_FALSE(
+      harness::shapes_with_colour(page.shapes, page_colour(COMPARE_CARD_FILL, true)).empty());
+  EXPECT_TRUE(harness::shapes_with_colour(page.shapes, COMPARE_CARD_FILL).empty());
   // A title longer than its 280-point card has its label cut short with "…" before
   // the next card, and keeps the host.
   const auto long_title = std::find_if(runs.begin(), runs.end(), [](const TextRun& r) {
