@@ -22,8 +22,9 @@ namespace kestrave {
 std::string card_title(std::string_view label, std::string_view host, float max_width,
                        const std::function<float(std::string_view)>& measure);
 
-// What a card says of the run beside its latest sample: "median 8.012 ± 0.512 ms",
-// the median offset and the jitter; nothing before the run's first answer.
+// What a card says of the run beside its latest sample: "median +8.012 ms, jitter
+// ± 0.512 ms", the median offset and the jitter; nothing before the run's first
+// answer.
 std::optional<std::string> median_jitter_text(const ServerFigures& figures);
 
 // The control bar's word on the newest run `run` (0: none yet): "Run 2: cycle 12 /

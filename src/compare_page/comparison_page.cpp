@@ -16,6 +16,7 @@
 #include "compare_page/page_colours.h"
 #include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
+#include "text/program_texts.h"
 #include "text/truncate.h"
 #include "ui/elided_label.h"
 #include "ui/flow_row.h"
@@ -27,6 +28,7 @@ namespace kestrave {
 namespace {
 
 constexpr float PAGE_MARGIN = 8.0f;
+constexpr const char* START_HINT = "Press Manual NTP Update to start a run";
 // The least the charts are given, in points: a plot of about 160 with its axes,
 // captions and legend, whatever the page's height (it scrolls beyond).
 constexpr float CHARTS_LEAST_HEIGHT = 300.0f;
@@ -212,6 +214,15 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     chart.set_x_axis("Sample", true);
     if (new_lines) add_lines(chart, field, with_consensus);
     chart.end();
+    if (empty_hint != nullptr) {
+      const ChartRect& plot = chart.plot_rect();
+      const ImVec2 size = ImGui::CalcTextSize(empty_hint);
+      if (plot.width() >= size.x && plot.height() >= size.y) {
+        ImGui::GetWindowDrawList()->AddText(ImVec2(std::round(plot.centre().x - size.x * 0.5f),
+                                                   std::round(plot.centre().y - size.y * 0.5f)),
+                                            page_colour(COMPARE_NO_DATA, light), empty_hint);
+      }
+    }
     x_changed = x_changed || chart.view().x != x_view_;
     x_view_ = chart.view().x;
     ImGui::EndChild();
@@ -313,6 +324,8 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   const float charts_height = std::max(rest, CHARTS_LEAST_HEIGHT * s);
   ImGui::BeginChild("##charts", ImVec2(ImGui::GetContentRegionAvail().x, charts_height), false,
                     ImGuiWindowFlags_NoScrollbar);
+  // Empty charts say how to fill them.
+  charts_.empty_hint = comparison_.run_progress().run == 0 ? START_HINT : nullptr;
   // A zoom in the second chart reaches the first in the next frame: draw it now.
   if (charts_.draw(comparison_.servers(), comparison_.histories(), revision, s, band_, markers_,
                    &comparison_.verdict(), light_)) {
@@ -498,10 +511,11 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
   const HistoryMap& histories = comparison_.histories();
   const auto it = histories.find(entry.label);
   const ServerVerdict& verdict = comparison_.verdict().of(entry.label);
+  const bool asked = comparison_.run_progress().run > 0;
   if (it == histories.end()) {
     ui::coloured_label("NO DATA", colour_of(COMPARE_NO_DATA));
   } else if (compact) {
-    const std::string word(verdict_word(verdict.state));
+    const std::string word = card_verdict_word(verdict.state, asked);
     ui::coloured_label(word, colour_of(verdict_colour(verdict.state)));
     const std::string figures = compact_card_figures(it->second, verdict);
     if (!figures.empty()) {
@@ -511,12 +525,12 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
                          colour_of(COMPARE_BRIGHT));
     }
   } else {
-    for (const CardLine& line : server_card_lines(it->second, verdict, local_now)) {
+    for (const CardLine& line : server_card_lines(it->second, verdict, local_now, asked)) {
       ui::coloured_label(line.text, colour_of(line.colour));
     }
     // The run so far beside the latest sample, which alone may mislead.
     if (const auto text = median_jitter_text(it->second.stats.figures())) {
-      ui::coloured_label(*text, colour_of(COMPARE_NO_DATA));
+      ui::coloured_label(*text, colour_of(COMPARE_BRIGHT));
     }
   }
   ImGui::Unindent(pad);
@@ -530,11 +544,14 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
   // pop-up's own text colour, which reads in every style.
   if (title != whole_title) ImGui::TextUnformatted(whole_title.c_str());
   if (it != histories.end()) {
-    for (const std::string& line : verdict_hover_lines(it->second, verdict)) {
+    const bool lost = verdict.state == VerdictState::Lost;
+    for (const std::string& line :
+         lost ? lost_hover_lines(it->second, verdict) : verdict_hover_lines(it->second, verdict)) {
       ImGui::TextUnformatted(line.c_str());
     }
+    // The figures the run has; none of those it has not.
     for (const std::string& line : stats_tooltip_lines(it->second.stats.figures())) {
-      ImGui::TextUnformatted(line.c_str());
+      if (line.find(texts::NO_FIGURE) == std::string::npos) ImGui::TextUnformatted(line.c_str());
     }
   }
   ImGui::EndTooltip();

@@ -73,6 +73,9 @@ class ComparisonCharts {
             const std::vector<std::pair<double, std::string>>& markers = {},
             const ComparisonVerdict* verdict = nullptr, bool light = false);
 
+  // Written in the middle of each plot when not null (how to fill empty charts).
+  const char* empty_hint = nullptr;
+
   const LineChart& offset_chart() const { return offset_; }
   const LineChart& delay_chart() const { return delay_; }
 

@@ -82,7 +82,7 @@ std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
           std::to_string(f.answered),
           std::to_string(f.failed),
           f.loss_percent ? percent(*f.loss_percent) : texts::NO_FIGURE,
-          ms(f.median_offset_s),
+          f.median_offset_s ? format_signed_ms(*f.median_offset_s) : texts::NO_FIGURE,
           ms(f.jitter_s),
           ms(f.min_delay_s),
           ms(f.median_delay_s),
@@ -99,7 +99,8 @@ std::vector<std::string> stats_tooltip_lines(const ServerFigures& f) {
       "Answered: " + std::to_string(f.answered),
       "Failed: " + std::to_string(f.failed),
       "Loss: " + (f.loss_percent ? percent(*f.loss_percent) + " %" : texts::NO_FIGURE),
-      "Offset median: " + with_unit(f.median_offset_s),
+      "Offset median: " +
+          (f.median_offset_s ? format_signed_ms(*f.median_offset_s) + " ms" : texts::NO_FIGURE),
       "Jitter: " + with_unit(f.jitter_s),
       "Delay min / median / max: " + with_unit(f.min_delay_s) + " / " +
           with_unit(f.median_delay_s) + " / " + with_unit(f.max_delay_s),

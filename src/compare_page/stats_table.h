@@ -32,8 +32,8 @@ inline constexpr std::array<const char*, STATS_COLUMNS> STATS_HEADERS = {"Server
                                                                          "NTS"};
 
 // The texts of one row: the label, then each figure in the cards' notation (three
-// decimals) without its unit, or texts::NO_FIGURE; last whether the last sample
-// was authenticated ("yes" or "no").
+// decimals, the offset with its sign) without its unit, or texts::NO_FIGURE; last
+// whether the last sample was authenticated ("yes" or "no").
 std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
                                                    const ServerFigures& f);
 

@@ -50,11 +50,11 @@ TEST(CardTextsTest, MedianAndJitterOfTheRun) {
   f.median_offset_s = 0.008012;
   EXPECT_EQ(median_jitter_text(f), "median +8.012 ms");  // one answer: no spread yet
   f.jitter_s = 0.000512;
-  EXPECT_EQ(median_jitter_text(f), "median +8.012 \u00b1 0.512 ms");
+  EXPECT_EQ(median_jitter_text(f), "median +8.012 ms, jitter \u00b1 0.512 ms");
   f.median_offset_s = -0.0298074;  // the minus sign of the offset line, not a hyphen
   EXPECT_EQ(median_jitter_text(f),
             "median \u2212"
-            "29.807 \u00b1 0.512 ms");
+            "29.807 ms, jitter \u00b1 0.512 ms");
 }
 
 TEST(CardTextsTest, RunStatusTellsProgressStopAndEnd) {

@@ -77,11 +77,17 @@ TEST_F(ComparisonPageTest, CardsShowWaitingBeforeAnyRunAndTheControlBarWithTheMe
   const TextRun* title = page.find("1.Google (time.google.com)");
   ASSERT_NE(title, nullptr);
   ASSERT_NE(page.find("2.X (x)"), nullptr);
-  // Nothing was asked yet: no card says it was lost.
+  // Nothing was asked yet: no card says it was lost, and the empty charts say how
+  // to start.
   const auto waiting = std::count_if(runs.begin(), runs.end(), [](const TextRun& r) {
-    return r.text == "Waiting" && r.colour == COMPARE_NO_DATA;
+    return r.text == "Not asked yet" && r.colour == COMPARE_NO_DATA;
   });
   EXPECT_EQ(waiting, 2);
+  EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                          [](const TextRun& r) {
+                            return r.text == "Press Manual NTP Update to start a run";
+                          }),
+            2);
   EXPECT_FALSE(page.shows("LOST"));
   EXPECT_EQ(page.run_containing("consensus"), nullptr) << "nothing before the first results";
   EXPECT_EQ(page.run_containing("This computer"), nullptr);
@@ -97,7 +103,7 @@ TEST_F(ComparisonPageTest, CardsShowWaitingBeforeAnyRunAndTheControlBarWithTheMe
 
   flags_.menu_visible = false;
   show(*c);
-  EXPECT_FALSE(page.shows("Manual NTP Update"));
+  EXPECT_EQ(page.find("Manual NTP Update"), nullptr);
   EXPECT_NE(page.find("1.Google (time.google.com)"), nullptr);
 }
 
@@ -243,7 +249,7 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   EXPECT_NE(page.find("LOST", "2.Deny"), nullptr);
   // 1.Good: one answer, offset 5 ms, delay 2 ms, no jitter from one sample, not
   // authenticated.
-  for (const char* cell : {"0.0", "5.000", "2.000", "\u2013", "no"}) {
+  for (const char* cell : {"0.0", "+5.000", "2.000", "\u2013", "no"}) {
     EXPECT_NE(page.find(cell, "1.Good"), nullptr) << cell;
   }
   EXPECT_NE(page.find("100.0", "2.Deny"), nullptr);
@@ -264,6 +270,7 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.settle();
   EXPECT_TRUE(page.shows("Kiss-o'-Death DENY: the server refused service"));
   EXPECT_TRUE(page.shows("Failed: 1"));
+  EXPECT_FALSE(page.shows("Jitter:")) << "no figure the run does not have";
   page.mouse(page.find("1.Good (good)")->centre());
   page.settle();
   EXPECT_FALSE(page.shows("refused service"));
