@@ -31,6 +31,15 @@ std::uint64_t clamp_panel_interval(std::uint64_t secs) {
   return clamp_interval(secs, SyncTiming{});
 }
 
+std::string rtt_text(std::uint64_t rtt_us) {
+  // Tenths below 10 ms, where a whole millisecond says too little; truncated,
+  // as whole milliseconds are.
+  if (rtt_us < 10'000) {
+    return std::to_string(rtt_us / 1000) + "." + std::to_string(rtt_us / 100 % 10) + " ms";
+  }
+  return std::to_string(rtt_us / 1000) + " ms";
+}
+
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now) {
   if (state.error) {
     std::string text = "Error: " + *state.error;
@@ -41,15 +50,24 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
   }
   if (!state.last_sync) return {"Waiting for sync...", StatusLine::Kind::Normal, {}};
 
-  std::string text = state.authenticated ? "OK NTS " : "OK ";
+  std::string text = state.authenticated ? "Last NTS sync " : "Last sync ";
   text += state.last_sync->format_hms() + " (RTT ";
-  text += state.rtt_ms ? std::to_string(*state.rtt_ms) + " ms" : std::string("-");
+  text += state.rtt_us ? rtt_text(*state.rtt_us) : std::string("-");
+  std::string hover;
   if (state.next_sync) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(*state.next_sync - now);
-    text += ", next " + duration_text(left.count());
+    // The quick ones settle the clock after a start or a change of server; the
+    // interval's come after them.
+    text += state.quick_sync_next ? ", quick sync in " : ", next ";
+    text += duration_text(left.count());
+    if (state.quick_sync_next) {
+      hover =
+          "After it starts or changes server the clock asks its server a few times, "
+          "2 s apart, then once every interval";
+    }
   }
   text += ")";
-  return {std::move(text), StatusLine::Kind::Success, {}};
+  return {std::move(text), StatusLine::Kind::Success, std::move(hover)};
 }
 
 const DigitalPalette& digital_palette(const DisplayFlags& flags) {

@@ -46,10 +46,13 @@ struct StatusLine {
   Kind kind = Kind::Normal;
   std::string hover;  // shown when the line is hovered, when not empty
 };
+// A round trip as the status shows it: "2.4 ms" below 10 ms, "12 ms" from there.
+std::string rtt_text(std::uint64_t rtt_us);
 // The status line for the worker's state at monotonic time `now`: the error and
 // the failure's short reason, with the whole error to hover, if there is one, else
-// "Waiting for sync..." until a first synchronisation, else its time, the round
-// trip and the wait until the next one.
+// "Waiting for sync..." until a first synchronisation, else "Last sync" and its
+// time, the round trip and the wait until the next one (a quick one after a
+// start or a change of server says so, and why on hover).
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);
 // The colour of a success or error status on a light or dark panel.
 constexpr ImU32 status_colour(StatusLine::Kind kind, bool light_panel) {

@@ -29,7 +29,8 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
         } else if constexpr (std::is_same_v<E, SyncFinished>) {
           // A failure has no faster retry of its own: it follows the same schedule.
           std::chrono::nanoseconds wait = interval();
-          if (!system_entries_[server_] && quick_syncs_left_ > 0) {
+          quick_next_ = !system_entries_[server_] && quick_syncs_left_ > 0;
+          if (quick_next_) {
             --quick_syncs_left_;
             wait = timing_.quick_spacing;
           }
@@ -48,6 +49,7 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
           interval_secs_ = clamp_interval(e.seconds, timing_);
           due_ = now;
           next_sync_ = now + interval();
+          quick_next_ = false;
         }
         // SyncWaitEnded changes nothing: it only asks whether the time has come.
       },

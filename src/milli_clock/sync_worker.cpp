@@ -36,6 +36,7 @@ std::optional<SyncEvent> plan_event(const ClockCommand& command) {
 void publish_next_sync(ClockShared& shared, const SyncPlan& plan) {
   std::lock_guard lock(shared.state_mutex);
   shared.state.next_sync = plan.next_sync();
+  shared.state.quick_sync_next = plan.quick_sync_next();
 }
 
 }  // namespace
@@ -50,11 +51,11 @@ NtpQueryFn on_blocking_pool(Runtime* runtime, NtpQueryFn query) {
   };
 }
 
-std::uint32_t rtt_ms_from_delay(int128_t delay_ns) {
+std::uint64_t rtt_us_from_delay(int128_t delay_ns) {
   if (delay_ns <= 0) return 0;
-  const int128_t ms = delay_ns / 1'000'000;
-  return static_cast<std::uint32_t>(
-      std::min<int128_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+  const int128_t us = delay_ns / 1'000;
+  return static_cast<std::uint64_t>(
+      std::min<int128_t>(us, std::numeric_limits<std::uint64_t>::max()));
 }
 
 void sync_once(SyncContext& ctx, std::size_t server) {
@@ -67,7 +68,7 @@ void sync_once(SyncContext& ctx, std::size_t server) {
     const auto now = LocalDateTime::now();
     std::lock_guard lock(shared.state_mutex);
     shared.state.last_sync = now;
-    shared.state.rtt_ms.reset();
+    shared.state.rtt_us.reset();
     shared.state.authenticated = false;
     shared.state.error.reset();
     shared.state.failure_reason.clear();
@@ -78,12 +79,12 @@ void sync_once(SyncContext& ctx, std::size_t server) {
   Result<NtpSample> sample = ctx.query(host, ctx.timing.query_timeout);
   if (sample.ok()) {
     const OffsetAndDelay od = offset_and_delay(sample.value());
-    const std::uint32_t rtt = rtt_ms_from_delay(od.delay_ns);
+    const std::uint64_t rtt = rtt_us_from_delay(od.delay_ns);
     shared.offset_ns.store(saturate_to_i64(od.offset_ns));
     const auto now = LocalDateTime::now();
     std::lock_guard lock(shared.state_mutex);
     shared.state.last_sync = now;
-    shared.state.rtt_ms = rtt;
+    shared.state.rtt_us = rtt;
     shared.state.authenticated = sample.value().authenticated;
     shared.state.error.reset();
     shared.state.failure_reason.clear();
