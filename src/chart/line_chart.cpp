@@ -274,10 +274,10 @@ void LineChart::set_readout(std::string_view y_unit, PointNote point_note) {
   point_note_ = std::move(point_note);
 }
 
-void LineChart::start_line(std::string_view name, ImU32 colour) {
+void LineChart::start_line(std::string_view name, ImU32 colour, bool in_bounds) {
   ++data_revision_;
   lines_.push_back({names_.size(), name.size(), points_.size(), 0,
-                    colour != 0 ? colour : chart_line_colour(lines_.size())});
+                    colour != 0 ? colour : chart_line_colour(lines_.size()), in_bounds});
   names_.append(name);
 }
 
@@ -309,10 +309,17 @@ void LineChart::apply_input(bool hovered) {
 void LineChart::fit_bounds() {
   if (!fitted_.changed({data_revision_, view_})) return;  // x_range_ and y_range_ stand
   const double inf = std::numeric_limits<double>::infinity();
-  // Every finite value that must be in sight: the lines' points and the bands' ends.
-  const auto each_value = [&](auto use) {
-    for (const ChartPoint& p : points_) {
-      if (std::isfinite(p.x) && std::isfinite(p.y)) use(p.x, p.y);
+  all_in_bounds_ = std::none_of(lines_.begin(), lines_.end(),
+                                [](const Line& l) { return l.in_bounds && l.count > 0; });
+  // Every finite value that must be in sight: the lines' points and the bands'
+  // ends; on the y axis only those of the lines that count in the bounds.
+  const auto each_value = [&](bool y_axis, auto use) {
+    for (const Line& line : lines_) {
+      if (y_axis && !line.in_bounds && !all_in_bounds_) continue;
+      for (std::size_t k = 0; k < line.count; ++k) {
+        const ChartPoint& p = points_[line.first + k];
+        if (std::isfinite(p.x) && std::isfinite(p.y)) use(p.x, p.y);
+      }
     }
     for (const ChartBandPoint& p : band_points_) {
       if (!finite(p)) continue;
@@ -321,7 +328,7 @@ void LineChart::fit_bounds() {
     }
   };
   double x0 = inf, x1 = -inf;
-  each_value([&](double x, double) {
+  each_value(false, [&](double x, double) {
     x0 = std::min(x0, x);
     x1 = std::max(x1, x);
   });
@@ -334,7 +341,7 @@ void LineChart::fit_bounds() {
   // Zoomed into x, the y axis fits the points in sight; when none is, all of them.
   const auto fit_y = [&](bool in_sight_only) {
     double y0 = inf, y1 = -inf;
-    each_value([&](double x, double y) {
+    each_value(true, [&](double x, double y) {
       if (in_sight_only && (x < x_range_.min || x > x_range_.max)) return;
       y0 = std::min(y0, y);
       y1 = std::max(y1, y);
@@ -395,8 +402,14 @@ void LineChart::end() {
   const float tick = TICK_LENGTH * scale_;
 
   fit_bounds();
+  // The legend under the axis's caption, the markers' labels in a strip at the
+  // plot's top: neither ever covers a line.
+  if (legend_laid_out_.changed({data_revision_, frame_.width() - 2 * pad, fs, scale_})) {
+    legend_height_ = lay_out_legend(frame_.width() - 2 * pad);
+  }
+  const float strip = markers_.empty() ? 0 : fs + pad * 0.5f;
   // The y ticks decide how wide their labels are, which decides the plot's width.
-  const float frame_h = frame_.height() - 3 * pad - fs;
+  const float frame_h = frame_.height() - 3 * pad - fs - legend_height_ - strip;
   nice_ticks(y_range_, std::max(2, static_cast<int>(frame_h / (fs * 2.5f))), y_ticks_);
   float label_w = 0;
   for (const double v : y_ticks_.values) {
@@ -405,8 +418,9 @@ void LineChart::end() {
   const float caption_h = x_caption_.empty() ? 0 : fs + pad * 0.5f;
   plot_ = {ImVec2(frame_.min.x + pad + (y_label_.empty() ? 0 : fs + pad) + label_w + tick +
                       LABEL_GAP * scale_,
-                  frame_.min.y + pad),
-           ImVec2(frame_.max.x - pad, frame_.max.y - 2 * pad - fs - caption_h)};
+                  frame_.min.y + pad + strip),
+           ImVec2(frame_.max.x - pad, frame_.max.y - 2 * pad - fs - caption_h - legend_height_)};
+  plot_box_ = {ImVec2(plot_.min.x, plot_.min.y - strip), plot_.max};
   if (plot_.width() < 4 || plot_.height() < 4) {
     ImGui::PopID();
     return;
@@ -439,7 +453,7 @@ void LineChart::end() {
   } else {
     ui::fill_opaque(*dl, frame_.min, frame_.max, frame_out.value_or(frame_colour));
     const ImU32 plot_fill = frame_out ? ui::blend_over(plot_colour, *frame_out) : plot_colour;
-    ui::fill_opaque(*dl, plot_.min, plot_.max, plot_fill);
+    ui::fill_opaque(*dl, plot_box_.min, plot_box_.max, plot_fill);
     // The fills paint the box's pixels and no others (their corner vertices are
     // never drawn); what follows must stay inside it.
     const int first_vertex = dl->VtxBuffer.Size;
@@ -447,9 +461,11 @@ void LineChart::end() {
     draw_bands(dl);
     draw_marker_rules(dl);
     draw_lines(dl);
-    draw_marker_labels(dl, plot_fill);
+    draw_out_of_bounds(dl);
+    draw_marker_labels(dl);
     draw_legend(dl);
-    dl->AddRect(plot_.min, plot_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
+    dl->AddRect(plot_box_.min, plot_box_.max, ImGui::GetColorU32(ImGuiCol_Border), 0, 0,
+                hairline());
     bool inside = true;
     for (int i = first_vertex; i < dl->VtxBuffer.Size && inside; ++i) {
       const ImVec2 p = dl->VtxBuffer[i].pos;
@@ -483,7 +499,8 @@ void LineChart::draw_axes(ImDrawList* dl, float font_size) const {
   }
   if (!x_caption_.empty()) {
     const ImVec2 size = ImGui::CalcTextSize(x_caption_.c_str());
-    dl->AddText(ImVec2(plot_.centre().x - size.x * 0.5f, frame_.max.y - PAD * scale_ - size.y),
+    dl->AddText(ImVec2(plot_.centre().x - size.x * 0.5f,
+                       frame_.max.y - PAD * scale_ - size.y - legend_height_),
                 text, x_caption_.c_str());
   }
   if (!y_label_.empty()) {
@@ -600,30 +617,78 @@ void LineChart::draw_lines(ImDrawList* dl) {
 
 void LineChart::draw_marker_rules(ImDrawList* dl) const {
   const ImU32 rule = with_alpha(ImGui::GetColorU32(ImGuiCol_Text), 0.45f);
-  dl->PushClipRect(plot_.min, plot_.max, true);
+  dl->PushClipRect(plot_box_.min, plot_box_.max, true);
   for (const Marker& m : markers_) {
     if (!marker_shown(m)) continue;
     const float x = marker_screen_x(m);
-    dl->AddLine(ImVec2(x, plot_.min.y), ImVec2(x, plot_.max.y), rule, hairline());
+    dl->AddLine(ImVec2(x, plot_box_.min.y), ImVec2(x, plot_.max.y), rule, hairline());
   }
   dl->PopClipRect();
 }
 
-void LineChart::draw_marker_labels(ImDrawList* dl, ImU32 plot_fill) const {
-  const ImU32 text = with_alpha(ImGui::GetColorU32(ImGuiCol_Text), 0.45f);
+void LineChart::draw_marker_labels(ImDrawList* dl) const {
+  const ImU32 text = with_alpha(ImGui::GetColorU32(ImGuiCol_Text), 0.6f);
   const float pad = PAD * scale_;
-  const float h = ImGui::GetFontSize();
-  dl->PushClipRect(plot_.min, plot_.max, true);
-  for (const Marker& m : markers_) {
+  dl->PushClipRect(plot_box_.min, plot_box_.max, true);
+  // In the strip over the plot that no line reaches, right of the rule, or left
+  // of it near the plot's right edge, always whole inside the plot. The newest
+  // first: an older label that would run into it is left out.
+  float taken_from = std::numeric_limits<float>::infinity();
+  for (auto it = markers_.rbegin(); it != markers_.rend(); ++it) {
+    const Marker& m = *it;
     if (!marker_shown(m)) continue;
-    // Along the bottom, where the legend (top right) never is, on the plot's own
-    // fill so that a line running through it does not cross the words.
     const std::string_view label = std::string_view(names_).substr(m.name_begin, m.name_size);
-    const ImVec2 at(marker_screen_x(m) + pad * 0.5f, plot_.max.y - pad * 0.5f - h);
     const float w = ImGui::CalcTextSize(label.data(), label.data() + label.size()).x;
-    dl->AddRectFilled(ImVec2(at.x - pad * 0.25f, at.y), ImVec2(at.x + w + pad * 0.25f, at.y + h),
-                      plot_fill);
-    dl->AddText(at, text, label.data(), label.data() + label.size());
+    const float rule = marker_screen_x(m);
+    float x = rule + pad * 0.5f;
+    if (x + w > plot_box_.max.x - pad * 0.5f) x = rule - pad * 0.5f - w;
+    x = std::max(x, plot_box_.min.x + pad * 0.5f);
+    if (x + w > taken_from - pad) continue;
+    taken_from = x;
+    dl->AddText(ImVec2(x, plot_box_.min.y + pad * 0.25f), text, label.data(),
+                label.data() + label.size());
+  }
+  dl->PopClipRect();
+}
+
+void LineChart::draw_out_of_bounds(ImDrawList* dl) const {
+  if (all_in_bounds_) return;
+  const float fs = ImGui::GetFontSize();
+  const float pad = PAD * scale_;
+  const float arrow = fs * 0.35f;  // half the arrow's width, and its height
+  int above = 0, below = 0;        // marks so far at each edge, one under another
+  dl->PushClipRect(plot_.min, plot_.max, true);
+  for (const Line& line : lines_) {
+    if (line.in_bounds) continue;
+    // The newest point in sight says where the line is now.
+    const ChartPoint* newest = nullptr;
+    for (std::size_t k = line.count; k-- > 0;) {
+      const ChartPoint& p = points_[line.first + k];
+      if (std::isfinite(p.x) && std::isfinite(p.y) && p.x >= x_range_.min && p.x <= x_range_.max) {
+        newest = &p;
+        break;
+      }
+    }
+    if (newest == nullptr || (newest->y <= y_range_.max && newest->y >= y_range_.min)) continue;
+    const bool up = newest->y > y_range_.max;
+    const float row = static_cast<float>(up ? above++ : below++) * (fs + pad * 0.25f);
+    const float x = std::clamp(to_screen(*newest).x, plot_.min.x + arrow + pad * 0.5f,
+                               plot_.max.x - arrow - pad * 0.5f);
+    const float tip = up ? plot_.min.y + pad * 0.5f + row : plot_.max.y - pad * 0.5f - row;
+    const float base = up ? tip + arrow * 1.4f : tip - arrow * 1.4f;
+    dl->AddTriangleFilled(ImVec2(x, tip), ImVec2(x + arrow, base), ImVec2(x - arrow, base),
+                          line.colour);
+    // "+300 ms": the value beside the arrow, on the side with room for it.
+    const double a = std::abs(newest->y);
+    const int decimals = a >= 100 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : 3;
+    char number[64];
+    std::snprintf(number, sizeof number, "%s%.*f", newest->y < 0 ? "\u2212" : "+", decimals, a);
+    const std::string value = y_unit_.empty() ? number : std::string(number) + " " + y_unit_;
+    const float w = ImGui::CalcTextSize(value.c_str()).x;
+    float tx = x + arrow + pad * 0.5f;
+    if (tx + w > plot_.max.x - pad * 0.5f) tx = x - arrow - pad * 0.5f - w;
+    const float ty = up ? tip - pad * 0.25f : tip - fs + pad * 0.25f;
+    dl->AddText(ImVec2(tx, ty), line.colour, value.c_str());
   }
   dl->PopClipRect();
 }
@@ -636,39 +701,46 @@ float LineChart::marker_screen_x(const Marker& m) const {
   return std::round(to_screen({m.x, y_range_.min}).x);
 }
 
-void LineChart::draw_legend(ImDrawList* dl) const {
+float LineChart::lay_out_legend(float width) {
   const std::size_t entries = bands_.size() + lines_.size();  // bands first
-  if (entries == 0) return;
+  legend_.resize(entries);
+  if (entries == 0) return 0;
   const auto entry_name = [&](std::size_t i) {
     return i < bands_.size() ? band_name(i) : line_name(i - bands_.size());
   };
   const float fs = ImGui::GetFontSize();
   const float swatch = fs * 0.6f;
-  // Long names end in "…": the legend takes at most about a third of the plot.
   const float pad = PAD * scale_;
   const float row = fs + LEGEND_ROW_GAP * scale_;
-  const float max_name = std::max(plot_.width() * 0.3f - swatch - 3 * pad, 4 * fs);
+  // Names in rows as wide as the chart, as many to a row as fit; long ones end
+  // in "…" at about a third of the width.
+  const float max_name = std::max(width * 0.3f - swatch - pad, 4 * fs);
   const auto measure = [](std::string_view t) {
     return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
   };
-  std::vector<std::string> names;
-  float width = 0;
+  ImVec2 at(0, 0);
   for (std::size_t i = 0; i < entries; ++i) {
-    names.push_back(ui::elide_to_width(entry_name(i), max_name, measure));
-    width = std::max(width, measure(names.back()));
+    LegendEntry& e = legend_[i];
+    e.name = ui::elide_to_width(entry_name(i), max_name, measure);
+    const float w = swatch + pad * 0.5f + measure(e.name);
+    if (at.x > 0 && at.x + w > width) at = ImVec2(0, at.y + row);
+    e.at = at;
+    at.x += w + 3 * pad;
   }
-  // Top right, where callers keep clear (the comparison page floats its table at
-  // the top left), on an opaque fill so that no line crosses the names.
-  const ImVec2 box(width + swatch + 3 * pad, static_cast<float>(entries) * row + pad);
-  const ImVec2 origin(std::max(plot_.min.x + pad, plot_.max.x - pad - box.x), plot_.min.y + pad);
-  dl->PushClipRect(plot_.min, plot_.max, true);
-  dl->AddRectFilled(origin, ImVec2(origin.x + box.x, origin.y + box.y),
-                    ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK);
-  dl->AddRect(origin, ImVec2(origin.x + box.x, origin.y + box.y),
-              ImGui::GetColorU32(ImGuiCol_Border), 0, 0, hairline());
-  for (std::size_t i = 0; i < entries; ++i) {
-    const float y = origin.y + pad * 0.5f + static_cast<float>(i) * row;
-    const ImVec2 sw(origin.x + pad, y + (fs - swatch) * 0.5f);
+  return at.y + row + pad * 0.5f;
+}
+
+void LineChart::draw_legend(ImDrawList* dl) const {
+  if (legend_.empty()) return;
+  const float fs = ImGui::GetFontSize();
+  const float swatch = fs * 0.6f;
+  const float pad = PAD * scale_;
+  // Under the axis's caption, where no line ever is: no box of its own.
+  const ImVec2 origin(frame_.min.x + pad, frame_.max.y - pad - legend_height_ + pad * 0.5f);
+  dl->PushClipRect(frame_.min, frame_.max, true);
+  for (std::size_t i = 0; i < legend_.size(); ++i) {
+    const LegendEntry& e = legend_[i];
+    const ImVec2 sw(origin.x + e.at.x, origin.y + e.at.y + (fs - swatch) * 0.5f);
     if (i < bands_.size()) {
       // The band's shade with its line across, as the plot shows them.
       const ImU32 col = bands_[i].colour;
@@ -678,9 +750,8 @@ void LineChart::draw_legend(ImDrawList* dl) const {
     } else {
       dl->AddRectFilled(sw, ImVec2(sw.x + swatch, sw.y + swatch), lines_[i - bands_.size()].colour);
     }
-    const std::string& name = names[i];
-    dl->AddText(ImVec2(sw.x + swatch + pad, y), ImGui::GetColorU32(ImGuiCol_Text), name.data(),
-                name.data() + name.size());
+    dl->AddText(ImVec2(sw.x + swatch + pad * 0.5f, origin.y + e.at.y),
+                ImGui::GetColorU32(ImGuiCol_Text), e.name.data(), e.name.data() + e.name.size());
   }
   dl->PopClipRect();
 }

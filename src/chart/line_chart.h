@@ -57,8 +57,8 @@ std::vector<ImU32> chart_name_colours(const std::vector<std::string_view>& names
 // The light shade a band of `colour` lays behind the lines.
 ImU32 chart_band_shade(ImU32 colour);
 
-// A line chart: automatic bounds, ticks and grid, a legend of the line names, a
-// y-axis label and a readout of the point nearest the mouse. The mouse wheel
+// A line chart: automatic bounds, ticks and grid, a legend of the line names
+// under the plot, a y-axis label and a readout of the point nearest the mouse. The mouse wheel
 // zooms x around the pointer (with Ctrl y), a left drag pans, a double click
 // returns to automatic bounds.
 // Usage per frame: begin(), then end(). The lines, bands and markers stay from
@@ -80,15 +80,21 @@ class LineChart {
 
   // A line of `count` points; `point_at(i)` gives point i as a ChartPoint. Its
   // colour is `colour`, or the sequence's for its place among the lines when 0.
+  // A line `in_bounds` counts in the automatic y bounds; one that does not (a
+  // server far from the others) is drawn where they reach it, and while its
+  // newest point in sight lies beyond them, an arrow at the plot's edge says
+  // where, with the value. When no line counts, every line does.
   template <class PointAt>
-  void add_line(std::string_view name, std::size_t count, PointAt&& point_at, ImU32 colour = 0) {
-    start_line(name, colour);
+  void add_line(std::string_view name, std::size_t count, PointAt&& point_at, ImU32 colour = 0,
+                bool in_bounds = true) {
+    start_line(name, colour, in_bounds);
     for (std::size_t i = 0; i < count; ++i) points_.push_back(point_at(i));
     finish_line();
   }
-  void add_line(std::string_view name, std::span<const ChartPoint> points, ImU32 colour = 0) {
+  void add_line(std::string_view name, std::span<const ChartPoint> points, ImU32 colour = 0,
+                bool in_bounds = true) {
     add_line(
-        name, points.size(), [&](std::size_t i) { return points[i]; }, colour);
+        name, points.size(), [&](std::size_t i) { return points[i]; }, colour, in_bounds);
   }
 
   // A band of `count` steps (`point_at(i)` gives step i as a ChartBandPoint): the
@@ -103,8 +109,9 @@ class LineChart {
     for (std::size_t i = 0; i < count; ++i) band_points_.push_back(point_at(i));
   }
 
-  // A thin vertical rule across the plot at `x`, `label` written at its top (where
-  // something began, say). Kept like the lines.
+  // A thin vertical rule across the plot at `x`, `label` written at its top, in a
+  // strip of the plot that no line reaches (where something began, say). Kept
+  // like the lines.
   void add_x_marker(double x, std::string_view label);
 
   // The x axis: `caption` under its numbers (none when empty), and, with
@@ -140,6 +147,7 @@ class LineChart {
     std::size_t name_begin, name_size;
     std::size_t first, count;  // into points_
     ImU32 colour;
+    bool in_bounds;
   };
   struct Band {
     std::size_t name_begin, name_size;
@@ -155,7 +163,7 @@ class LineChart {
     bool band;  // `line` indexes bands_
   };
 
-  void start_line(std::string_view name, ImU32 colour);
+  void start_line(std::string_view name, ImU32 colour, bool in_bounds);
   void finish_line();
   void apply_input(bool hovered);
   // The ranges the view shows of the data; gone over again only when the data or
@@ -173,10 +181,16 @@ class LineChart {
                      bool break_at_gaps);
   void draw_bands(ImDrawList* dl);
   void draw_lines(ImDrawList* dl);
+  // Where the lines kept out of the bounds lie beyond them: an arrow at the
+  // plot's edge and the value.
+  void draw_out_of_bounds(ImDrawList* dl) const;
+  // The legend's names as shown (long ones cut short) and the rows they take
+  // under the plot, `width` wide; its height.
+  float lay_out_legend(float width);
   void draw_legend(ImDrawList* dl) const;
-  // A run's rule goes under the lines, its label over them on the plot's fill.
+  // A run's rule goes under the lines, its label in the strip over the plot.
   void draw_marker_rules(ImDrawList* dl) const;
-  void draw_marker_labels(ImDrawList* dl, ImU32 plot_fill) const;
+  void draw_marker_labels(ImDrawList* dl) const;
   bool marker_shown(const Marker& m) const;
   float marker_screen_x(const Marker& m) const;
   void draw_hover(ImDrawList* dl, ImVec2 mouse);
@@ -185,6 +199,23 @@ class LineChart {
   void note_inputs(bool opaque_frame);
   // Grid, ticks and borders: whole pixels, as thick as the window's frame borders.
   float hairline() const;
+
+  // The legend under the plot: each entry's name as shown and its place from the
+  // legend's top left.
+  struct LegendEntry {
+    std::string name;
+    ImVec2 at;
+  };
+  std::vector<LegendEntry> legend_;
+  ChartRect plot_box_;  // the plot's fill and border: the plot and the markers' strip
+  struct LegendKey {
+    std::uint64_t data;
+    float width, font_size, scale;
+    friend bool operator==(const LegendKey&, const LegendKey&) = default;
+  };
+  ui::ChangeWatch<LegendKey> legend_laid_out_;
+  float legend_height_ = 0;
+  bool all_in_bounds_ = true;  // no line counts in the bounds: all of them do
 
   std::string id_;
   std::string y_label_;

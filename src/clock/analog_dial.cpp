@@ -95,11 +95,17 @@ Rgba8 tail_colour(const DialPalette& palette) {
   return multiply_linear(palette.second_hand, 0.7f);
 }
 
+NumeralSize numeral_size(float radius, float scale) {
+  const float least = 10.0f * scale;
+  if (0.12f * radius >= least) return {0.12f * radius, true};
+  return {std::min(least, 0.2f * radius), false};
+}
+
 void draw_numeral_ring(Painter& painter, const FontSet& fonts, ImVec2 centre, float radius,
                        float factor, std::span<const std::string_view, 12> labels, ImU32 colour,
                        bool bold, const NumeralKeeping* keeping) {
   const float scale = fonts.scale();
-  const float size = std::max(0.12f * radius, 10.0f * scale);
+  const float size = numeral_size(radius, scale).size;
   const float g = std::clamp(0.002f * radius / scale, 0.4f, 1.2f) * scale;
   const std::array<ImVec2, 5> bold_offsets = {{{0, 0}, {g, 0}, {-g, 0}, {0, g}, {0, -g}}};
   const std::span<const ImVec2> offsets =
@@ -184,7 +190,7 @@ void draw_analog_dial(const ClockUi& ui, const Rect& square, const Rect& area,
     inner_keeping.emplace(
         NumeralKeeping{numerals.last<12>(), kept->inputs, inside, outside, kept->drawn_back});
   }
-  {
+  if (numeral_size(r, ui.fonts.scale()).outer_ring) {
     // The outer ring lies outside the square, within the area.
     Painter area_painter(list, area);
     draw_numeral_ring(area_painter, ui.fonts, c, r, 1.08f, OUTER_NUMERALS, outer_colour,

@@ -76,9 +76,21 @@ struct NumeralKeeping {
   int& drawn_back;
 };
 
+// The numerals' font size for a dial of `radius` pixels at `scale` pixels per
+// point, and whether the outer (24-hour) ring is drawn. The numerals scale with
+// the dial (0.12 × radius) while that is at least 10 points; a smaller dial
+// leaves the outer ring out, which would crowd the inner one, and draws the inner
+// ring at 10 points, or 0.2 × radius where that is less: its labels then still
+// clear each other and the ticks.
+struct NumeralSize {
+  float size;
+  bool outer_ring;
+};
+NumeralSize numeral_size(float radius, float scale);
+
 // Twelve labels on a circle of factor × radius around `centre`, index 0 at 12
-// o'clock and then clockwise; bold draws each label five times, displaced by a
-// fraction of a point.
+// o'clock and then clockwise, at numeral_size; bold draws each label five times,
+// displaced by a fraction of a point.
 void draw_numeral_ring(Painter& painter, const FontSet& fonts, ImVec2 centre, float radius,
                        float factor, std::span<const std::string_view, 12> labels, ImU32 colour,
                        bool bold, const NumeralKeeping* keeping = nullptr);

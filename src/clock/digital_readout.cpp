@@ -56,7 +56,7 @@ float measure_line(const FontSet& fonts, const std::array<ReadoutSection, 7>& se
 }
 
 ReadoutLine fit_sections(const FontSet& fonts, const std::array<ReadoutSection, 7>& sections,
-                         float rect_width, float size) {
+                         float rect_width, float rect_height, float size) {
   const ReadoutFontSizes points = readout_font_sizes(rect_width / fonts.scale(), size);
   ReadoutLine line{points.big * fonts.scale(), points.small * fonts.scale(),
                    std::clamp(size, 0.8f, 3.0f)};
@@ -72,14 +72,30 @@ ReadoutLine fit_sections(const FontSet& fonts, const std::array<ReadoutSection, 
     line.small *= fit;
     line.drawn_size *= fit;
   }
+  // The line is as high as its big text: in a short rectangle (a wide window's
+  // split view) it shrinks rather than reaching past the rectangle's edges.
+  const float room = rect_height - 2.0f * READOUT_END_MARGIN * fonts.scale();
+  if (room > 0.0f && line.big > room) {
+    const float fit = room / line.big;
+    line.big *= fit;
+    line.small *= fit;
+    line.drawn_size *= fit;
+  }
   return line;
 }
 
 }  // namespace
 
-ReadoutLine fit_readout_line(const FontSet& fonts, float rect_width, float size) {
+ReadoutLine fit_readout_line(const FontSet& fonts, float rect_width, float rect_height,
+                             float size) {
   // Monospace digits: any time of day is as wide as this one.
-  return fit_sections(fonts, readout_sections(LocalDateTime::from_unix_ns(0)), rect_width, size);
+  return fit_sections(fonts, readout_sections(LocalDateTime::from_unix_ns(0)), rect_width,
+                      rect_height, size);
+}
+
+float readout_height_needed(float width_pixels, float scale, float size) {
+  const float big = readout_font_sizes(width_pixels / scale, size).big;
+  return (big + 2.0f * READOUT_END_MARGIN) * scale;
 }
 
 void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTime& instant,
@@ -90,7 +106,7 @@ void draw_digital_readout(const ClockUi& ui, const Rect& rect, const LocalDateTi
   ui::fill_opaque(list, rect.min, rect.max, to_imgui(palette.background));
 
   const auto sections = readout_sections(instant);
-  const ReadoutLine line = fit_sections(ui.fonts, sections, rect.width(), size);
+  const ReadoutLine line = fit_sections(ui.fonts, sections, rect.width(), rect.height(), size);
   const float big = line.big;
   const float small = line.small;
   std::array<float, 7> widths{};

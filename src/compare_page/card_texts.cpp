@@ -20,9 +20,12 @@ std::string card_title(std::string_view label, std::string_view host, float max_
 std::optional<std::string> median_jitter_text(const ServerFigures& figures) {
   if (!figures.median_offset_s) return std::nullopt;
   // Signed as the card's offset line is, so the two read alike.
-  std::string text = "median " + format_signed_ms(*figures.median_offset_s);
-  if (figures.jitter_s) text += texts::PLUS_MINUS + format_fixed3(*figures.jitter_s * 1000);
-  return text + " ms";
+  std::string text = "median " + format_signed_ms(*figures.median_offset_s) + " ms";
+  if (figures.jitter_s) {
+    text += std::string(", jitter") + texts::PLUS_MINUS + format_fixed3(*figures.jitter_s * 1000) +
+            " ms";
+  }
+  return text;
 }
 
 std::string run_status_text(std::uint64_t run, std::uint32_t cycle, std::uint32_t cycles,
@@ -38,8 +41,13 @@ std::string run_status_text(std::uint64_t run, std::uint32_t cycle, std::uint32_
   return cycles == 0 ? text : text + " / " + std::to_string(cycles);  // 0: until stopped
 }
 
-std::string run_title(std::uint64_t run, const std::optional<LocalDateTime>& started) {
+std::string run_title(std::uint64_t run, const std::optional<LocalDateTime>& started,
+                      const std::optional<LocalDateTime>& finished) {
   std::string title = "Run " + std::to_string(run);
+  if (finished) {
+    if (!started) return title + ", finished at " + finished->format_hms();
+    return title + ", " + started->format_hms() + texts::TIME_RANGE_DASH + finished->format_hms();
+  }
   if (started) title += ", since " + started->format_hms();
   return title;
 }

@@ -22,8 +22,9 @@ namespace kestrave {
 std::string card_title(std::string_view label, std::string_view host, float max_width,
                        const std::function<float(std::string_view)>& measure);
 
-// What a card says of the run beside its latest sample: "median 8.012 ± 0.512 ms",
-// the median offset and the jitter; nothing before the run's first answer.
+// What a card says of the run beside its latest sample: "median +8.012 ms, jitter
+// ± 0.512 ms", the median offset and the jitter; nothing before the run's first
+// answer.
 std::optional<std::string> median_jitter_text(const ServerFigures& figures);
 
 // The control bar's word on the newest run `run` (0: none yet): "Run 2: cycle 12 /
@@ -34,8 +35,12 @@ std::string run_status_text(std::uint64_t run, std::uint32_t cycle, std::uint32_
                             bool ended, bool stopped,
                             const std::optional<LocalDateTime>& finished_at);
 
-// The Stats table's title: "Run 2, since 21:14:05"; "Run 2" before its start is known.
-std::string run_title(std::uint64_t run, const std::optional<LocalDateTime>& started);
+// The Stats table's title: "Run 2, since 21:14:05"; "Run 2" before its start is
+// known. Once the run has `finished` (when the page saw it end), the figures are
+// those of a finished run: "Run 2, 21:14:05 – 21:19:05" ("Run 2, finished at
+// 21:19:05" without its start).
+std::string run_title(std::uint64_t run, const std::optional<LocalDateTime>& started,
+                      const std::optional<LocalDateTime>& finished = std::nullopt);
 
 // Where each run began on the charts' sample axis: the first sample of each run
 // in the longest history (the one that shows the most samples), labelled "Run 2"

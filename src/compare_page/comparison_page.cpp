@@ -10,10 +10,13 @@
 
 #include "compare/server_comparison.h"
 #include "compare/time_of_day.h"
+#include "compare_page/card_grid.h"
 #include "compare_page/card_texts.h"
 #include "compare_page/consensus_display.h"
+#include "compare_page/page_colours.h"
 #include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
+#include "text/program_texts.h"
 #include "text/truncate.h"
 #include "ui/elided_label.h"
 #include "ui/flow_row.h"
@@ -24,9 +27,16 @@
 namespace kestrave {
 namespace {
 
-constexpr float CARD_MIN_WIDTH = 280.0f;
-constexpr float CARD_SPACING = 5.0f;
 constexpr float PAGE_MARGIN = 8.0f;
+constexpr const char* START_HINT = "Press Manual NTP Update to start a run";
+// The least the charts are given, in points: a plot of about 160 with its axes,
+// captions and legend, whatever the page's height (it scrolls beyond).
+constexpr float CHARTS_LEAST_HEIGHT = 300.0f;
+// The Stats table shows at least this many rows (or every server, when fewer).
+constexpr std::size_t STATS_LEAST_ROWS = 3;
+// The share of the page's visible height the Stats table takes at most, unless
+// its least rows need more.
+constexpr float STATS_SHARE = 0.4f;
 constexpr float CHART_GAP = 8.0f;
 constexpr float SNAPSHOT_FONT_POINTS = 12.0f;
 constexpr std::size_t SNAPSHOT_LABEL_CHARS = 14;
@@ -71,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> snapshot_rows(
 }
 
 void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapshot& snapshot,
-                       float scale, ImFont* monospace) {
+                       float scale, ImFont* monospace, bool light) {
   // Drawn first, filled behind once its size is known: an opaque box of its own
   // between the cards and what follows, never over a chart.
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -80,7 +90,7 @@ void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapsh
   dl->ChannelsSetCurrent(1);
   ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + pad, ImGui::GetCursorPosY() + pad));
   ImGui::BeginGroup();
-  ImGui::PushStyleColor(ImGuiCol_Text, COMPARE_BRIGHT);
+  ImGui::PushStyleColor(ImGuiCol_Text, page_colour(COMPARE_BRIGHT, light));
   const std::string title = snapshot_title(snapshot);
   ImGui::TextUnformatted(title.c_str());
   if (monospace) ImGui::PushFont(monospace);
@@ -101,8 +111,8 @@ void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapsh
   const ImVec2 max(ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x,
                    ImGui::GetItemRectMax().y + pad);
   dl->ChannelsSetCurrent(0);
-  dl->AddRectFilled(min, max, COMPARE_SNAPSHOT_FILL);
-  dl->AddRect(min, max, COMPARE_SNAPSHOT_BORDER);
+  dl->AddRectFilled(min, max, page_colour(COMPARE_SNAPSHOT_FILL, light));
+  dl->AddRect(min, max, page_colour(COMPARE_SNAPSHOT_BORDER, light));
   dl->ChannelsMerge();
   ImGui::Dummy(ImVec2(0, pad));
 }
@@ -122,7 +132,8 @@ std::string snapshot_title(const TimeSnapshot& snapshot) {
 bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
                             std::uint64_t revision, float scale,
                             std::span<const ChartBandPoint> consensus,
-                            const std::vector<std::pair<double, std::string>>& markers) {
+                            const std::vector<std::pair<double, std::string>>& markers,
+                            const ComparisonVerdict* verdict, bool light) {
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const float cell_w = std::max(avail.x - CHART_GAP * scale, 0.0f) * 0.5f;
   const ImVec2 cell(cell_w, avail.y);
@@ -130,10 +141,11 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   // Both charts keep their lines until the data they come from changes.
   const bool new_lines = lines_.changed(revision);
 
-  // The charts are always dark, whatever the rest of the window shows.
+  // In the dark style, the dark theme the charts' colours were made for; in the
+  // light one, the window's own.
   ImGuiStyle& style = ImGui::GetStyle();
   const auto saved = std::to_array(style.Colors);
-  ImGui::StyleColorsDark(&style);
+  if (!light) ImGui::StyleColorsDark(&style);
 
   bool x_changed = false;
   // Named in the legend only where there is something of it to see.
@@ -144,12 +156,19 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
   // swatches and the legend agree, whatever other servers there are.
   const std::map<std::string, ImU32> colours =
       new_lines ? line_colours(servers) : std::map<std::string, ImU32>();
+  // A server far from the others flattens the lines of those that agree: the
+  // offset chart's range is theirs.
+  const auto agrees = [&](const std::string& label) {
+    if (verdict == nullptr) return true;
+    const VerdictState state = verdict->of(label).state;
+    return state == VerdictState::Trusted || state == VerdictState::Undecided;
+  };
   const auto add_lines = [&](LineChart& chart, double ComparisonSample::*field,
                              bool with_consensus) {
     chart.clear_data();
     for (const auto& [x, label] : markers) chart.add_x_marker(x, label);
     if (with_consensus && agreed_once) {
-      chart.add_band(CONSENSUS_NAME, COMPARE_BRIGHT, consensus.size(),
+      chart.add_band(CONSENSUS_NAME, page_colour(COMPARE_BRIGHT, light), consensus.size(),
                      [&](std::size_t i) { return consensus[i]; });
     }
     std::vector<const ServerHistory*> lines;
@@ -164,14 +183,14 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
             [&](std::size_t i) {
               return ChartPoint{static_cast<double>(i), h.samples[i].*field * 1000};
             },
-            colours.at(server.label));
+            colours.at(server.label), !with_consensus || agrees(server.label));
       } else if (h.last) {
         chart.add_line(
             server.label, 1,
             [&](std::size_t) {
               return ChartPoint{0, (*h.last).*field * 1000};
             },
-            colours.at(server.label));
+            colours.at(server.label), !with_consensus || agrees(server.label));
       } else {
         continue;
       }
@@ -191,10 +210,19 @@ bool ComparisonCharts::draw(const std::vector<ServerEntry>& servers, const Histo
     // Both charts show the same samples side by side: they zoom and pan x together.
     chart.set_view({x_view_, chart.view().y});
     // Over the page's fill: the child areas in between have no background.
-    chart.begin(id, inner, y_label, scale, COMPARE_PAGE_FILL);
+    chart.begin(id, inner, y_label, scale, page_colour(COMPARE_PAGE_FILL, light));
     chart.set_x_axis("Sample", true);
     if (new_lines) add_lines(chart, field, with_consensus);
     chart.end();
+    if (empty_hint != nullptr) {
+      const ChartRect& plot = chart.plot_rect();
+      const ImVec2 size = ImGui::CalcTextSize(empty_hint);
+      if (plot.width() >= size.x && plot.height() >= size.y) {
+        ImGui::GetWindowDrawList()->AddText(ImVec2(std::round(plot.centre().x - size.x * 0.5f),
+                                                   std::round(plot.centre().y - size.y * 0.5f)),
+                                            page_colour(COMPARE_NO_DATA, light), empty_hint);
+      }
+    }
     x_changed = x_changed || chart.view().x != x_view_;
     x_view_ = chart.view().x;
     ImGui::EndChild();
@@ -218,7 +246,15 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
   }
   comparison_.apply_pending_results();
   comparison_.maybe_take_snapshot();
+  // When the newest run ended, as the page saw it: the figures shown from then on
+  // are those of a finished run.
+  const ServerComparison::RunProgress progress = comparison_.run_progress();
+  if (progress.ended && finished_run_ != progress.run) {
+    finished_run_ = progress.run;
+    finished_at_ = LocalDateTime::now();
+  }
   const float s = frame.scale();
+  light_ = uses_light_colours(flags.menu_white, flags.inverted);
   const std::uint64_t revision = comparison_.revision();
   if (made_.changed(revision)) {
     colours_ = line_colours(comparison_.servers());
@@ -235,55 +271,64 @@ void ComparisonPage::show(ui::Frame& frame, ui::PanelLayout& layout, const Displ
     layout.end_top_panel();  // its lower edge is the bar's one rule
   }
 
-  layout.begin_central_panel("##compare_page",
-                             {.margin = PAGE_MARGIN * s, .fill = COMPARE_PAGE_FILL});
-  draw_consensus_line(comparison_.verdict().consensus, s, heading);
-  const ImVec2 avail = ImGui::GetContentRegionAvail();
-  // As high as the cards were in the last frame, with room for the bar that
-  // scrolls them sideways: no card cut at the bottom, and in a tall window no
-  // empty strip under them (a quarter of the page would leave one).
-  const float strip = std::clamp(cards_height_ + ImGui::GetStyle().ScrollbarSize, 80 * s,
-                                 std::max(avail.y * 0.45f, 80 * s));
-  ImGui::BeginChild("##cards", ImVec2(avail.x, strip), false, ImGuiWindowFlags_HorizontalScrollbar);
-  const LocalDateTime now = LocalDateTime::now();
-  const float top = ImGui::GetCursorPosY();
-  for (const ServerEntry& entry : comparison_.servers()) {
-    draw_server_card(entry, s, now, colours_.at(entry.label));
-    ImGui::SameLine(0, CARD_SPACING * s);
-  }
-  ImGui::NewLine();
-  cards_height_ = ImGui::GetCursorPosY() - top;
-  // The wheel scrolls the cards sideways: they go on to the right, not down.
-  if (ImGui::IsWindowHovered() && ImGui::GetIO().MouseWheel != 0 && ImGui::GetScrollMaxY() == 0) {
-    ImGui::SetScrollX(ImGui::GetScrollX() -
-                      ImGui::GetIO().MouseWheel * (CARD_MIN_WIDTH * s) * 0.5f);
-  }
-  ImGui::EndChild();
+  layout.begin_central_panel("##compare_page", {.margin = PAGE_MARGIN * s,
+                                                .fill = page_colour(COMPARE_PAGE_FILL, light_)});
+  // Each part keeps a readable height; where they do not fit together, the page
+  // scrolls down. Their heights follow the page's visible height, never where
+  // it is scrolled to.
+  const float visible = ImGui::GetWindowHeight() - 2 * ImGui::GetStyle().WindowPadding.y;
+  const std::uint64_t shown_run = comparison_.current_run();
+  const std::optional<LocalDateTime> finished =
+      shown_run > 0 && finished_run_ == shown_run ? std::optional(finished_at_) : std::nullopt;
+  const std::string finished_title =
+      finished ? run_title(shown_run, comparison_.run_started_at(shown_run), finished)
+               : std::string();
+  draw_consensus_line(comparison_.verdict().consensus, s, heading,
+                      page_colour(COMPARE_BRIGHT, light_), finished_title);
+  // The full cards where the rest of the page still fits under them at its
+  // least, the compact ones otherwise.
+  const std::vector<ServerEntry>& servers = comparison_.servers();
+  const float line = ImGui::GetTextLineHeightWithSpacing();
+  const float stats_least =
+      show_stats ? line + stats_table_height(std::min(servers.size(), STATS_LEAST_ROWS)) : 0.0f;
+  const float below = snapshot_height_ + stats_least + CHARTS_LEAST_HEIGHT * s;
+  const float used = ImGui::GetCursorPosY() - ImGui::GetStyle().WindowPadding.y;
+  draw_cards(s, visible - used - below);
 
   const std::deque<TimeSnapshot>& snapshots = comparison_.snapshots();
   if (!snapshots.empty()) {
-    draw_snapshot_box(comparison_.servers(), snapshots.back(), s, monospace);
+    const float before = ImGui::GetCursorPosY();
+    draw_snapshot_box(servers, snapshots.back(), s, monospace, light_);
+    snapshot_height_ = ImGui::GetCursorPosY() - before;
   }
 
   if (show_stats) {
-    // Dark like the cards and charts it sits between, whatever the window's style.
+    // In the dark theme the cards and charts it sits between have, or the light style.
     ImGuiStyle& style = ImGui::GetStyle();
     const auto saved = std::to_array(style.Colors);
-    ImGui::StyleColorsDark(&style);
-    if (const std::uint64_t run = comparison_.current_run(); run > 0) {
-      ui::coloured_label(run_title(run, comparison_.run_started_at(run)), COMPARE_BRIGHT);
+    if (!light_) ImGui::StyleColorsDark(&style);
+    if (shown_run > 0) {
+      ui::coloured_label(run_title(shown_run, comparison_.run_started_at(shown_run), finished),
+                         page_colour(COMPARE_BRIGHT, light_));
     }
-    const float most = ImGui::GetContentRegionAvail().y * 0.4f;
-    const std::vector<ServerEntry>& servers = comparison_.servers();
+    const float least = stats_table_height(std::min(servers.size(), STATS_LEAST_ROWS));
+    const float most = std::max(visible * STATS_SHARE, least);
     draw_stats_table(servers, comparison_.histories(), comparison_.verdict(),
-                     std::min(stats_table_height(servers.size()), most), stats_table_);
+                     std::min(stats_table_height(servers.size()), most), stats_table_, light_);
     std::copy(saved.begin(), saved.end(), style.Colors);
   }
 
-  ImGui::BeginChild("##charts", ImVec2(avail.x, ImGui::GetContentRegionAvail().y), false,
+  // The rest of the visible page, or the charts' least height below it.
+  const float rest =
+      ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y - ImGui::GetCursorPosY();
+  const float charts_height = std::max(rest, CHARTS_LEAST_HEIGHT * s);
+  ImGui::BeginChild("##charts", ImVec2(ImGui::GetContentRegionAvail().x, charts_height), false,
                     ImGuiWindowFlags_NoScrollbar);
+  // Empty charts say how to fill them.
+  charts_.empty_hint = comparison_.run_progress().run == 0 ? START_HINT : nullptr;
   // A zoom in the second chart reaches the first in the next frame: draw it now.
-  if (charts_.draw(comparison_.servers(), comparison_.histories(), revision, s, band_, markers_)) {
+  if (charts_.draw(comparison_.servers(), comparison_.histories(), revision, s, band_, markers_,
+                   &comparison_.verdict(), light_)) {
     frame.request_repaint();
   }
   ImGui::EndChild();
@@ -352,10 +397,6 @@ float ComparisonPage::run_status_width(float scale) const {
 void ComparisonPage::run_status(ui::FlowRow& row, float scale) {
   const ServerComparison::RunProgress p = comparison_.run_progress();
   if (p.run == 0) return;
-  if (p.ended && finished_run_ != p.run) {
-    finished_run_ = p.run;
-    finished_at_ = LocalDateTime::now();
-  }
   const std::string text =
       run_status_text(p.run, p.cycle, p.cycles, p.ended, p.stopped,
                       finished_run_ == p.run ? std::optional(finished_at_) : std::nullopt);
@@ -370,12 +411,89 @@ void ComparisonPage::run_status(ui::FlowRow& row, float scale) {
   }
 }
 
+int ComparisonPage::full_card_lines(const ServerEntry& entry,
+                                    const LocalDateTime& local_now) const {
+  const HistoryMap& histories = comparison_.histories();
+  const auto it = histories.find(entry.label);
+  if (it == histories.end()) return 2;  // the title and "NO DATA"
+  const bool median = median_jitter_text(it->second.stats.figures()).has_value();
+  return 1 +
+         static_cast<int>(
+             server_card_lines(it->second, comparison_.verdict().of(entry.label), local_now)
+                 .size()) +
+         (median ? 1 : 0);
+}
+
+void ComparisonPage::draw_cards(float scale, float room) {
+  const std::vector<ServerEntry>& servers = comparison_.servers();
+  if (servers.empty()) return;
+  const LocalDateTime now = LocalDateTime::now();
+  const float gap = CARD_SPACING * scale;
+  const float pad = CARD_PADDING * scale;
+  const CardColumns columns =
+      card_columns(ImGui::GetContentRegionAvail().x, CARD_MIN_WIDTH * scale, gap);
+  // Every verdict in view: where the full cards would take too much of the page,
+  // each card says in two lines which server it is, its verdict, offset and delay.
+  std::vector<int> lines;
+  lines.reserve(servers.size());
+  for (const ServerEntry& entry : servers) lines.push_back(full_card_lines(entry, now));
+  const float line_height = ImGui::GetTextLineHeightWithSpacing();
+  const float row_gap = ImGui::GetStyle().ItemSpacing.y;
+  const bool compact = cards_height(lines, columns.count, line_height, pad, row_gap) > room;
+
+  // Frames go under the cards' texts once each row's height is known: a row's
+  // cards are all as high as its highest.
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->ChannelsSplit(2);
+  struct Placed {
+    ImVec2 min, max;
+    ImU32 border;  // the verdict's colour for a card whose server needs a look
+  };
+  std::vector<Placed> row;
+  const float rounding = 4 * scale;
+  const float border = std::max(1.0f, std::round(scale));
+  const auto frame_row = [&] {
+    float bottom = 0;
+    for (const Placed& c : row) bottom = std::max(bottom, c.max.y);
+    dl->ChannelsSetCurrent(0);
+    for (const Placed& c : row) {
+      const ImVec2 max(c.max.x, bottom);
+      dl->AddRectFilled(c.min, max, page_colour(COMPARE_CARD_FILL, light_), rounding);
+      dl->AddRect(c.min, max, c.border, rounding, 0, border);
+    }
+    dl->ChannelsSetCurrent(1);
+    row.clear();
+  };
+  dl->ChannelsSetCurrent(1);
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    if (i % static_cast<std::size_t>(columns.count) != 0) {
+      ImGui::SameLine(0, gap);
+    } else if (!row.empty()) {
+      frame_row();
+    }
+    const ServerEntry& entry = servers[i];
+    const VerdictState state = comparison_.verdict().of(entry.label).state;
+    draw_server_card(entry, scale, now, colours_.at(entry.label), columns.width, compact);
+    const bool attention = state == VerdictState::Falseticker || state == VerdictState::TooFar ||
+                           state == VerdictState::Unsynchronised || state == VerdictState::Lost;
+    row.push_back({ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                   page_colour(attention ? verdict_colour(state) : COMPARE_CARD_BORDER, light_)});
+  }
+  frame_row();
+  dl->ChannelsMerge();
+}
+
 void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
-                                      const LocalDateTime& local_now, ImU32 colour) {
+                                      const LocalDateTime& local_now, ImU32 colour, float width,
+                                      bool compact) {
+  const float pad = CARD_PADDING * scale;
+  const float inner = width - 2 * pad;
   ImGui::BeginGroup();
-  // A swatch in the colour of the server's chart lines, then the title. The page's
-  // fill is dark in every style. A long label ends in "…" (whole on hover) and
-  // the host stays, instead of running into the next card.
+  ImGui::Dummy(ImVec2(width, pad - ImGui::GetStyle().ItemSpacing.y));
+  ImGui::Indent(pad);
+  // A swatch in the colour of the server's chart lines, then the title. A long label ends in "…"
+  // (whole on hover) and the host stays, instead of running into the next card; a compact card
+  // names the server alone.
   const float swatch = ImGui::GetFontSize() * 0.6f;
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float top = at.y + (ImGui::GetTextLineHeight() - swatch) * 0.5f;
@@ -383,39 +501,60 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
                                             colour);
   ImGui::Dummy(ImVec2(swatch, ImGui::GetTextLineHeight()));
   ImGui::SameLine();
-  const float title_room = CARD_MIN_WIDTH * scale - swatch - ImGui::GetStyle().ItemSpacing.x;
+  const float title_room = inner - swatch - ImGui::GetStyle().ItemSpacing.x;
   const std::string whole_title = entry.label + " (" + entry.host + ")";
-  const std::string title = card_title(entry.label, entry.host, title_room, ui::text_width);
-  ui::coloured_label(title, COMPARE_BRIGHT);
-  if (title != whole_title) ui::hover_text(whole_title.c_str());
+  const std::string title = compact
+                                ? ui::elide_to_width(entry.label, title_room, ui::text_width)
+                                : card_title(entry.label, entry.host, title_room, ui::text_width);
+  const auto colour_of = [&](ImU32 dark) { return page_colour(dark, light_); };
+  ui::coloured_label(title, colour_of(COMPARE_BRIGHT));
   const HistoryMap& histories = comparison_.histories();
   const auto it = histories.find(entry.label);
   const ServerVerdict& verdict = comparison_.verdict().of(entry.label);
+  const bool asked = comparison_.run_progress().run > 0;
   if (it == histories.end()) {
-    ui::coloured_label("NO DATA", COMPARE_NO_DATA);
+    ui::coloured_label("NO DATA", colour_of(COMPARE_NO_DATA));
+  } else if (compact) {
+    const std::string word = card_verdict_word(verdict.state, asked);
+    ui::coloured_label(word, colour_of(verdict_colour(verdict.state)));
+    const std::string figures = compact_card_figures(it->second, verdict);
+    if (!figures.empty()) {
+      ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x * 2);
+      const float room = inner - ui::text_width(word) - ImGui::GetStyle().ItemSpacing.x * 2;
+      ui::coloured_label(ui::elide_to_width(figures, room, ui::text_width),
+                         colour_of(COMPARE_BRIGHT));
+    }
   } else {
-    for (const CardLine& line : server_card_lines(it->second, verdict, local_now)) {
-      ui::coloured_label(line.text, line.colour);
+    for (const CardLine& line : server_card_lines(it->second, verdict, local_now, asked)) {
+      ui::coloured_label(line.text, colour_of(line.colour));
     }
     // The run so far beside the latest sample, which alone may mislead.
     if (const auto text = median_jitter_text(it->second.stats.figures())) {
-      ui::coloured_label(*text, COMPARE_NO_DATA);
+      ui::coloured_label(*text, colour_of(COMPARE_BRIGHT));
     }
   }
-  ImGui::Dummy(ImVec2(CARD_MIN_WIDTH * scale, 0));
+  ImGui::Unindent(pad);
+  ImGui::Dummy(ImVec2(width, pad - ImGui::GetStyle().ItemSpacing.y));
   ImGui::EndGroup();
-  if (it != histories.end() && ImGui::IsItemHovered()) {
-    ImGui::BeginTooltip();
-    // Why the verdict is what it is first, then what the server's reply said, and
-    // the run's figures; in the pop-up's own text colour, which reads in every style.
-    for (const std::string& line : verdict_hover_lines(it->second, verdict)) {
+  if (!ImGui::IsItemHovered()) return;
+  if (it == histories.end() && title == whole_title) return;
+  ImGui::BeginTooltip();
+  // The whole title where the card shows less of it; why the verdict is what it
+  // is, then what the server's reply said, and the run's figures; in the
+  // pop-up's own text colour, which reads in every style.
+  if (title != whole_title) ImGui::TextUnformatted(whole_title.c_str());
+  if (it != histories.end()) {
+    const bool lost = verdict.state == VerdictState::Lost;
+    for (const std::string& line :
+         lost ? lost_hover_lines(it->second, verdict) : verdict_hover_lines(it->second, verdict)) {
       ImGui::TextUnformatted(line.c_str());
     }
+    // The figures the run has; none of those it has not.
     for (const std::string& line : stats_tooltip_lines(it->second.stats.figures())) {
-      ImGui::TextUnformatted(line.c_str());
+      if (line.find(texts::NO_FIGURE) == std::string::npos) ImGui::TextUnformatted(line.c_str());
     }
-    ImGui::EndTooltip();
   }
+  ImGui::EndTooltip();
 }
 
 }  // namespace kestrave

@@ -35,6 +35,10 @@ inline constexpr ImU32 COMPARE_NO_DATA = IM_COL32(160, 160, 160, 255);
 // The time snapshot's box on the page's fill.
 inline constexpr ImU32 COMPARE_SNAPSHOT_FILL = IM_COL32(26, 31, 40, 255);
 inline constexpr ImU32 COMPARE_SNAPSHOT_BORDER = IM_COL32(60, 68, 82, 255);
+// A server card's frame on the page's fill: just lighter, so that LOST's red
+// keeps its contrast on it.
+inline constexpr ImU32 COMPARE_CARD_FILL = IM_COL32(18, 22, 30, 255);
+inline constexpr ImU32 COMPARE_CARD_BORDER = IM_COL32(48, 55, 68, 255);
 // The system clock's time on the control bar when the bar is light.
 inline constexpr ImU32 COMPARE_ACCENT_ON_LIGHT = IM_COL32(0, 85, 170, 255);
 
@@ -57,13 +61,23 @@ class ComparisonCharts {
  public:
   // `consensus`, when not empty, is the consensus over the run: a band of the
   // offset chart, CONSENSUS_NAME in its legend. `markers`: where each run began on
-  // the sample axis, and its label. `revision` changes whenever any of `servers`,
-  // `histories`, `consensus` and `markers` does: the charts take their lines
-  // from them again only then, and meanwhile the readout reads `histories`,
-  // which must stay where it is.
+  // the sample axis, and its label. `verdict`, when given, keeps the offset
+  // chart's automatic range to the servers that agree (Trusted and Undecided)
+  // and the band; the others show at the plot's edge where they lie beyond it.
+  // `revision` changes whenever any of `servers`, `histories`, `consensus`,
+  // `markers` and `verdict` does: the charts take their lines from them again
+  // only then, and meanwhile the readout reads `histories`, which must stay
+  // where it is.
   bool draw(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
             std::uint64_t revision, float scale, std::span<const ChartBandPoint> consensus = {},
-            const std::vector<std::pair<double, std::string>>& markers = {});
+            const std::vector<std::pair<double, std::string>>& markers = {},
+            const ComparisonVerdict* verdict = nullptr, bool light = false);
+
+  // Written in the middle of each plot when not null (how to fill empty charts).
+  const char* empty_hint = nullptr;
+
+  const LineChart& offset_chart() const { return offset_; }
+  const LineChart& delay_chart() const { return delay_; }
 
  private:
   LineChart offset_;
@@ -88,11 +102,20 @@ class ComparisonPage {
   bool performance_max = false;
   bool show_stats = false;  // the statistics table between the cards and the charts
 
+  const ComparisonCharts& charts() const { return charts_; }
+
  private:
   void draw_controls(float scale, bool light_bar);
-  // `colour` is that of the server's chart lines.
+  // The cards in rows that wrap: full where they fit the `room` (pixels) left
+  // for them, compact otherwise.
+  void draw_cards(float scale, float room);
+  // How many lines the entry's card has in its full form.
+  int full_card_lines(const ServerEntry& entry, const LocalDateTime& local_now) const;
+  // `colour` is that of the server's chart lines; `width` the card's, frame
+  // included. A compact card has two lines: the label; the verdict, offset and
+  // delay.
   void draw_server_card(const ServerEntry& entry, float scale, const LocalDateTime& local_now,
-                        ImU32 colour);
+                        ImU32 colour, float width, bool compact);
 
   // The newest run's progress, "Stop" while it goes on, when it finished after.
   void run_status(ui::FlowRow& row, float scale);
@@ -100,7 +123,8 @@ class ComparisonPage {
 
   ServerComparison& comparison_;
   ComparisonCharts charts_;
-  float cards_height_ = 0.0f;       // of the cards in the last frame
+  bool light_ = false;              // the window's style is light: so is the page
+  float snapshot_height_ = 0.0f;    // of the time snapshot's box in the last frame
   std::uint64_t finished_run_ = 0;  // the run whose end the page saw, at finished_at_
   LocalDateTime finished_at_ = LocalDateTime::from_unix_ns(0);
   StatsTableState stats_table_;
@@ -116,7 +140,7 @@ class ComparisonPage {
 // "LABEL  TIME", as many to a line as fit, in `monospace` (the current font when
 // null).
 void draw_snapshot_box(const std::vector<ServerEntry>& servers, const TimeSnapshot& snapshot,
-                       float scale, ImFont* monospace);
+                       float scale, ImFont* monospace, bool light = false);
 // The local time of day a sample was taken, "21:14:05.123"; empty when unknown.
 std::string sample_time_text(const ComparisonSample& sample);
 // "Time snapshot at 21:15:06 (every 10 s)".

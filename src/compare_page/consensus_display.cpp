@@ -34,10 +34,12 @@ void consensus_band(const std::deque<Consensus>& history, const HistoryMap& hist
   }
 }
 
-void draw_consensus_line(const Consensus& consensus, float scale, ImFont* heading) {
+void draw_consensus_line(const Consensus& consensus, float scale, ImFont* heading, ImU32 colour,
+                         std::string_view finished_run) {
   ImFont* font = heading != nullptr ? heading : ImGui::GetFont();
   const float full = FontOptions{}.heading_points * scale;
-  const std::string text = consensus_text(consensus);
+  std::string text = consensus_text(consensus);
+  if (!text.empty() && !finished_run.empty()) text = std::string(finished_run) + ": " + text;
   const float width = ImGui::GetContentRegionAvail().x;
   float size = full;
   if (!text.empty()) {
@@ -46,7 +48,7 @@ void draw_consensus_line(const Consensus& consensus, float scale, ImFont* headin
     ImGui::GetWindowDrawList()->AddText(
         font, size,
         ImVec2(ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y + (full - size) * 0.5f),
-        COMPARE_BRIGHT, text.c_str());
+        colour, text.c_str());
   }
   ImGui::Dummy(ImVec2(0, full + ImGui::GetStyle().ItemSpacing.y));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "chart/line_chart.h"
@@ -22,7 +23,10 @@ void consensus_band(const std::deque<Consensus>& history, const HistoryMap& hist
 // The consensus line at the top of the page, in `heading` (the current font when
 // null) at the heading size, shrunk to fit the width when it would not. Its
 // place is kept while it says nothing, so that the cards do not move when the
-// first results come. `scale` is pixels per point.
-void draw_consensus_line(const Consensus& consensus, float scale, ImFont* heading);
+// first results come. `scale` is pixels per point. `finished_run`, when not
+// empty, names the finished run the figures are from ("Run 1, 09:46:21 –
+// 09:49:21"), ahead of them. `colour` is the text's.
+void draw_consensus_line(const Consensus& consensus, float scale, ImFont* heading, ImU32 colour,
+                         std::string_view finished_run = {});
 
 }  // namespace kestrave

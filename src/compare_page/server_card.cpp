@@ -1,5 +1,6 @@
 #include "compare_page/server_card.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "compare/reply_field_texts.h"
@@ -47,10 +48,14 @@ ImU32 verdict_colour(VerdictState state) {
   return COMPARE_NO_DATA;
 }
 
+std::string card_verdict_word(VerdictState state, bool asked) {
+  return asked ? std::string(verdict_word(state)) : "Not asked yet";
+}
+
 std::vector<CardLine> server_card_lines(const ServerHistory& history, const ServerVerdict& verdict,
-                                        const LocalDateTime& local_now) {
+                                        const LocalDateTime& local_now, bool asked) {
   std::vector<CardLine> lines = {
-      {std::string(verdict_word(verdict.state)), verdict_colour(verdict.state)}};
+      {card_verdict_word(verdict.state, asked), verdict_colour(verdict.state)}};
   if (verdict.state == VerdictState::Waiting) return lines;
   if (verdict.state == VerdictState::Lost || !history.last) {
     lines.push_back(
@@ -58,12 +63,38 @@ std::vector<CardLine> server_card_lines(const ServerHistory& history, const Serv
     return lines;
   }
   const ComparisonSample& s = *history.last;
-  lines.push_back({format_time_of_day(server_time_at(local_now, s.offset_s)), COMPARE_BRIGHT});
+  lines.push_back(
+      {"Server time " + format_time_of_day(server_time_at(local_now, s.offset_s)), COMPARE_BRIGHT});
   lines.push_back({"Offset: " + format_signed_ms(s.offset_s) + " ms" + computer_side(s.offset_s),
                    COMPARE_ACCENT});
   lines.push_back({"Delay: " + ms(s.delay_s), COMPARE_ACCENT});
   lines.push_back({"Stratum: " + std::to_string(s.stratum), COMPARE_BRIGHT});
   if (s.authenticated) lines.push_back({"Authenticated (NTS)", COMPARE_ACCENT});
+  return lines;
+}
+
+std::string compact_card_figures(const ServerHistory& history, const ServerVerdict& verdict) {
+  if (verdict.state == VerdictState::Waiting) return {};
+  if (verdict.state == VerdictState::Lost || !history.last) {
+    return history.failure_short.empty() ? verdict.reason : history.failure_short;
+  }
+  return format_signed_ms(history.last->offset_s) + " ms  " + ms(history.last->delay_s);
+}
+
+std::vector<std::string> lost_hover_lines(const ServerHistory& history,
+                                          const ServerVerdict& verdict) {
+  const std::string& shown = history.failure_short.empty() ? verdict.reason : history.failure_short;
+  std::vector<std::string> lines;
+  if (!shown.empty()) lines.push_back(shown);
+  for (const std::string& more : {history.failure, verdict.reason}) {
+    if (!more.empty() && std::find(lines.begin(), lines.end(), more) == lines.end()) {
+      lines.push_back(more);
+    }
+  }
+  // A server that is fine but asks for fewer queries: say so in plain words.
+  if (history.failure.starts_with("Kiss-o'-Death RATE")) {
+    lines.push_back("The server asks to be queried less often");
+  }
   return lines;
 }
 

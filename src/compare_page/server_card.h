@@ -27,13 +27,29 @@ struct CardLine {
   ImU32 colour;
 };
 
+// What a card says of its verdict: its word, or, before the first run was
+// started (`asked` false), "Not asked yet".
+std::string card_verdict_word(VerdictState state, bool asked);
+
 // The verdict's word in its colour; then for LOST the short reason why (the
 // whole one is on the hover); for a server that answered in this run its
-// estimated time (from `local_now`), offset (with a sign, and whether this
-// computer is ahead or behind it, in the consensus line's words), delay and
-// stratum, and "Authenticated (NTS)" when the sample was; for Waiting nothing.
+// estimated time ("Server time 09:46:45.284", from `local_now`), offset (with a
+// sign, and whether this computer is ahead or behind it, in the consensus
+// line's words), delay and stratum, and "Authenticated (NTS)" when the sample
+// was; for Waiting nothing.
 std::vector<CardLine> server_card_lines(const ServerHistory& history, const ServerVerdict& verdict,
-                                        const LocalDateTime& local_now);
+                                        const LocalDateTime& local_now, bool asked = true);
+
+// What a compact card says after the verdict's word: for a server that answered
+// in this run its offset (with a sign) and delay, "+0.094 ms  2.552 ms"; for
+// LOST the short reason why; otherwise nothing.
+std::string compact_card_figures(const ServerHistory& history, const ServerVerdict& verdict);
+
+// What a LOST card's hover says: the failure as the card names it ("no reply"),
+// then the whole of it where that says more, and what a Kiss-o'-Death code
+// asks of us.
+std::vector<std::string> lost_hover_lines(const ServerHistory& history,
+                                          const ServerVerdict& verdict);
 
 // What a card's hover says first: why the verdict is what it is, in one
 // sentence; then, for a server that answered, its reference ID and leap

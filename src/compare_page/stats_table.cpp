@@ -11,6 +11,7 @@
 
 #include "compare/time_of_day.h"
 #include "compare_page/comparison_page.h"
+#include "compare_page/page_colours.h"
 #include "compare_page/server_card.h"
 #include "compare_page/verdict_columns.h"
 #include "ui/elided_label.h"
@@ -81,7 +82,7 @@ std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
           std::to_string(f.answered),
           std::to_string(f.failed),
           f.loss_percent ? percent(*f.loss_percent) : texts::NO_FIGURE,
-          ms(f.median_offset_s),
+          f.median_offset_s ? format_signed_ms(*f.median_offset_s) : texts::NO_FIGURE,
           ms(f.jitter_s),
           ms(f.min_delay_s),
           ms(f.median_delay_s),
@@ -98,7 +99,8 @@ std::vector<std::string> stats_tooltip_lines(const ServerFigures& f) {
       "Answered: " + std::to_string(f.answered),
       "Failed: " + std::to_string(f.failed),
       "Loss: " + (f.loss_percent ? percent(*f.loss_percent) + " %" : texts::NO_FIGURE),
-      "Offset median: " + with_unit(f.median_offset_s),
+      "Offset median: " +
+          (f.median_offset_s ? format_signed_ms(*f.median_offset_s) + " ms" : texts::NO_FIGURE),
       "Jitter: " + with_unit(f.jitter_s),
       "Delay min / median / max: " + with_unit(f.min_delay_s) + " / " +
           with_unit(f.median_delay_s) + " / " + with_unit(f.max_delay_s),
@@ -137,7 +139,8 @@ std::vector<std::size_t> shown_stats_order(std::vector<std::size_t> sorted,
 }
 
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      const ComparisonVerdict& verdict, float height, StatsTableState& state) {
+                      const ComparisonVerdict& verdict, float height, StatsTableState& state,
+                      bool light) {
   std::vector<const ServerFigures*> rows;
   std::vector<std::string> labels;
   std::vector<VerdictRow> verdicts;
@@ -227,7 +230,7 @@ void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap&
         continue;
       }
       if (c.verdict && c.index == 0) {
-        ui::coloured_label(text, verdict_colour(verdicts[i].verdict->state));
+        ui::coloured_label(text, page_colour(verdict_colour(verdicts[i].verdict->state), light));
         continue;
       }
       // Figures line up on the right, and with as many decimals in every row,

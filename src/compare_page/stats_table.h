@@ -32,8 +32,8 @@ inline constexpr std::array<const char*, STATS_COLUMNS> STATS_HEADERS = {"Server
                                                                          "NTS"};
 
 // The texts of one row: the label, then each figure in the cards' notation (three
-// decimals) without its unit, or texts::NO_FIGURE; last whether the last sample
-// was authenticated ("yes" or "no").
+// decimals, the offset with its sign) without its unit, or texts::NO_FIGURE; last
+// whether the last sample was authenticated ("yes" or "no").
 std::array<std::string, STATS_COLUMNS> stats_cells(const std::string& label,
                                                    const ServerFigures& f);
 
@@ -66,8 +66,10 @@ struct StatsTableState {
 // Draws the table into the current window, `height` pixels high (it scrolls
 // beyond); the order follows the header last clicked. The servers' column stays
 // in place while the figures scroll sideways. The verdict's word follows the
-// server's name; its root distance, reference ID and leap follow the figures.
+// server's name, in its colour on a `light` page or a dark one; its root
+// distance, reference ID and leap follow the figures.
 void draw_stats_table(const std::vector<ServerEntry>& servers, const HistoryMap& histories,
-                      const ComparisonVerdict& verdict, float height, StatsTableState& state);
+                      const ComparisonVerdict& verdict, float height, StatsTableState& state,
+                      bool light = false);
 
 }  // namespace kestrave

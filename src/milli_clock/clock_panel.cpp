@@ -268,8 +268,11 @@ void show_clock_panel(ui::Frame& frame, ui::PanelLayout& layout, const DisplayFl
     layout.begin_top_panel(CONTROLS_PANEL_ID);
     ImGui::Dummy(ImVec2(0.0f, 6.0f * s));
     // The size the readout will be drawn at in the clock area, as wide as the window.
-    const float drawn =
-        fit_readout_line(fonts, layout.free_max().x - layout.free_min().x, model.size).drawn_size;
+    const ImVec2 free(layout.free_max().x - layout.free_min().x,
+                      layout.free_max().y - layout.free_min().y);
+    // The panel takes some of that height: in a window that low, "+" may still
+    // offer a size the readout cannot reach.
+    const float drawn = fit_readout_line(fonts, free.x, free.y, model.size).drawn_size;
     controls_row(model, s, uses_light_colours(flags.menu_white, flags.inverted), drawn);
     ImGui::Dummy(ImVec2(0.0f, 4.0f * s));
     layout.end_top_panel();  // its lower edge is the bar's one rule

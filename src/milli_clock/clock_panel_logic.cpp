@@ -34,6 +34,15 @@ std::uint64_t clamp_panel_interval(std::uint64_t secs) {
   return clamp_interval(secs, SyncTiming{});
 }
 
+std::string rtt_text(std::uint64_t rtt_us) {
+  // Tenths below 10 ms, where a whole millisecond says too little; truncated,
+  // as whole milliseconds are.
+  if (rtt_us < 10'000) {
+    return std::to_string(rtt_us / 1000) + "." + std::to_string(rtt_us / 100 % 10) + " ms";
+  }
+  return std::to_string(rtt_us / 1000) + " ms";
+}
+
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now) {
   if (state.error) {
     std::string text = "Error: " + *state.error;
@@ -44,15 +53,24 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
   }
   if (!state.last_sync) return {"Waiting for sync...", StatusLine::Kind::Normal, {}};
 
-  std::string text = state.authenticated ? "OK NTS " : "OK ";
+  std::string text = state.authenticated ? "Last NTS sync " : "Last sync ";
   text += state.last_sync->format_hms() + " (RTT ";
-  text += state.rtt_ms ? std::to_string(*state.rtt_ms) + " ms" : std::string("-");
+  text += state.rtt_us ? rtt_text(*state.rtt_us) : std::string("-");
+  std::string hover;
   if (state.next_sync) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(*state.next_sync - now);
-    text += ", next " + duration_text(left.count());
+    // Each synchronisation is a burst: its quick queries follow the first 2 s
+    // apart, then the interval's wait comes.
+    text += state.quick_sync_next ? ", quick sync in " : ", next ";
+    text += duration_text(left.count());
+    if (state.quick_sync_next) {
+      hover =
+          "Each synchronisation asks the server four times, 2 s apart, and keeps the best "
+          "answer; the next one comes after the interval";
+    }
   }
   text += ")";
-  return {std::move(text), StatusLine::Kind::Success, {}};
+  return {std::move(text), StatusLine::Kind::Success, std::move(hover)};
 }
 
 namespace {
@@ -131,8 +149,14 @@ ClockAreaLayout clock_area_layout(ClockViewMode mode, const Rect& area, float sc
       place_dial(layout, area);
       break;
     case ClockViewMode::Split: {
-      // The strip never grows past the area; the dial gets what is left, if anything.
-      const float strip = std::min(std::max(0.25f * area.height(), 80.0f * scale), area.height());
+      // A quarter of the area, or as high as the line at its width needs, up to
+      // half the area (beyond, the line shrinks to the strip): the dial below
+      // never covers its digits. The strip never grows past the area; the dial
+      // gets what is left, if anything.
+      const float line =
+          std::min(readout_height_needed(area.width(), scale, 1.0f), 0.5f * area.height());
+      const float strip =
+          std::min(std::max({0.25f * area.height(), 80.0f * scale, line}), area.height());
       const float split_y = area.min.y + strip;
       layout.readout = Rect{area.min, {area.max.x, split_y}};
       layout.readout_size = 1.0f;

@@ -47,10 +47,13 @@ struct StatusLine {
   Kind kind = Kind::Normal;
   std::string hover;  // shown when the line is hovered, when not empty
 };
+// A round trip as the status shows it: "2.4 ms" below 10 ms, "12 ms" from there.
+std::string rtt_text(std::uint64_t rtt_us);
 // The status line for the worker's state at monotonic time `now`: the error and
 // the failure's short reason, with the whole error to hover, if there is one, else
-// "Waiting for sync..." until a first synchronisation, else its time, the round
-// trip and the wait until the next one.
+// "Waiting for sync..." until a first synchronisation, else "Last sync" and its
+// time, the round trip and the wait until the next one (a quick one after a
+// start or a change of server says so, and why on hover).
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);
 // The line under the status: how far off this computer is at monotonic second
 // `now_s`, how sure that is and, once known, how fast its clock runs: "This
@@ -90,8 +93,9 @@ struct ClockAreaLayout {
   Rect dial_square{};             // centred in dial_area
 };
 // `area` is the whole clock area, `scale` pixels per point. Split puts a strip
-// max(0.25 H, 80 points) high at the top for the readout (at size 1.0) and the
-// dial below; the dial's square has side 0.85 × min(W, H) of its area.
+// max(0.25 H, 80 points) high at the top for the readout (at size 1.0), higher
+// where the line at that width needs more, up to half the area, and the dial
+// below; the dial's square has side 0.85 × min(W, H) of its area.
 ClockAreaLayout clock_area_layout(ClockViewMode mode, const Rect& area, float scale,
                                   float readout_size);
 

@@ -14,10 +14,12 @@ namespace kestrave {
 // What the synchronisation worker publishes for the clock panel, under one
 // mutex. Everything is empty until the worker has something to say.
 struct ClockSyncState {
-  // Round trip of the last successful query, whole milliseconds.
-  std::optional<std::uint32_t> rtt_ms;
-  // When the worker plans its next synchronisation.
+  // Round trip of the last successful query, whole microseconds.
+  std::optional<std::uint64_t> rtt_us;
+  // When the worker plans its next synchronisation, and whether that is one of
+  // the quick ones that follow a start or a change of server.
   std::optional<std::chrono::steady_clock::time_point> next_sync;
+  bool quick_sync_next = false;
   // Local (uncorrected) time of the last successful synchronisation.
   std::optional<LocalDateTime> last_sync;
   // Whether the last successful synchronisation was authenticated (NTS).

@@ -34,7 +34,8 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
         } else if constexpr (std::is_same_v<E, SyncFinished>) {
           // A failure has no faster retry of its own: it follows the same schedule.
           std::chrono::nanoseconds wait = interval();
-          if (!system_entries_[server_] && quick_syncs_left_ > 0) {
+          quick_next_ = !system_entries_[server_] && quick_syncs_left_ > 0;
+          if (quick_next_) {
             --quick_syncs_left_;
             wait = timing_.quick_spacing;
           } else {
@@ -62,7 +63,10 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
           next_sync_ = due_;
         } else if constexpr (std::is_same_v<E, ClockCommand::SetInterval>) {
           interval_secs_ = clamp_interval(e.seconds, timing_);
-          if (!in_burst_) due_ = burst_due(now);
+          if (!in_burst_) {
+            due_ = burst_due(now);
+            quick_next_ = false;
+          }
           next_sync_ = due_ + interval();
         }
         // SyncWaitEnded changes nothing: it only asks whether the time has come.

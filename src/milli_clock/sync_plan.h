@@ -72,6 +72,9 @@ class SyncPlan {
   // When the next synchronisation is planned, as the panel shows it; empty
   // until the first one has happened or been asked for.
   std::optional<TimePoint> next_sync() const { return next_sync_; }
+  // Whether that is one of the quick synchronisations after a start or a change
+  // of server, rather than the interval's.
+  bool quick_sync_next() const { return quick_next_; }
 
  private:
   std::chrono::nanoseconds interval() const;
@@ -87,6 +90,7 @@ class SyncPlan {
   std::optional<TimePoint> burst_started_;
   TimePoint due_{};
   std::optional<TimePoint> next_sync_;
+  bool quick_next_ = false;
 };
 
 }  // namespace kestrave

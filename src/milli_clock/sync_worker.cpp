@@ -39,6 +39,7 @@ std::optional<SyncEvent> plan_event(const ClockCommand& command) {
 void publish_next_sync(ClockShared& shared, const SyncPlan& plan) {
   std::lock_guard lock(shared.state_mutex);
   shared.state.next_sync = plan.next_sync();
+  shared.state.quick_sync_next = plan.quick_sync_next();
 }
 
 }  // namespace
@@ -53,11 +54,11 @@ NtpQueryFn on_blocking_pool(Runtime* runtime, NtpQueryFn query) {
   };
 }
 
-std::uint32_t rtt_ms_from_delay(int128_t delay_ns) {
+std::uint64_t rtt_us_from_delay(int128_t delay_ns) {
   if (delay_ns <= 0) return 0;
-  const int128_t ms = delay_ns / 1'000'000;
-  return static_cast<std::uint32_t>(
-      std::min<int128_t>(ms, std::numeric_limits<std::uint32_t>::max()));
+  const int128_t us = delay_ns / 1'000;
+  return static_cast<std::uint64_t>(
+      std::min<int128_t>(us, std::numeric_limits<std::uint64_t>::max()));
 }
 
 double monotonic_seconds(MonoClock::time_point t) {
@@ -81,7 +82,7 @@ void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
     const auto now = LocalDateTime::now();
     std::lock_guard lock(shared.state_mutex);
     shared.state.last_sync = now;
-    shared.state.rtt_ms.reset();
+    shared.state.rtt_us.reset();
     shared.state.authenticated = false;
     shared.state.error.reset();
     shared.state.failure_reason.clear();
@@ -97,14 +98,14 @@ void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
     const ComparisonSample reply = sample_from_reply(outcome.value());
     unfit = unsynchronised_reason(reply);
     if (!unfit && track.add(reply, arrived_s)) {
-      const std::uint32_t rtt = rtt_ms_from_delay(offset_and_delay(outcome.value()).delay_ns);
+      const std::uint64_t rtt = rtt_us_from_delay(offset_and_delay(outcome.value()).delay_ns);
       const std::optional<TrackedClock> tracked = track.clock();
       shared.offset_ns.store(
           saturate_to_i64(static_cast<int128_t>(std::llround(tracked->newest.offset_s * 1e9))));
       const auto now = LocalDateTime::now();
       std::lock_guard lock(shared.state_mutex);
       shared.state.last_sync = now;
-      shared.state.rtt_ms = rtt;
+      shared.state.rtt_us = rtt;
       shared.state.authenticated = outcome.value().authenticated;
       shared.state.error.reset();
       shared.state.failure_reason.clear();

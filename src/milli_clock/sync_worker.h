@@ -53,9 +53,9 @@ struct SyncContext {
 // time. A job that ends without a result is a failed query.
 NtpQueryFn on_blocking_pool(Runtime* runtime, NtpQueryFn query);
 
-// Round trip in whole milliseconds: 0 when the delay is zero or negative,
-// saturating at the top of the 32-bit range.
-std::uint32_t rtt_ms_from_delay(int128_t delay_ns);
+// Round trip in whole microseconds: 0 when the delay is zero or negative,
+// saturating at the top of the 64-bit range.
+std::uint64_t rtt_us_from_delay(int128_t delay_ns);
 
 // Monotonic seconds of `t`, as the clock's tracking counts them.
 double monotonic_seconds(MonoClock::time_point t);

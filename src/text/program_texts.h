@@ -28,6 +28,8 @@
   TEXT(MIDDLE_DOT, " \u00B7 ")                                               \
   /* A statistic without a value yet. */                                     \
   TEXT(NO_FIGURE, "\u2013")                                                  \
+  /* Between a run's start and end: "09:46:21 – 09:49:21". */                \
+  TEXT(TIME_RANGE_DASH, " \u2013 ")                                         \
   /* What ImGui draws for a character without a glyph, and utf8_lossy for */ \
   /* bytes that are not UTF-8. */                                            \
   TEXT(REPLACEMENT_MARK, "\uFFFD")                                           \

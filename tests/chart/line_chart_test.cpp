@@ -116,8 +116,10 @@ TEST_F(LineChartTest, BoundsTicksLegendAndLines) {
   EXPECT_NE(chart_line_colour(0), chart_line_colour(1));
 }
 
-TEST_F(LineChartTest, LegendSitsTopRightOnAnOpaqueFillWithLongNamesCut) {
+// Under the plot, where no line ever is, the names in rows; a long one cut short.
+TEST_F(LineChartTest, LegendSitsUnderThePlotWithLongNamesCut) {
   const std::vector<ChartPoint> a{{0, 0}, {1, 1}};
+  chart_.set_x_axis("Sample", true);
   const auto runs = draw([&](LineChart& c) {
     c.add_line("Frankfurt-Bad-Homburg-Reference-Server", a);
     c.add_line("B", a);
@@ -127,18 +129,23 @@ TEST_F(LineChartTest, LegendSitsTopRightOnAnOpaqueFillWithLongNamesCut) {
     return r.text.starts_with("Frankfurt") && r.text.ends_with("\u2026");
   });
   ASSERT_NE(cut, runs.end()) << "the long name ends in an ellipsis";
-  // In the plot's right half (the left top is where the page floats its table),
-  // at most about a third of the plot wide.
-  EXPECT_GT(cut->min.x, plot.centre().x);
-  EXPECT_LT(cut->max.x, plot.max.x);
-  EXPECT_LT(cut->max.x - cut->min.x, plot.width() * 0.3f);
-  // Its fill is opaque: no line shows through the names.
-  const ImU32 fill = ImGui::GetColorU32(ImGuiCol_WindowBg) | IM_COL32_A_MASK;
-  const auto boxes = harness::shapes_with_colour(shapes_, fill);
-  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [&](const harness::Shape* b) {
-    return b->min().x <= cut->min.x && b->max().x >= cut->max.x && b->min().y <= cut->min.y &&
-           b->max().y >= cut->max.y;
-  }));
+  const auto b =
+      std::find_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "B"; });
+  ASSERT_NE(b, runs.end());
+  for (const TextRun* name : {&*cut, &*b}) {
+    EXPECT_GT(name->min.y, plot.max.y) << name->text;
+    EXPECT_LE(name->max.y, 10 + 380.0f) << name->text;  // inside the chart
+    EXPECT_GE(name->min.x, 10.0f) << name->text;
+  }
+  // In one row, the long name at most about a third of the chart wide.
+  EXPECT_FLOAT_EQ(b->min.y, cut->min.y);
+  EXPECT_GT(b->min.x, cut->max.x);
+  EXPECT_LT(cut->max.x - cut->min.x, 580 * 0.3f);
+  // Under the axis's caption.
+  const auto caption =
+      std::find_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "Sample"; });
+  ASSERT_NE(caption, runs.end());
+  EXPECT_GT(cut->min.y, caption->max.y - 1);
 }
 
 // The dark theme's frame and plot colours are translucent. Over an opaque
@@ -255,8 +262,9 @@ TEST(ChartNameColoursTest, DistinctAndStableByName) {
   EXPECT_EQ(chart_name_colours(many_views).size(), 14u);
 }
 
-// Where a run began: a rule across the plot at its first sample, its label at the
-// bottom; none where the x axis does not reach.
+// Where a run began: a rule across the plot at its first sample, its label in a
+// strip along the plot's top that no line reaches; none where the x axis does
+// not reach.
 TEST_F(LineChartTest, MarkersRuleThePlotWhereTheyAre) {
   const std::vector<ChartPoint> a{{0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 0}};
   const auto runs = draw([&](LineChart& c) {
@@ -270,39 +278,85 @@ TEST_F(LineChartTest, MarkersRuleThePlotWhereTheyAre) {
   const ChartRect plot = chart_.plot_rect();
   const float x = screen_of(2, 0).x;
   EXPECT_NEAR(label->min.x, x, 8.0f);
-  EXPECT_GT(label->min.y, plot.centre().y);
-  EXPECT_LE(label->max.y, plot.max.y);
+  EXPECT_LE(label->max.y, plot.min.y + 1) << "over the lines' area, not in it";
+  EXPECT_GT(label->min.y, 10.0f);
   EXPECT_FALSE(shows(runs, "Run 9"));
 }
 
-// A run's label reads over the lines: its box is filled with the plot's colour
-// after the lines are drawn, so a line through it never crosses the words.
-TEST_F(LineChartTest, AMarkersLabelLiesOverTheLines) {
+// A run's label lies over no line and has no box of its own; near the plot's
+// right edge it turns to the rule's left, whole inside the plot; an older label
+// that would run into a newer one is left out.
+TEST_F(LineChartTest, AMarkersLabelStaysClearOfTheLinesAndInsideThePlot) {
   const std::vector<ChartPoint> low{{0, 0}, {4, 0}};
   const std::vector<ChartPoint> high{{0, 10}, {4, 10}};
   const auto runs = draw([&](LineChart& c) {
     c.add_line("Low", low);
     c.add_line("High", high);
     c.add_x_marker(1, "Run 2 21:14:05");
+    c.add_x_marker(3.9, "Run 3 21:20:00");
+    c.add_x_marker(3.8, "Run 4 21:21:00");
   });
-  const auto label = std::find_if(runs.begin(), runs.end(),
-                                  [](const TextRun& r) { return r.text == "Run 2 21:14:05"; });
-  ASSERT_NE(label, runs.end());
-  const float middle = chart_.plot_rect().centre().y;
-  std::optional<std::size_t> last_line, fill;
-  for (std::size_t i = 0; i < shapes_.size(); ++i) {
-    const harness::Shape& s = shapes_[i];
-    if (s.glyph) continue;
-    // The lower line, not the legend's swatch of its colour at the top.
-    if (s.colour == chart_line_colour(0) && s.centre().y > middle) last_line = i;
-    if (s.min().x <= label->min.x && s.max().x >= label->max.x && s.min().y <= label->min.y &&
-        s.max().y >= label->max.y - 1 && s.max().y < chart_.plot_rect().max.y &&
-        s.min().y > middle) {
-      fill = i;
-    }
+  const ChartRect plot = chart_.plot_rect();
+  const auto named = [&](std::string_view text) {
+    const auto it =
+        std::find_if(runs.begin(), runs.end(), [&](const TextRun& r) { return r.text == text; });
+    return it == runs.end() ? nullptr : &*it;
+  };
+  const TextRun* first = named("Run 2 21:14:05");
+  const TextRun* last = named("Run 4 21:21:00");
+  ASSERT_TRUE(first && last);
+  EXPECT_EQ(named("Run 3 21:20:00"), nullptr) << "it would run into Run 4's";
+  EXPECT_LE(last->max.x, plot.max.x);
+  EXPECT_LT(last->max.x, screen_of(3.8, 0).x) << "left of its rule";
+  // The high line runs along the top of the lines' area, below the labels.
+  EXPECT_LT(first->max.y, screen_of(1, 10).y);
+  // Nothing filled behind the words but the plot itself.
+  for (const harness::Shape& s : shapes_) {
+    if (s.glyph || s.min().x < first->min.x - 1 || s.max().x > first->max.x + 1) continue;
+    EXPECT_FALSE(s.min().y <= first->min.y && s.max().y >= first->max.y) << "a box behind it";
   }
-  ASSERT_TRUE(last_line && fill);
-  EXPECT_GT(*fill, *last_line);
+}
+
+// A line kept out of the bounds (a server far from the others) leaves the range
+// to the rest; while its newest point lies beyond it, an arrow at the edge and
+// the value say where, in its colour.
+TEST_F(LineChartTest, ALineOutOfTheBoundsShowsAtThePlotsEdge) {
+  const std::vector<ChartPoint> near{{0, -1}, {1, 1}, {2, 0.5}};
+  const std::vector<ChartPoint> far{{0, 299.4}, {1, 300.2}, {2, 300.4}};
+  const std::vector<ChartPoint> back{{0, 300}, {2, 0.2}};
+  const ImU32 far_colour = chart_line_colour(3);
+  chart_.set_readout("ms");
+  auto runs = draw([&](LineChart& c) {
+    c.add_line("Near", near);
+    c.add_line("Far", far, far_colour, false);
+    c.add_line("Back", back, chart_line_colour(4), false);
+  });
+  EXPECT_LT(chart_.y_range().max, 2.0);
+  EXPECT_GT(chart_.y_range().min, -2.0);
+  const auto mark =
+      std::find_if(runs.begin(), runs.end(), [](const TextRun& r) { return r.text == "+300 ms"; });
+  ASSERT_NE(mark, runs.end());
+  EXPECT_EQ(mark->colour, far_colour);
+  const ChartRect plot = chart_.plot_rect();
+  EXPECT_GE(mark->min.y, plot.min.y - 1);
+  EXPECT_LT(mark->max.y, plot.centre().y) << "at the top edge";
+  EXPECT_LE(mark->max.x, plot.max.x);
+  EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                          [](const TextRun& r) { return r.text.ends_with(" ms"); }),
+            1)
+      << "a line back in range needs no mark";
+  EXPECT_FALSE(harness::shapes_with_colour(shapes_, far_colour).empty()) << "the arrow";
+
+  // Below the range, a minus sign; and with no line counting, every line does.
+  const std::vector<ChartPoint> under{{0, -40}, {2, -42.26}};
+  runs = draw([&](LineChart& c) {
+    c.add_line("Near", near);
+    c.add_line("Under", under, far_colour, false);
+  });
+  EXPECT_TRUE(shows(runs, "\u221242.3 ms"));
+  runs = draw([&](LineChart& c) { c.add_line("Far", far, far_colour, false); });
+  EXPECT_GT(chart_.y_range().max, 300.0);
+  EXPECT_FALSE(shows(runs, " ms"));
 }
 
 // A line given a colour keeps it, wherever it comes among the lines; the colour
@@ -595,7 +649,7 @@ TEST_F(LineChartTest, BandShadesItsRangeBehindTheLines) {
   };
   ASSERT_NE(named("Consensus"), runs.end());
   ASSERT_NE(named("S"), runs.end());
-  EXPECT_LT(named("Consensus")->min.y, named("S")->min.y) << "the band heads the legend";
+  EXPECT_LT(named("Consensus")->min.x, named("S")->min.x) << "the band heads the legend";
 
   int tw = 0, th = 0;
   const unsigned char* atlas = harness_->atlas_rgba(&tw, &th);

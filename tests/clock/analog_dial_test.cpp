@@ -604,7 +604,9 @@ TEST_F(AnalogDialTest, BoldNumeralsAreFiveDisplacedCopiesThatGrowWithTheDial) {
     SCOPED_TRACE(c.area.height());
     use_area(c.area);
     draw(at(20, 0, 0), false);
-    EXPECT_EQ(runs_.size(), 120u);
+    // A tiny dial leaves its outer ring out.
+    EXPECT_EQ(runs_.size(), c.tiny ? 60u : 120u);
+    EXPECT_EQ(runs_with_text("15").size(), c.tiny ? 0u : 5u);
     const auto twelve = runs_with_text("12");
     ASSERT_EQ(twelve.size(), 5u);
     const float tol = point_tolerance();
@@ -623,8 +625,9 @@ TEST_F(AnalogDialTest, BoldNumeralsAreFiveDisplacedCopiesThatGrowWithTheDial) {
     }
     const float radius = rim_radius();
     if (c.tiny) {
-      // A small dial keeps its numerals readable and their bold step visible.
-      EXPECT_NEAR(size, 10.0f, size_tol);
+      // A tiny dial's numerals stay clear of each other and of the ticks, their
+      // bold step visible.
+      EXPECT_NEAR(size, 0.2f * radius, size_tol + 0.2f * 2 * tol);
       EXPECT_NEAR(g, 0.4f, 2 * tol);
       EXPECT_GT(size / radius, large->size / large->radius);
       continue;
@@ -635,6 +638,26 @@ TEST_F(AnalogDialTest, BoldNumeralsAreFiveDisplacedCopiesThatGrowWithTheDial) {
                 (size_tol / size + 2 * size_tol / large->size) * size / radius);
     EXPECT_NEAR(g / radius, large->g / large->radius,
                 (2 * tol / g + 2 * tol / large->g) * g / radius);
+  }
+}
+
+TEST(NumeralSizeTest, NumeralsScaleWithTheDialOrTheOuterRingIsLeftOut) {
+  struct Case {
+    float radius, scale, size;
+    bool outer_ring;
+  };
+  const Case cases[] = {
+      {285.6f, 1, 34.272f, true},  // 0.12 × R
+      {83.4f, 1, 10.008f, true},   // just at least 10 points
+      {83.4f, 2, 16.68f, false},   // 10 points are 20 pixels at scale 2: 0.2 × R
+      {114, 2, 20, false},         // 0.12 × R is 13.68 pixels: 10 points
+      {20.4f, 1, 4.08f, false},    // tiny: 0.2 × R
+      {200, 2, 24, true},
+  };
+  for (const Case& c : cases) {
+    const NumeralSize got = numeral_size(c.radius, c.scale);
+    EXPECT_NEAR(got.size, c.size, 1e-3) << c.radius << " @" << c.scale;
+    EXPECT_EQ(got.outer_ring, c.outer_ring) << c.radius << " @" << c.scale;
   }
 }
 

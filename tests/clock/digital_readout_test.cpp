@@ -169,7 +169,8 @@ TEST_F(DigitalReadoutTest, ALineWiderThanTheRectangleShrinksToFitIt) {
               0.98f * (c.rect.width() - 2 * READOUT_SIDE_MARGIN));
     EXPECT_NEAR(runs.back().size / runs.front().size, asked.small / asked.big, 1e-3);
     // The size it amounts to, as the clock page shows it.
-    const ReadoutLine line = fit_readout_line(harness_->fonts(), c.rect.width(), c.size);
+    const ReadoutLine line =
+        fit_readout_line(harness_->fonts(), c.rect.width(), c.rect.height(), c.size);
     EXPECT_FLOAT_EQ(line.big, runs.front().size);
     EXPECT_NEAR(line.drawn_size, c.size * runs.front().size / asked.big, 1e-4);
     EXPECT_LT(line.drawn_size, c.size);
@@ -178,7 +179,32 @@ TEST_F(DigitalReadoutTest, ALineWiderThanTheRectangleShrinksToFitIt) {
   const std::vector<TextRun> fits = draw(at(23, 59, 59, ms(999)), {{0, 0}, {1200, 760}}, 1.0f);
   ASSERT_EQ(fits.size(), 7u);
   EXPECT_NEAR(fits.front().size, 152.0f, 1e-3);
-  EXPECT_EQ(fit_readout_line(harness_->fonts(), 1200, 1.0f).drawn_size, 1.0f);
+  EXPECT_EQ(fit_readout_line(harness_->fonts(), 1200, 760, 1.0f).drawn_size, 1.0f);
+}
+
+// A strip lower than the line (a wide window's split view): the line shrinks to
+// it, every digit whole between its margins, rather than reaching below it.
+TEST_F(DigitalReadoutTest, ALineHigherThanTheRectangleShrinksToFitIt) {
+  for (const Rect rect : {Rect{{0, 30}, {1200, 150}}, Rect{{0, 30}, {1200, 60}}}) {
+    SCOPED_TRACE(rect.height());
+    const std::vector<TextRun> runs = draw(at(23, 59, 59, ms(999)), rect, 1.0f);
+    ASSERT_EQ(runs.size(), 7u);
+    const float room = rect.height() - 2 * READOUT_END_MARGIN;
+    for (const TextRun& r : runs) {
+      // Whole pixels: up to half a pixel nearer either edge.
+      EXPECT_GE(r.min.y, rect.min.y + READOUT_END_MARGIN - 0.5f) << r.text;
+      EXPECT_LE(r.max.y, rect.max.y - READOUT_END_MARGIN + 0.5f) << r.text;
+    }
+    EXPECT_NEAR(runs.front().size, room, 1e-3);
+    EXPECT_NEAR(runs.back().size / runs.front().size, 72.0f / 152.0f, 1e-3);
+    const ReadoutLine line = fit_readout_line(harness_->fonts(), rect.width(), rect.height(), 1.0f);
+    EXPECT_FLOAT_EQ(line.big, runs.front().size);
+    EXPECT_NEAR(line.drawn_size, room / 152.0f, 1e-4);
+  }
+  // As high as the line needs: drawn as asked.
+  const float needed = readout_height_needed(1200, 1.0f, 1.0f);
+  EXPECT_FLOAT_EQ(needed, 152.0f + 2 * READOUT_END_MARGIN);
+  EXPECT_EQ(fit_readout_line(harness_->fonts(), 1200, needed, 1.0f).drawn_size, 1.0f);
 }
 
 TEST(ReadoutFitTest, ShrinksOnlyWhatWouldReachTheMargins) {

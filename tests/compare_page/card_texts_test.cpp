@@ -50,11 +50,11 @@ TEST(CardTextsTest, MedianAndJitterOfTheRun) {
   f.median_offset_s = 0.008012;
   EXPECT_EQ(median_jitter_text(f), "median +8.012 ms");  // one answer: no spread yet
   f.jitter_s = 0.000512;
-  EXPECT_EQ(median_jitter_text(f), "median +8.012 \u00b1 0.512 ms");
+  EXPECT_EQ(median_jitter_text(f), "median +8.012 ms, jitter \u00b1 0.512 ms");
   f.median_offset_s = -0.0298074;  // the minus sign of the offset line, not a hyphen
   EXPECT_EQ(median_jitter_text(f),
             "median \u2212"
-            "29.807 \u00b1 0.512 ms");
+            "29.807 ms, jitter \u00b1 0.512 ms");
 }
 
 TEST(CardTextsTest, RunStatusTellsProgressStopAndEnd) {
@@ -78,6 +78,10 @@ TEST(CardTextsTest, RunStatusTellsProgressStopAndEnd) {
   }
   EXPECT_EQ(run_title(2, at), "Run 2, since 09:05:03");
   EXPECT_EQ(run_title(2, std::nullopt), "Run 2");
+  // A finished run's figures say so.
+  const auto end = LocalDateTime::from_unix_ns(1'797'412'083'999'000'000);  // 09:08:03.999
+  EXPECT_EQ(run_title(1, at, end), "Run 1, 09:05:03 \u2013 09:08:03");
+  EXPECT_EQ(run_title(1, std::nullopt, end), "Run 1, finished at 09:08:03");
 }
 
 // A marker at each run's first sample in the history that shows the most.

@@ -44,14 +44,16 @@ class ComparisonChartsTest : public ::testing::Test {
     return again;
   }
 
-  // The x tick labels under the left and the right chart: the lowest texts.
   const std::vector<ServerEntry> servers_ = {{"1.A", "a"}, {"2.B", "b"}};
 
+  // The x tick labels under the left and the right chart: the lowest texts above
+  // the axes' caption, "Sample" (the legends lie under it).
   std::pair<std::vector<std::string>, std::vector<std::string>> x_ticks() const {
     const auto runs = harness::read_text(*last_, harness_->atlas());
-    // Above the axes' caption, "Sample", the lowest text.
     float caption = 0;
-    for (const harness::TextRun& r : runs) caption = std::max(caption, r.max.y);
+    for (const harness::TextRun& r : runs) {
+      if (r.text.find("Sample") != std::string::npos) caption = std::max(caption, r.max.y);
+    }
     float bottom = 0;
     for (const harness::TextRun& r : runs) {
       if (r.max.y < caption - 1) bottom = std::max(bottom, r.max.y);
@@ -187,6 +189,45 @@ TEST_F(ComparisonChartsTest, NewSamplesShowWithTheirRevisionAndTheReadoutReadsTh
   frame();
   EXPECT_GE(last_tick(), 150) << "the new samples in the frame that brings them";
   EXPECT_NE(read_at(160, 200).find(expected(160)), std::string::npos) << expected(160);
+}
+
+// A falseticker 300 ms off leaves the offset chart's range to the servers that
+// agree, and shows at its edge; the delay chart keeps every server in range.
+TEST_F(ComparisonChartsTest, AFalsetickerLeavesTheOffsetRangeToTheServersThatAgree) {
+  ServerHistory& off = histories_["3.Off"];
+  for (int i = 0; i < 120; ++i) off.samples.push_back({.offset_s = 0.3, .delay_s = 0.5});
+  off.last = off.samples.back();
+  const std::vector<ServerEntry> servers = {{"1.A", "a"}, {"2.B", "b"}, {"3.Off", "c"}};
+  ComparisonVerdict verdict;
+  verdict.servers["1.A"].state = VerdictState::Trusted;
+  verdict.servers["2.B"].state = VerdictState::Undecided;
+  verdict.servers["3.Off"].state = VerdictState::Falseticker;
+  const auto draw = [&](const ComparisonVerdict* v) {
+    ++revision_;
+    for (int i = 0; i < 2; ++i) {
+      last_ = &harness_->frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(harness_->display_size());
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+        charts_.draw(servers, histories_, revision_, 1.0f, {}, {}, v);
+        ImGui::End();
+      });
+    }
+    return harness::read_text(*last_, harness_->atlas());
+  };
+  const auto shows = [](const std::vector<harness::TextRun>& runs, std::string_view text) {
+    return std::any_of(runs.begin(), runs.end(),
+                       [&](const harness::TextRun& r) { return r.text == text; });
+  };
+  // The agreeing servers' offsets run from 0 to 11.9 ms.
+  auto runs = draw(&verdict);
+  EXPECT_LT(charts_.offset_chart().y_range().max, 20.0);
+  EXPECT_TRUE(shows(runs, "+300 ms"));
+  EXPECT_GT(charts_.delay_chart().y_range().max, 500.0);
+  // Without verdicts every line counts.
+  runs = draw(nullptr);
+  EXPECT_GT(charts_.offset_chart().y_range().max, 300.0);
+  EXPECT_FALSE(shows(runs, "+300 ms"));
 }
 
 }  // namespace

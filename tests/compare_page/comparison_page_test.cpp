@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "compare/server_comparison.h"
+#include "compare_page/page_colours.h"
 #include "compare_page/server_card.h"
 #include "compare_page/stats_table.h"
 #include "fonts/font_set.h"
@@ -76,11 +77,17 @@ TEST_F(ComparisonPageTest, CardsShowWaitingBeforeAnyRunAndTheControlBarWithTheMe
   const TextRun* title = page.find("1.Google (time.google.com)");
   ASSERT_NE(title, nullptr);
   ASSERT_NE(page.find("2.X (x)"), nullptr);
-  // Nothing was asked yet: no card says it was lost.
+  // Nothing was asked yet: no card says it was lost, and the empty charts say how
+  // to start.
   const auto waiting = std::count_if(runs.begin(), runs.end(), [](const TextRun& r) {
-    return r.text == "Waiting" && r.colour == COMPARE_NO_DATA;
+    return r.text == "Not asked yet" && r.colour == COMPARE_NO_DATA;
   });
   EXPECT_EQ(waiting, 2);
+  EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                          [](const TextRun& r) {
+                            return r.text == "Press Manual NTP Update to start a run";
+                          }),
+            2);
   EXPECT_FALSE(page.shows("LOST"));
   EXPECT_EQ(page.run_containing("consensus"), nullptr) << "nothing before the first results";
   EXPECT_EQ(page.run_containing("This computer"), nullptr);
@@ -96,7 +103,7 @@ TEST_F(ComparisonPageTest, CardsShowWaitingBeforeAnyRunAndTheControlBarWithTheMe
 
   flags_.menu_visible = false;
   show(*c);
-  EXPECT_FALSE(page.shows("Manual NTP Update"));
+  EXPECT_EQ(page.find("Manual NTP Update"), nullptr);
   EXPECT_NE(page.find("1.Google (time.google.com)"), nullptr);
 }
 
@@ -117,12 +124,19 @@ TEST_F(ComparisonPageTest, ReadsInTheLightStyleWithJapaneseAndLongTitles) {
   testing::GuiDriver& page = show(*c);
   const auto& runs = page.runs;
 
-  // Real glyphs (the replacement mark would read as U+FFFD), light on the dark fill.
+  // Real glyphs (the replacement mark would read as U+FFFD), dark on the page's
+  // light fill: the page follows the style, to its cards' frames.
   for (const char* title : {"東京 (ntp.tokyo.example)", "大阪サーバー (127.0.0.1:1123)"}) {
     const TextRun* run = page.find(title);
     ASSERT_NE(run, nullptr) << title;
-    EXPECT_EQ(run->colour, COMPARE_BRIGHT);
+    EXPECT_EQ(run->colour, page_colour(COMPARE_BRIGHT, true));
   }
+  EXPECT_FALSE(
+      harness::shapes_with_colour(page.shapes, page_colour(COMPARE_PAGE_FILL, true)).empty());
+  EXPECT_TRUE(harness::shapes_with_colour(page.shapes, COMPARE_PAGE_FILL).empty());
+  EXPECT_FALSE(
+      harness::shapes_with_colour(page.shapes, page_colour(COMPARE_CARD_FILL, true)).empty());
+  EXPECT_TRUE(harness::shapes_with_colour(page.shapes, COMPARE_CARD_FILL).empty());
   // A title longer than its 280-point card has its label cut short with "…" before
   // the next card, and keeps the host.
   const auto long_title = std::find_if(runs.begin(), runs.end(), [](const TextRun& r) {
@@ -237,7 +251,7 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   EXPECT_NE(page.find("LOST", "2.Deny"), nullptr);
   // 1.Good: one answer, offset 5 ms, delay 2 ms, no jitter from one sample, not
   // authenticated.
-  for (const char* cell : {"0.0", "5.000", "2.000", "\u2013", "no"}) {
+  for (const char* cell : {"0.0", "+5.000", "2.000", "\u2013", "no"}) {
     EXPECT_NE(page.find(cell, "1.Good"), nullptr) << cell;
   }
   EXPECT_NE(page.find("100.0", "2.Deny"), nullptr);
@@ -258,6 +272,7 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
   page.settle();
   EXPECT_TRUE(page.shows("Kiss-o'-Death DENY: the server refused service"));
   EXPECT_TRUE(page.shows("Failed: 1"));
+  EXPECT_FALSE(page.shows("Jitter:")) << "no figure the run does not have";
   page.mouse(page.find("1.Good (good)")->centre());
   page.settle();
   EXPECT_FALSE(page.shows("refused service"));
@@ -272,8 +287,8 @@ TEST_F(ComparisonPageTest, StatsTableAndHoverTellHowEachServerDid) {
 }
 
 // At 800 × 600 points, at scale 1 and 2, with long and Japanese labels: nothing of
-// the bar, the cards' strip or the time snapshot reaches past the window's right
-// edge, and the snapshot's box ends above the charts.
+// the bar, the cards or the time snapshot reaches past the window's right edge,
+// and the snapshot's box ends above the charts.
 TEST(ComparisonPageWidthTest, NothingRunsOffANarrowWindow) {
   const std::vector<ServerEntry> servers = {
       {"1.Ahead", "127.0.0.1:40477"},
@@ -310,11 +325,7 @@ TEST(ComparisonPageWidthTest, NothingRunsOffANarrowWindow) {
       view.show(frame, layout, flags, h->fonts().monospace());
     });
     page.settle();
-    for (const TextRun& r : page.runs) {
-      // The cards' strip scrolls sideways: its titles may go on past the edge.
-      if (r.text.find(" (127.0.0.1") != std::string::npos) continue;
-      EXPECT_LE(r.max.x, 800 * scale + 0.5f) << r.text;
-    }
+    for (const TextRun& r : page.runs) EXPECT_LE(r.max.x, 800 * scale + 0.5f) << r.text;
     // The snapshot's times within its box, inside the page's margin of 8 points.
     const TextRun* last_time = page.run_containing("大阪");
     ASSERT_NE(last_time, nullptr);
@@ -371,24 +382,184 @@ TEST(ComparisonPageHeightTest, AFullScreenPageLeavesNoEmptyStripUnderTheCards) {
                                                          ImGui::GetTextLineHeight());
 }
 
-// Six cards do not fit 1,200 points: the wheel over them scrolls them sideways.
-TEST_F(ComparisonPageTest, TheWheelScrollsTheCardsSideways) {
-  std::vector<ServerEntry> six;
-  for (int i = 1; i <= 6; ++i) six.push_back({std::to_string(i) + ".S", "h"});
-  auto c = ServerComparison::create(*runtime_, six);
-  testing::GuiDriver& page = show(*c);
-  const TextRun* first = page.find("1.S (h)");
-  ASSERT_NE(first, nullptr);
-  const float x = first->min.x;
-  EXPECT_EQ(page.find("6.S (h)"), nullptr);  // beyond the right edge
-  page.mouse(ImVec2(first->centre().x, first->centre().y + 20));
-  page.io().MouseWheel = -1.0f;
-  page.draw();
-  page.io().MouseWheel = 0.0f;
+// A page of `count` servers, labelled "1.S" …, after a run of one cycle in which
+// each answered, and a snapshot.
+std::unique_ptr<ServerComparison> page_of(Runtime& runtime, int count) {
+  std::vector<ServerEntry> servers;
+  for (int i = 1; i <= count; ++i) servers.push_back({std::to_string(i) + ".S", "127.0.0.1:1"});
+  auto c = ServerComparison::create(runtime, servers, answer(0ms, 2ms));
+  c->cycle_count = 1;
+  c->start_run();
+  const auto answered = [&] {
+    return std::all_of(servers.begin(), servers.end(),
+                       [&](const ServerEntry& s) { return c->histories().at(s.label).last; });
+  };
+  for (int i = 0; i < 4000 && !answered(); ++i) {
+    std::this_thread::sleep_for(5ms);
+    c->apply_pending_results();
+  }
+  EXPECT_TRUE(answered());
+  c->maybe_take_snapshot(MonoClock::now() + 11s);
+  return c;
+}
+
+// Every server's verdict in view at 1,200 × 800 points, at scale 1 and 2, up to 16
+// servers: the cards wrap into rows, and take their compact form where the full
+// ones would leave the charts too little room.
+TEST(ComparisonPageCardsTest, EveryVerdictIsInViewUpToSixteenServers) {
+  auto runtime = testing::make_runtime();
+  ASSERT_NE(runtime, nullptr);
+  for (const float scale : {1.0f, 2.0f}) {
+    for (const int count : {4, 6, 16}) {
+      SCOPED_TRACE(::testing::Message() << count << " servers @" << scale);
+      auto h = testing::make_harness({{1200 * scale, 800 * scale}, scale, true});
+      ASSERT_NE(h, nullptr);
+      ImGui::SetCurrentContext(h->context());
+      ImGui::GetStyle() = ui::scaled_style(ImGui::GetStyle(), scale);
+      auto c = page_of(*runtime, count);
+      ComparisonPage view(*c);
+      testing::FakeFrame frame;
+      frame.gui_scale = scale;
+      DisplayFlags flags;
+      testing::GuiDriver page(*h, [&] {
+        ui::PanelLayout layout;
+        view.show(frame, layout, flags, h->fonts().monospace());
+      });
+      page.settle();
+      // The fake's replies carry no reference time: every server is
+      // unsynchronised, and says so in view.
+      int words = 0;
+      for (const TextRun& r : page.runs) {
+        if (r.text != "Unsynchronised") continue;
+        EXPECT_EQ(r.colour, verdict_colour(VerdictState::Unsynchronised));
+        ++words;
+        EXPECT_GE(r.min.x, 0.0f);
+        EXPECT_LE(r.max.x, 1200 * scale);
+        EXPECT_LE(r.max.y, 800 * scale) << r.text;
+      }
+      EXPECT_EQ(words, count);
+      // Each server's label whole or cut short with "…", inside the window.
+      for (int i = 1; i <= count; ++i) {
+        const std::string label = std::to_string(i) + ".S";
+        const auto title = std::find_if(page.runs.begin(), page.runs.end(), [&](const TextRun& r) {
+          return r.text.starts_with(label) && r.colour == COMPARE_BRIGHT;
+        });
+        ASSERT_NE(title, page.runs.end()) << label;
+        EXPECT_LE(title->max.x, 1200 * scale) << label;
+        EXPECT_LE(title->max.y, 800 * scale) << label;
+      }
+      // Four and six servers in full cards; sixteen in compact ones (no stratum).
+      EXPECT_EQ(page.shows("Stratum: 1"), count <= 6) << count;
+      EXPECT_EQ(page.run_containing(" ms  2.000 ms") != nullptr, count > 6) << count;
+    }
+  }
+}
+
+// At sizes where the parts do not fit together, each keeps a readable height and
+// the page scrolls: scrolled down, both charts show a plot of at least 160
+// points, and the Stats table at least three rows.
+TEST(ComparisonPageCardsTest, ChartsAndTableKeepTheirHeightAndThePageScrolls) {
+  auto runtime = testing::make_runtime();
+  ASSERT_NE(runtime, nullptr);
+  struct Case {
+    ImVec2 pixels;
+    float scale;
+  };
+  for (const Case& k : {Case{{1600, 1000}, 2.0f}, Case{{1600, 1200}, 2.0f}, Case{{800, 600}, 1.0f},
+                        Case{{1200, 800}, 1.0f}}) {
+    SCOPED_TRACE(::testing::Message() << k.pixels.x << " x " << k.pixels.y << " @" << k.scale);
+    auto h = testing::make_harness({k.pixels, k.scale, true});
+    ASSERT_NE(h, nullptr);
+    ImGui::SetCurrentContext(h->context());
+    ImGui::GetStyle() = ui::scaled_style(ImGui::GetStyle(), k.scale);
+    auto c = page_of(*runtime, 7);
+    ComparisonPage view(*c);
+    view.show_stats = true;
+    testing::FakeFrame frame;
+    frame.gui_scale = k.scale;
+    DisplayFlags flags;
+    testing::GuiDriver page(*h, [&] {
+      ui::PanelLayout layout;
+      view.show(frame, layout, flags, h->fonts().monospace());
+    });
+    page.settle();
+    // The wheel over the page's top scrolls it down, as far as it goes.
+    const TextRun* first = page.run_containing("1.S");
+    ASSERT_NE(first, nullptr);
+    page.mouse(first->centre());
+    for (int i = 0; i < 10; ++i) {
+      page.io().MouseWheel = -5.0f;
+      page.draw();
+    }
+    page.io().MouseWheel = 0.0f;
+    page.mouse_away();
+    page.settle();
+    for (const LineChart* chart : {&view.charts().offset_chart(), &view.charts().delay_chart()}) {
+      const ChartRect& plot = chart->plot_rect();
+      EXPECT_GE(plot.height(), 160 * k.scale);
+      EXPECT_GE(plot.min.y, 0.0f);
+      EXPECT_LE(plot.max.y, k.pixels.y);
+    }
+    // The table's label cells (the cards' titles are in their own colour), whole
+    // inside the table and the window.
+    int rows = 0;
+    for (int i = 1; i <= 7; ++i) {
+      const bool seen = std::any_of(page.runs.begin(), page.runs.end(), [&](const TextRun& r) {
+        return r.text == std::to_string(i) + ".S" && r.colour != COMPARE_BRIGHT &&
+               r.min.y >= std::max(r.clip_rect.y, 0.0f) &&
+               r.max.y <= std::min(r.clip_rect.w, k.pixels.y);
+      });
+      rows += seen ? 1 : 0;
+    }
+    EXPECT_GE(rows, 3);
+  }
+}
+
+// While a run goes on its figures are "since" its start; once it has ended, the
+// consensus line and the Stats table's title say they are those of the finished
+// run, from its start to its end.
+TEST(ComparisonPageRunTest, AFinishedRunsFiguresSaySo) {
+  const testing::ScopedTimeZone utc("UTC");
+  auto runtime = testing::make_runtime();
+  ASSERT_NE(runtime, nullptr);
+  auto h = testing::make_harness();
+  ASSERT_NE(h, nullptr);
+  ImGui::SetCurrentContext(h->context());
+  const NtpQueryFn synchronised = [](std::string_view, std::chrono::nanoseconds) {
+    const auto t1 = WallClock::now();
+    NtpSample sample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
+    sample.server.reference_time = t1 - 16s;
+    return Result<NtpSample>(sample);
+  };
+  auto c = ServerComparison::create(*runtime, {{"1.A", "a"}}, synchronised);
+  c->cycle_count = 1;
+  ComparisonPage view(*c);
+  view.show_stats = true;
+  testing::FakeFrame frame;
+  DisplayFlags flags;
+  testing::GuiDriver page(*h, [&] {
+    ui::PanelLayout layout;
+    view.show(frame, layout, flags, h->fonts().monospace());
+  });
+  c->start_run();
+  for (int i = 0; i < 4000 && !c->run_progress().ended; ++i) {
+    std::this_thread::sleep_for(5ms);
+    page.draw();
+  }
+  ASSERT_TRUE(c->run_progress().ended);
   page.settle();
-  const TextRun* moved = page.find("1.S (h)");
-  EXPECT_TRUE(moved == nullptr || moved->min.x < x);
-  EXPECT_NE(page.find("4.S (h)"), nullptr);
+  const auto started = c->run_started_at(1);
+  ASSERT_TRUE(started);
+  const std::string from = "Run 1, " + started->format_hms() + " \u2013 ";
+  const auto title = std::find_if(page.runs.begin(), page.runs.end(), [&](const TextRun& r) {
+    return r.text.starts_with(from) && r.text.find(':', from.size() + 8) == std::string::npos;
+  });
+  ASSERT_NE(title, page.runs.end()) << "the table's title";
+  EXPECT_EQ(title->text.size(), from.size() + 8) << title->text;  // HH:MM:SS
+  const TextRun* consensus = page.run_containing(": This computer is 5.000 ms behind");
+  ASSERT_NE(consensus, nullptr);
+  EXPECT_TRUE(consensus->text.starts_with(title->text)) << consensus->text;
+  EXPECT_EQ(page.run_containing("since"), nullptr);
 }
 
 TEST(ComparisonCardTest, SnapshotRowsInSettingsOrderWithShortenedLabels) {

@@ -61,13 +61,13 @@ TEST(ServerCard, EachVerdictItsWordColourAndLines) {
       {"agreeing, server ahead",
        answered,
        {VerdictState::Trusted, "meets"},
-       {"Trusted", "09:05:03.054", "Offset: +12.346 ms (computer behind)", "Delay: 25.100 ms",
-        "Stratum: 2"},
+       {"Trusted", "Server time 09:05:03.054", "Offset: +12.346 ms (computer behind)",
+        "Delay: 25.100 ms", "Stratum: 2"},
        COMPARE_TRUSTED},
       {"off, server behind",
        behind,
        {VerdictState::Falseticker, "misses"},
-       {"Falseticker", "09:05:02.742", "Offset: \u2212300.000 ms (computer ahead)",
+       {"Falseticker", "Server time 09:05:02.742", "Offset: \u2212300.000 ms (computer ahead)",
         "Delay: 25.100 ms", "Stratum: 2"},
        COMPARE_FALSETICKER},
   };
@@ -142,6 +142,25 @@ TEST(ConsensusBand, LiesOverTheRunsSamplesWithGapsWhereNoneAgreed) {
   EXPECT_EQ(band[2].x, 4);
   consensus_band({}, histories, band);
   EXPECT_TRUE(band.empty());
+}
+
+// A LOST card's hover names the failure as the card does, then says more where
+// the whole failure or a Kiss-o'-Death code does.
+TEST(ServerCard, ALostCardsHoverNamesTheFailureInPlainWords) {
+  ServerHistory silent;
+  silent.failure = "time-out";
+  silent.failure_short = "no reply";
+  EXPECT_EQ(lost_hover_lines(silent, {VerdictState::Lost, "time-out"}),
+            (std::vector<std::string>{"no reply", "time-out"}));
+  ServerHistory rate;
+  rate.failure = "Kiss-o'-Death RATE";
+  rate.failure_short = "Kiss-o'-Death RATE";
+  EXPECT_EQ(
+      lost_hover_lines(rate, {VerdictState::Lost, "Kiss-o'-Death RATE"}),
+      (std::vector<std::string>{"Kiss-o'-Death RATE", "The server asks to be queried less often"}));
+  // Before the first run, a card says so rather than "Waiting".
+  EXPECT_EQ(card_verdict_word(VerdictState::Waiting, false), "Not asked yet");
+  EXPECT_EQ(card_verdict_word(VerdictState::Waiting, true), "Waiting");
 }
 
 }  // namespace

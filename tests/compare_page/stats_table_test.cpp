@@ -26,11 +26,12 @@ TEST(StatsTable, CellsUseThreeDecimalsAndADashWithoutAValue) {
   ComparisonSample authenticated = sample(12.3456, 20, 2);
   authenticated.authenticated = true;
   s.add_sample(authenticated);
-  EXPECT_EQ(stats_cells("1.A", s.figures()), (Cells{"1.A", "1", "1", "50.0", "12.346", "–",
+  // The offset with its sign, as on the cards.
+  EXPECT_EQ(stats_cells("1.A", s.figures()), (Cells{"1.A", "1", "1", "50.0", "+12.346", "–",
                                                     "20.000", "20.000", "20.000", "2", "yes"}));
   std::vector<std::string> lines = stats_tooltip_lines(s.figures());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Jitter: –"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Offset median: 12.346 ms"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Offset median: +12.346 ms"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "NTS: yes"), lines.end());
   // The column tells of the last sample; a failure after it leaves it standing.
   s.add_sample(sample(12.3456, 20, 2));

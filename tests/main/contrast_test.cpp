@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compare_page/comparison_page.h"
+#include "compare_page/page_colours.h"
 #include "compare_page/server_card.h"
 #include "main/menu_bar.h"
 #include "milli_clock/clock_panel_logic.h"
@@ -86,12 +87,16 @@ std::vector<Pair> pairs_of(const DisplayFlags& flags) {
   const Rgb window = over(c[ImGuiCol_WindowBg], rgb(IM_COL32_BLACK));
   const Rgb popup = over(c[ImGuiCol_PopupBg], rgb(IM_COL32_BLACK));
   const Rgb text = rgb(c[ImGuiCol_Text]);
+  // The comparison page follows the style: its charts and table in the dark
+  // theme on the dark page, in the window's style on the light one.
   ImGuiStyle dark_style;
   ImGui::StyleColorsDark(&dark_style);
-  const Rgb page = rgb(COMPARE_PAGE_FILL);
-  // The charts and the snapshot table over them are dark in every style.
-  const Rgb chart_window = over(dark_style.Colors[ImGuiCol_WindowBg], page);
-  const Rgb chart_text = rgb(dark_style.Colors[ImGuiCol_Text]);
+  const ImVec4* chart_colours = light ? c : dark_style.Colors;
+  const auto on_page = [&](ImU32 dark) { return rgb(page_colour(dark, light)); };
+  const Rgb page = on_page(COMPARE_PAGE_FILL);
+  const Rgb card = on_page(COMPARE_CARD_FILL);
+  const Rgb chart_window = over(chart_colours[ImGuiCol_WindowBg], page);
+  const Rgb chart_text = rgb(chart_colours[ImGuiCol_Text]);
 
   std::vector<Pair> out = {
       {"labels on panels and windows", text, window, TEXT_CONTRAST},
@@ -109,21 +114,25 @@ std::vector<Pair> pairs_of(const DisplayFlags& flags) {
       {"status error", rgb(status_colour(StatusLine::Kind::Error, light)), window, TEXT_CONTRAST},
       {"system clock on the comparison bar", rgb(system_clock_colour(light)), window,
        TEXT_CONTRAST},
-      {"card title, server time, stratum", rgb(COMPARE_BRIGHT), page, TEXT_CONTRAST},
-      {"card offset and delay", rgb(COMPARE_ACCENT), page, TEXT_CONTRAST},
-      {"LOST", rgb(COMPARE_LOST), page, TEXT_CONTRAST},
-      {"NO DATA", rgb(COMPARE_NO_DATA), page, TEXT_CONTRAST},
-      {"snapshot table", chart_text, chart_window, TEXT_CONTRAST},
-      {"chart legend", chart_text, over(dark_style.Colors[ImGuiCol_WindowBg], rgb(IM_COL32_BLACK)),
-       TEXT_CONTRAST},
+      {"consensus line", on_page(COMPARE_BRIGHT), page, TEXT_CONTRAST},
+      {"card title, server time, stratum", on_page(COMPARE_BRIGHT), card, TEXT_CONTRAST},
+      {"card offset and delay", on_page(COMPARE_ACCENT), card, TEXT_CONTRAST},
+      {"LOST", on_page(COMPARE_LOST), card, TEXT_CONTRAST},
+      {"NO DATA and the run's median", on_page(COMPARE_NO_DATA), card, TEXT_CONTRAST},
+      {"snapshot box", on_page(COMPARE_BRIGHT), on_page(COMPARE_SNAPSHOT_FILL), TEXT_CONTRAST},
+      {"chart legend and axes", chart_text, chart_window, TEXT_CONTRAST},
   };
-  // Each verdict's word on a card and in the Stats table, on the page's dark fill.
+  // Each verdict's word on a card and in the Stats table, and the frame of a card
+  // that needs a look.
   for (const VerdictState state :
        {VerdictState::Trusted, VerdictState::Undecided, VerdictState::Falseticker,
         VerdictState::TooFar, VerdictState::Unsynchronised, VerdictState::Lost,
         VerdictState::Waiting}) {
-    out.push_back({"verdict " + std::string(verdict_word(state)), rgb(verdict_colour(state)), page,
-                   TEXT_CONTRAST});
+    const Rgb word = on_page(verdict_colour(state));
+    const std::string name(verdict_word(state));
+    out.push_back({"verdict " + name + " on a card", word, card, TEXT_CONTRAST});
+    out.push_back({"verdict " + name + " in the table", word, chart_window, TEXT_CONTRAST});
+    out.push_back({"frame of a card " + name, word, page, GRAPHIC_CONTRAST});
   }
   // The "☰" button floats over the clock: whatever colour is under its frame.
   const DigitalPalette& digital = digital_palette(flags);

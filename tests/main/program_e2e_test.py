@@ -349,7 +349,7 @@ class ProgramWindow(unittest.TestCase):
     def narrow_comparison_page(self, dpi, scale):
         """At 800 × 600 points with six servers (two Japanese labels, a long one, a
         silent one and one answering RATE), every control of the bar is inside the
-        window, the cards say Waiting before the run and LOST with the reason after
+        window, the cards say "Not asked yet" before the run and LOST with the reason after
         it, the Stats table's servers read whole, and the time snapshot sits above
         the table and charts rather than over them."""
         # The silent server second, so that its card is among those in view.
@@ -406,8 +406,8 @@ class ProgramWindow(unittest.TestCase):
             joined = " ".join(w[0] for w in words)
             return joined if text in joined else None
 
-        self.assertTrue(wait_until(lambda: cards_say("Waiting", f"comparison-800x600-waiting-{dpi}"),
-                                   15), "the cards say Waiting before the first run")
+        self.assertTrue(wait_until(lambda: cards_say("asked", f"comparison-800x600-waiting-{dpi}"),
+                                   15), "the cards say Not asked yet before the first run")
         self.assertFalse(cards_say("LOST", f"comparison-800x600-waiting-{dpi}"))
 
         click_word("Stats")

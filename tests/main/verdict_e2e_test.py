@@ -24,7 +24,7 @@ from x11_session import wait_until  # noqa: E402
 # (left, top, width, height): the consensus line, the cards' verdict words, the
 # Stats table, and the fourth card with its hover beside it.
 CONSENSUS = (0, 100, 1200, 36)
-WORDS = (0, 150, 1200, 20)
+WORDS = (0, 159, 1200, 24)
 TABLE = (0, 290, 1200, 200)
 FOURTH_CARD = (8 + 3 * 285 + 60, 155)
 HOVER = (500, 150, 700, 300)
@@ -73,13 +73,14 @@ class VerdictWindow(e2e.ProgramWindow):
                 return
         self.fail("the bar is light")
 
-    def run_page(self, dpi, scale, servers, name, light=False):
-        """Starts the program on `servers` ((label, host) pairs), in the light
-        style if asked, opens the comparison with Stats and starts a run; returns
-        the window once every server has answered twice."""
+    def run_page(self, dpi, scale, servers, name, light=False, extra=()):
+        """Starts the program on `servers` and `extra` ((label, host) pairs), in
+        the light style if asked, opens the comparison with Stats and starts a
+        run; returns the window once every server of `servers` has answered
+        twice."""
         with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
             f.write("performance:LOW\n0.system:system\n")
-            for label, host in servers:
+            for label, host in list(servers) + list(extra):
                 f.write(f"{label}:{host}\n")
         self.start_x(dpi)
         self.start_program()
@@ -200,6 +201,53 @@ class VerdictWindow(e2e.ProgramWindow):
         found = CONSENSUS_LINE.search(consensus)
         self.assertIsNotNone(found, consensus)
         self.assertEqual((found.group(3), found.group(4)), ("3", "3"), consensus)
+        code, _ = self.close_window(window)
+        self.assertEqual(code, 0, self.stderr())
+
+    def plot_pixels(self, path, left, top, x, height):
+        """How many pixels of the column `x` (pixels of the window's inner area),
+        `height` pixels down from its top, show a chart's dark blue plot."""
+        out = self.x.run("convert", path, "-crop", f"1x{height}+{left + x}+{top}", "+repage",
+                         "-depth", "8", "txt:-").stdout
+        count = 0
+        for line in out.splitlines()[1:]:
+            found = re.search(r"\((\d+),(\d+),(\d+)", line)
+            if found:
+                r, _, b = (int(v) for v in found.groups())
+                count += b >= 50 and b - r >= 25
+        return count
+
+    def test_scale_2_at_1600_by_1000_shows_both_charts_and_three_table_rows(self):
+        """At scale 2 in a window of 1600 x 1000 pixels with Stats on, the page
+        scrolls rather than crushing its parts: scrolled down, both charts show a
+        plot of at least 160 points and the table at least three servers' rows."""
+        a, b, c = (self.chronyd(n) for n in ("a", "b", "c"))
+        off = self.fake(offset=0.300)
+        silent = self.fake(answer=False)
+        rate = self.fake(kiss=b"RATE")
+        servers = [("Alpha", a.host), ("Bravo", b.host), ("Charlie", c.host),
+                   ("Off", f"127.0.0.1:{off.port}"), ("Silent", f"127.0.0.1:{silent.port}"),
+                   ("Rate", f"127.0.0.1:{rate.port}")]
+        answering = servers[:4]
+        window = self.run_page(192, 2, answering, "1600", extra=servers[4:])
+        self.resize(window, 1600, 1000)
+        time.sleep(1.0)
+        # The wheel over the cards scrolls the page down, as far as it goes.
+        self.x.run("xdotool", "mousemove", "--window", window, "400", "300")
+        time.sleep(0.3)
+        self.x.run("xdotool", "click", "--repeat", "15", "--delay", "40", "5")
+        self.x.run("xdotool", "mousemove", "--window", window, "1590", "990")
+        time.sleep(1.0)
+        path = self.screenshot("verdict-1600x1000-192")
+        left, top = self.x.position(window)
+        for x in (400, 1200):  # through the middle of each chart
+            self.assertGreaterEqual(self.plot_pixels(path, left, top, x, 1000), 160 * 2,
+                                    f"the chart around x = {x}")
+        lines = self.text_in(window, path, 2, (0, 0, 800, 500))
+        rows = [line for line in lines if re.match(
+            r"\W*(Alpha|Bravo|Charlie|Off|Silent|Rate)\W+(Trusted|Falseticker|LOST|Undecided)",
+            line)]
+        self.assertGreaterEqual(len(rows), 3, lines)
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 

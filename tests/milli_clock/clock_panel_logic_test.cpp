@@ -75,16 +75,17 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
     std::string text;
     Kind kind;
   };
-  const auto ok = [&](std::optional<std::uint32_t> rtt, std::optional<SteadyClock::duration> next) {
+  // `rtt` in microseconds.
+  const auto ok = [&](std::optional<std::uint64_t> rtt, std::optional<SteadyClock::duration> next) {
     ClockSyncState s;
     s.last_sync = synced_;
-    s.rtt_ms = rtt;
+    s.rtt_us = rtt;
     if (next) s.next_sync = now_ + *next;
     return s;
   };
-  ClockSyncState failed_after_success = ok(12, 598s);
+  ClockSyncState failed_after_success = ok(12'000, 598s);
   failed_after_success.error = "query failed";
-  ClockSyncState authenticated = ok(12, 598s + 900ms);
+  ClockSyncState authenticated = ok(12'000, 598s + 900ms);
   authenticated.authenticated = true;
   ClockSyncState failed_after_authenticated = authenticated;
   failed_after_authenticated.error = "query failed";
@@ -92,6 +93,8 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
   failed_before_any.error = "query failed";
   failed_before_any.next_sync = now_ + 2s;
   failed_before_any.failure_reason = "no reply";
+  ClockSyncState quick = ok(12'000, 1s + 500ms);
+  quick.quick_sync_next = true;
   ClockSyncState kissed = failed_after_success;
   kissed.failure_reason = "Kiss-o'-Death RATE";
 
@@ -107,27 +110,39 @@ TEST_F(StatusLineTest, TextAndKindFollowTheWorkersState) {
       {"failure", failed_before_any, "Error: query failed (no reply)", Kind::Error},
       {"told to slow down", kissed, "Error: query failed (Kiss-o'-Death RATE)", Kind::Error},
       {"failure after success", failed_after_success, "Error: query failed", Kind::Error},
-      {"success", ok(12, 598s + 900ms), "OK 14:03:27 (RTT 12 ms, next 9 min 58 s)", Kind::Success},
-      {"authenticated", authenticated, "OK NTS 14:03:27 (RTT 12 ms, next 9 min 58 s)",
+      {"success", ok(12'000, 598s + 900ms), "Last sync 14:03:27 (RTT 12 ms, next 9 min 58 s)",
+       Kind::Success},
+      {"authenticated", authenticated, "Last NTS sync 14:03:27 (RTT 12 ms, next 9 min 58 s)",
        Kind::Success},
       {"failure after authenticated", failed_after_authenticated, "Error: query failed",
        Kind::Error},
-      {"system clock", ok(std::nullopt, 600s - 1ns), "OK 14:03:27 (RTT -, next 9 min 59 s)",
+      {"system clock", ok(std::nullopt, 600s - 1ns), "Last sync 14:03:27 (RTT -, next 9 min 59 s)",
        Kind::Success},
-      {"due now", ok(0, 0s), "OK 14:03:27 (RTT 0 ms, next 0 s)", Kind::Success},
-      {"overdue", ok(7, -3s), "OK 14:03:27 (RTT 7 ms, next 0 s)", Kind::Success},
-      {"under a second", ok(7, 999ms), "OK 14:03:27 (RTT 7 ms, next 0 s)", Kind::Success},
-      {"nothing planned", ok(12, std::nullopt), "OK 14:03:27 (RTT 12 ms)", Kind::Success},
-      {"a day away", ok(12, 86'400s), "OK 14:03:27 (RTT 12 ms, next 24 h)", Kind::Success},
-      {"hours away", ok(12, 9999s + 999ms), "OK 14:03:27 (RTT 12 ms, next 2 h 46 min)",
+      {"due now", ok(0, 0s), "Last sync 14:03:27 (RTT 0.0 ms, next 0 s)", Kind::Success},
+      {"overdue", ok(7'000, -3s), "Last sync 14:03:27 (RTT 7.0 ms, next 0 s)", Kind::Success},
+      {"under a second", ok(7'000, 999ms), "Last sync 14:03:27 (RTT 7.0 ms, next 0 s)",
        Kind::Success},
-      {"largest RTT", ok(4'294'967'295u, 1s), "OK 14:03:27 (RTT 4294967295 ms, next 1 s)",
+      {"nothing planned", ok(12'000, std::nullopt), "Last sync 14:03:27 (RTT 12 ms)",
        Kind::Success},
+      {"a day away", ok(12'000, 86'400s), "Last sync 14:03:27 (RTT 12 ms, next 24 h)",
+       Kind::Success},
+      {"hours away", ok(12'000, 9999s + 999ms), "Last sync 14:03:27 (RTT 12 ms, next 2 h 46 min)",
+       Kind::Success},
+      {"largest RTT", ok(4'294'967'295'000u, 1s),
+       "Last sync 14:03:27 (RTT 4294967295 ms, next 1 s)", Kind::Success},
+      // Below 10 ms a tenth, truncated as whole milliseconds are.
+      {"short RTT", ok(2'459, 9s), "Last sync 14:03:27 (RTT 2.4 ms, next 9 s)", Kind::Success},
+      {"just under 10 ms", ok(9'999, 9s), "Last sync 14:03:27 (RTT 9.9 ms, next 9 s)",
+       Kind::Success},
+      {"10 ms", ok(10'000, 9s), "Last sync 14:03:27 (RTT 10 ms, next 9 s)", Kind::Success},
+      // A quick one after a start says so, not "next 1 s" under an interval of 600.
+      {"quick", quick, "Last sync 14:03:27 (RTT 12 ms, quick sync in 1 s)", Kind::Success},
   };
   for (const Case& c : cases) {
     const StatusLine line = status_line(c.state, now_);
     EXPECT_EQ(line.text, c.text) << c.what;
     EXPECT_EQ(line.kind, c.kind) << c.what;
+    EXPECT_EQ(line.hover.empty(), c.state.error.has_value() || !c.state.quick_sync_next) << c.what;
   }
 }
 
@@ -248,25 +263,32 @@ TEST(ClockAreaLayout, SplitPutsAStripOnTopAndTheDialBelow) {
   expect_rect(l.dial_square, {345, 275}, {855, 785}, "dial square");
 }
 
-TEST(ClockAreaLayout, SplitStripIsAtLeastEightyPointsInPixels) {
+TEST(ClockAreaLayout, SplitStripIsAtLeastEightyPointsAndHoldsTheLine) {
   struct Case {
-    float height, scale, strip;
+    float width, height, scale, strip;
   };
   const Case cases[] = {
-      {200, 1.0f, 80},   // 0.25 × 200 = 50 < 80 points
-      {320, 1.0f, 80},   // exactly both
-      {400, 2.0f, 160},  // 80 points are 160 pixels at scale 2
-      {800, 2.0f, 200},  // a quarter wins
-      {600, 1.5f, 150},  // a quarter wins over 120 pixels
-      {60, 1.0f, 60},    // never more than the area: the dial gets nothing
+      {500, 400, 1.0f, 100},  // a quarter wins over 80 points and the line's 93
+      {300, 200, 1.0f, 80},   // 0.25 × 200 = 50 < 80 points (the line needs 60.6)
+      {500, 200, 1.0f, 93},   // the line's 81 points and 6 above and below it
+      {500, 160, 1.0f, 80},   // the line's 93 held to half the area: 80 points win
+      {500, 400, 2.0f, 160},  // 80 points are 160 pixels at scale 2
+      {500, 800, 2.0f, 200},  // a quarter wins
+      {500, 600, 1.5f, 150},  // a quarter wins over 120 pixels
+      {500, 60, 1.0f, 60},    // never more than the area: the dial gets nothing
+      // As large as a 1920 × 1200 screen at scale 2: the line's 152 points, not a
+      // quarter, decide.
+      {1920, 1080, 2.0f, 328},
+      {1920, 500, 2.0f, 250},  // half the area; the line shrinks to it
   };
   for (const Case& c : cases) {
-    const Rect area{{10, 20}, {510, 20 + c.height}};
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " @" << c.scale);
+    const Rect area{{10, 20}, {10 + c.width, 20 + c.height}};
     const ClockAreaLayout l = clock_area_layout(ClockViewMode::Split, area, c.scale, 1.0f);
     ASSERT_TRUE(l.readout && l.dial_area);
-    EXPECT_NEAR(l.readout->height(), c.strip, 1e-3) << c.height << " @" << c.scale;
-    EXPECT_NEAR(l.dial_area->min.y, 20 + c.strip, 1e-3) << c.height << " @" << c.scale;
-    EXPECT_NEAR(l.dial_area->max.y, 20 + c.height, 1e-3) << c.height << " @" << c.scale;
+    EXPECT_NEAR(l.readout->height(), c.strip, 1e-3);
+    EXPECT_NEAR(l.dial_area->min.y, 20 + c.strip, 1e-3);
+    EXPECT_NEAR(l.dial_area->max.y, 20 + c.height, 1e-3);
     EXPECT_GE(l.dial_square.height(), 0.0f);
   }
 }

@@ -146,17 +146,17 @@ TEST_F(ClockPanelTest, ControlsRowLeftToRightAboveTheClock) {
 TEST_F(ClockPanelTest, StatusLineInItsColours) {
   FakeClockPage& p = *page_;
   p.state.last_sync = INSTANT.plus(-5s);  // 10:08:37
-  p.state.rtt_ms = 12;
+  p.state.rtt_us = 12'000;
   p.state.next_sync = std::chrono::steady_clock::now() + 598s + 900ms;
   p.draw();
-  const TextRun* ok = p.run_containing("OK 10:08:37 (RTT 12 ms, next 9 min 58 s)");
+  const TextRun* ok = p.run_containing("Last sync 10:08:37 (RTT 12 ms, next 9 min 58 s)");
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->colour, STATUS_SUCCESS_COLOUR);
   EXPECT_EQ(ok->colour, IM_COL32(107, 255, 147, 255));
 
   p.state.error = "query failed";  // a failure after the success
   p.draw();
-  EXPECT_FALSE(p.shows("OK 10:08:37"));
+  EXPECT_FALSE(p.shows("Last sync 10:08:37"));
   const TextRun* error = p.run_containing("Error: query failed");
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->colour, IM_COL32(255, 107, 107, 255));
@@ -342,12 +342,12 @@ TEST(ClockPanelWidthTest, ControlsGoOnToTheNextLineRatherThanOffTheWindow) {
     p.selected = 1;
     p.view_mode = ClockViewMode::Digital;
     p.state.last_sync = INSTANT.plus(-5s);
-    p.state.rtt_ms = 12;
+    p.state.rtt_us = 12'000;
     p.state.next_sync = std::chrono::steady_clock::now() + 529s + 500ms;
     p.settle();
     const char* order[] = {
         "NTP Server:", "View:",       "Size",
-        "Sync Now",    "Interval(s)", "OK 10:08:37 (RTT 12 ms, next 8 min 49 s)"};
+        "Sync Now",    "Interval(s)", "Last sync 10:08:37 (RTT 12 ms, next 8 min 49 s)"};
     std::optional<ImVec2> previous;
     float bottom = 0.0f;
     for (const char* text : order) {
@@ -467,8 +467,8 @@ TEST_F(ClockPanelTest, DigitalViewUsesTheSizeAndSplitIgnoresIt) {
 
 TEST(ClockPanelScaleTest, PointsBecomePixelsAtTheDisplayScale) {
   const testing::ScopedTimeZone tz("UTC");
-  // 1200 × 300 points at 2 pixels per point, styled as the program styles it.
-  auto h = ImGuiHarness::create({{2400.0f, 600.0f}, 2.0f, true});
+  // 400 × 300 points at 2 pixels per point, styled as the program styles it.
+  auto h = ImGuiHarness::create({{800.0f, 600.0f}, 2.0f, true});
   ASSERT_TRUE(h.ok()) << h.error().chain();
   ImGui::SetCurrentContext(h.value()->context());
   ImGui::GetStyle() = ui::scaled_style(ImGui::GetStyle(), 2.0f);
@@ -476,7 +476,8 @@ TEST(ClockPanelScaleTest, PointsBecomePixelsAtTheDisplayScale) {
   p.frame.gui_scale = 2.0f;
   p.flags.menu_visible = false;
   p.settle();
-  // A quarter of 300 points is less than 80 points: the strip is 160 pixels high.
+  // A quarter of 300 points is less than 80 points, and so is the line's 64.8 with
+  // its margins: the strip is 160 pixels high.
   const auto strip = harness::shapes_with_colour(p.shapes, col(DARK_DIGITAL_PALETTE.background));
   ASSERT_FALSE(strip.empty());
   EXPECT_EQ(strip.front()->max().y, 160.0f);

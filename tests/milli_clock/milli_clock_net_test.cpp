@@ -43,11 +43,11 @@ TEST(MilliClockNet, SynchronisesWithALocalServerAtRealTiming) {
   const ClockSyncState s = clock.sync_state();
   ASSERT_TRUE(s.last_sync) << s.error.value_or("no synchronisation in 20 s");
   EXPECT_EQ(s.error, std::nullopt);
-  ASSERT_TRUE(s.rtt_ms);
+  ASSERT_TRUE(s.rtt_us);
   // Loopback: the measured offset is the server's lead to within half the round
   // trip (the most an asymmetric delay can hide), plus the millisecond the round
   // trip was truncated to.
-  const double bound = (*s.rtt_ms / 2.0 + 1.0) * 1e6;
+  const double bound = (static_cast<double>(*s.rtt_us) / 2000.0 + 1.0) * 1e6;
   EXPECT_NEAR(static_cast<double>(clock.offset_ns()), 250e6, bound);
   const auto corrected = clock.corrected_now().unix_ns() - LocalDateTime::now().unix_ns();
   EXPECT_NEAR(static_cast<double>(corrected), 250e6, bound + 1e6);

@@ -54,12 +54,12 @@ TEST(MilliClockShow, ControlsReachTheWorkerAndItsStateReachesTheStatusLine) {
   const TextRun* ok = nullptr;
   for (int i = 0; i < 2000 && ok == nullptr; ++i) {
     page.draw();
-    ok = page.run_containing("(RTT 20 ms, next ");
+    ok = page.run_containing("(RTT 20 ms, ");
     if (ok == nullptr) std::this_thread::sleep_for(5ms);
   }
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(ok->colour, STATUS_SUCCESS_COLOUR);
-  EXPECT_EQ(ok->text.rfind("OK ", 0), 0u);
+  EXPECT_EQ(ok->text.rfind("Last sync ", 0), 0u);
   EXPECT_EQ(clock.offset_ns(), 5'000'000);
   // Under it, how far off this computer is: 5 ms, within half the 20 ms round
   // trip and the reply's precision (a bound that grows by Φ until a drift is

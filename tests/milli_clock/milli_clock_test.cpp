@@ -104,7 +104,7 @@ TEST_P(WithAndWithoutRuntime, FailureKeepsTheLastGoodSyncAndTheNextSuccessClears
   ASSERT_TRUE(wait_planned(clock, fake, 1, 30min));
   const ClockSyncState first = clock.sync_state();
   EXPECT_EQ(clock.offset_ns(), nanoseconds(5ms).count());
-  EXPECT_EQ(first.rtt_ms, 20u);
+  EXPECT_EQ(first.rtt_us, 20'000u);
   ASSERT_TRUE(first.last_sync);
   EXPECT_EQ(first.error, std::nullopt);
 
@@ -113,7 +113,7 @@ TEST_P(WithAndWithoutRuntime, FailureKeepsTheLastGoodSyncAndTheNextSuccessClears
   const ClockSyncState failed = clock.sync_state();
   EXPECT_EQ(failed.error, "query failed");
   EXPECT_EQ(clock.offset_ns(), nanoseconds(5ms).count());
-  EXPECT_EQ(failed.rtt_ms, 20u);
+  EXPECT_EQ(failed.rtt_us, 20'000u);
   EXPECT_EQ(failed.last_sync, first.last_sync);
 
   clock.send({ClockCommand::SyncNow{}});
@@ -121,7 +121,7 @@ TEST_P(WithAndWithoutRuntime, FailureKeepsTheLastGoodSyncAndTheNextSuccessClears
   const ClockSyncState again = clock.sync_state();
   EXPECT_EQ(again.error, std::nullopt);
   EXPECT_EQ(clock.offset_ns(), nanoseconds(-7ms).count());
-  EXPECT_EQ(again.rtt_ms, 3u);
+  EXPECT_EQ(again.rtt_us, 3'000u);
   ASSERT_TRUE(again.last_sync);
   EXPECT_GT(again.last_sync->unix_ns(), first.last_sync->unix_ns());
 }
@@ -156,7 +156,7 @@ TEST(MilliClockServers, SwitchingToTheSystemEntryZeroesTheOffsetWithoutAQuery) {
   }));
   const ClockSyncState s = clock.sync_state();
   EXPECT_EQ(clock.offset_ns(), 0);
-  EXPECT_EQ(s.rtt_ms, std::nullopt);
+  EXPECT_EQ(s.rtt_us, std::nullopt);
   EXPECT_EQ(s.error, std::nullopt);
   // The local clock is synchronised once per interval: no quick ones.
   ASSERT_TRUE(s.next_sync);
@@ -175,7 +175,7 @@ TEST_P(StartsOnSystemHost, InAnyLetterCase) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(fake.count(), 0u);
   EXPECT_EQ(clock.offset_ns(), 0);
-  EXPECT_EQ(clock.sync_state().rtt_ms, std::nullopt);
+  EXPECT_EQ(clock.sync_state().rtt_us, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, StartsOnSystemHost,
@@ -183,26 +183,27 @@ INSTANTIATE_TEST_SUITE_P(Spellings, StartsOnSystemHost,
 
 struct RttCase {
   nanoseconds delay;
-  std::uint32_t rtt_ms;
+  std::uint64_t rtt_us;
 };
 
 class RttFromDelay : public ::testing::TestWithParam<RttCase> {};
 
-TEST_P(RttFromDelay, WholeMillisecondsAndZeroForNoDelay) {
+TEST_P(RttFromDelay, WholeMicrosecondsAndZeroForNoDelay) {
   FakeQuery fake([](std::size_t) { return Result<NtpSample>(sample_with(1ms, GetParam().delay)); });
   MilliClock clock(nullptr, options_for(fake, TWO_SERVERS, on_demand_only()));
-  ASSERT_TRUE(wait_state(clock, [](const ClockSyncState& s) { return s.rtt_ms.has_value(); }));
-  EXPECT_EQ(clock.sync_state().rtt_ms, GetParam().rtt_ms);
+  ASSERT_TRUE(wait_state(clock, [](const ClockSyncState& s) { return s.rtt_us.has_value(); }));
+  EXPECT_EQ(clock.sync_state().rtt_us, GetParam().rtt_us);
   EXPECT_EQ(clock.offset_ns(), nanoseconds(1ms).count());
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, RttFromDelay,
-                         ::testing::Values(RttCase{-6ms, 0}, RttCase{0ms, 0}, RttCase{999'998ns, 0},
-                                           RttCase{20'999'998ns, 20}, RttCase{1500ms, 1500}));
+                         ::testing::Values(RttCase{-6ms, 0}, RttCase{0ms, 0},
+                                           RttCase{999'998ns, 999}, RttCase{20'999'998ns, 20'999},
+                                           RttCase{1500ms, 1'500'000}));
 
 TEST(RttFromDelay, SaturatesInsteadOfWrapping) {
-  EXPECT_EQ(rtt_ms_from_delay(int128_t{1} << 80), std::numeric_limits<std::uint32_t>::max());
-  EXPECT_EQ(rtt_ms_from_delay(-(int128_t{1} << 80)), 0u);
+  EXPECT_EQ(rtt_us_from_delay(int128_t{1} << 80), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(rtt_us_from_delay(-(int128_t{1} << 80)), 0u);
 }
 
 TEST(MilliClockServers, BuiltInListWhenTheSettingsCannotBeRead) {
@@ -297,7 +298,7 @@ TEST(MilliClock, StartsWithThePanelDefaults) {
   EXPECT_EQ(clock.offset_ns(), 0);
   ASSERT_TRUE(fake.wait_started(1));
   const ClockSyncState s = clock.sync_state();
-  EXPECT_FALSE(s.rtt_ms || s.next_sync || s.last_sync || s.error);
+  EXPECT_FALSE(s.rtt_us || s.next_sync || s.last_sync || s.error);
   fake.release();
 }
 

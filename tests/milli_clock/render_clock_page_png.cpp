@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   ClockSyncState state;
   if (status != "waiting") {
     state.last_sync = instant.plus(-315s);
-    state.rtt_ms = 12;
+    state.rtt_us = 12'000;
     state.next_sync = std::chrono::steady_clock::now() + 285s + 500ms;
   }
   if (status == "error") {

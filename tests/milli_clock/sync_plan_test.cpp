@@ -21,6 +21,7 @@ struct Row {
   double wait_until;
   std::optional<double> next_sync = std::nullopt;  // checked when given
   std::optional<std::size_t> server = std::nullopt;
+  std::optional<bool> quick = std::nullopt;  // whether the next one is quick, when given
 };
 
 const SyncPlan::TimePoint T0 = SyncPlan::TimePoint{} + 1000s;
@@ -42,6 +43,9 @@ void play(SyncPlan& plan, const std::vector<Row>& rows) {
     if (r.server) {
       EXPECT_EQ(plan.server(), *r.server);
     }
+    if (r.quick) {
+      EXPECT_EQ(plan.quick_sync_next(), *r.quick);
+    }
   }
 }
 
@@ -55,13 +59,13 @@ SyncPlan network_plan(std::size_t entries = 2) {
 const std::vector<Row> START = {
     {SyncStarted{}, 0, false, 0},
     {SyncWaitEnded{}, 0, true, 0},
-    {SyncFinished{}, 0.1, false, 2.1, 2.1},
+    {SyncFinished{}, 0.1, false, 2.1, 2.1, std::nullopt, true},
     {SyncWaitEnded{}, 2.1, true, 2.1},
-    {SyncFinished{}, 2.2, false, 4.2, 4.2},
+    {SyncFinished{}, 2.2, false, 4.2, 4.2, std::nullopt, true},
     {SyncWaitEnded{}, 4.2, true, 4.2},
-    {SyncFinished{}, 4.3, false, 6.3, 6.3},
+    {SyncFinished{}, 4.3, false, 6.3, 6.3, std::nullopt, true},
     {SyncWaitEnded{}, 6.3, true, 6.3},
-    {SyncFinished{}, 6.4, false, 606.4, 606.4},
+    {SyncFinished{}, 6.4, false, 606.4, 606.4, std::nullopt, false},
 };
 
 TEST(SyncPlan, EverySynchronisationIsABurstOfFour) {
