@@ -115,14 +115,14 @@ void ClockTracker::restart() {
   drift_.reset();
 }
 
-TrackedOffset TrackedClock::at(double at_s) const {
+TrackedOffset TrackedClock::at(double at_s, double tolerance) const {
   const double since = std::max(0.0, at_s - newest.at_s);
   TrackedOffset t{newest.offset_s, newest.root_distance_s, drift};
   if (drift) {
     t.offset_s += drift->rate * since;
     t.bound_s += drift->rate_sd * since;
   } else {
-    t.bound_s += FREQUENCY_TOLERANCE * since;
+    t.bound_s += tolerance * since;
   }
   return t;
 }

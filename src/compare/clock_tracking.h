@@ -6,9 +6,13 @@
 
 namespace kestrave {
 
-// RFC 5905's frequency tolerance Φ: how fast an undisciplined clock may be
-// assumed to wander, 15 ppm.
+// RFC 5905's frequency tolerance Φ: how fast a clock that a time service keeps
+// in step may be assumed to wander, 15 ppm.
 inline constexpr double FREQUENCY_TOLERANCE = 15e-6;
+// How fast a clock that nothing keeps in step may run off: the largest
+// frequency error NTP and the Linux kernel correct (MAXFREQ), 500 ppm. A
+// computer without a time service easily runs 20 to 200 ppm off, beyond Φ.
+inline constexpr double UNDISCIPLINED_TOLERANCE = 500e-6;
 // The samples a drift estimate rests on: those of the last six hours, at most 64.
 inline constexpr double TRACKING_WINDOW_S = 6 * 3600;
 inline constexpr std::size_t TRACKING_MAX_SAMPLES = 64;
@@ -53,15 +57,17 @@ struct TrackedClock {
   std::optional<DriftEstimate> drift{};
 
   // The newest sample's offset moved on by the drift since it was taken, its λ
-  // grown by the drift's uncertainty (or by Φ without a drift) for as long.
-  TrackedOffset at(double at_s) const;
+  // grown by the drift's uncertainty for as long, or without a drift by
+  // `tolerance`: Φ for a clock a time service keeps in step, more for one that
+  // nothing does.
+  TrackedOffset at(double at_s, double tolerance = FREQUENCY_TOLERANCE) const;
 };
 
 // A server's offset followed over time: the newest sample moved on by the drift
 // since it was taken. Its bound is the sample's λ plus the drift's uncertainty
-// times the time since, or Φ times it while no drift is known well enough (an
-// estimate counts once its uncertainty is under Φ). Pure: fed samples, asked at
-// given moments.
+// times the time since, or a tolerance (Φ) times it while no drift is known well
+// enough (an estimate counts once its uncertainty is under Φ). Pure: fed
+// samples, asked at given moments.
 class ClockTracker {
  public:
   // Takes a sample newer than any before. A new server, or a step of this

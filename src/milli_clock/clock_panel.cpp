@@ -223,9 +223,9 @@ void controls_row(ClockPanelModel& m, float scale, bool light_panel, float drawn
 
   // Under it, each on a line of its own: how far off this computer is and how
   // sure, and what the system's own time service says.
-  std::optional<TrackedOffset> measured;
-  if (state.tracked) measured = state.tracked->at(monotonic_seconds(MonoClock::now()));
-  if (measured) whole_line(tracking_line(state, monotonic_seconds(MonoClock::now())), std::nullopt);
+  const double now_s = monotonic_seconds(MonoClock::now());
+  const std::optional<TrackedOffset> measured = tracked_offset(state, now_s);
+  if (measured) whole_line(tracking_line(state, now_s), std::nullopt);
   if (state.system_clock) {
     const SystemClockLine system = system_clock_line(*state.system_clock, measured);
     whole_line(system.text, system.contradicted

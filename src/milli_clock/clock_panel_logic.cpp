@@ -101,9 +101,20 @@ SystemClockLine system_clock_line(const SystemClockStatus& system,
   return {"System time service: synchronised, within " + short_ms(*system.max_error_s)};
 }
 
+double drift_tolerance(const ClockSyncState& state) {
+  return state.system_clock && state.system_clock->synchronised ? FREQUENCY_TOLERANCE
+                                                                : UNDISCIPLINED_TOLERANCE;
+}
+
+std::optional<TrackedOffset> tracked_offset(const ClockSyncState& state, double now_s) {
+  if (!state.tracked) return std::nullopt;
+  return state.tracked->at(now_s, drift_tolerance(state));
+}
+
 std::string tracking_line(const ClockSyncState& state, double now_s) {
-  if (!state.tracked) return {};
-  const TrackedOffset t = state.tracked->at(now_s);
+  const std::optional<TrackedOffset> tracked = tracked_offset(state, now_s);
+  if (!tracked) return {};
+  const TrackedOffset& t = *tracked;
   std::string text = computer_offset_and_bound_text(t.offset_s, t.bound_s);
   if (t.drift) {
     text += texts::MIDDLE_DOT;

@@ -55,6 +55,14 @@ std::string rtt_text(std::uint64_t rtt_us);
 // time, the round trip and the wait until the next one (a quick one after a
 // start or a change of server says so, and why on hover).
 StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::time_point now);
+// How fast this computer's clock may run off while its drift is not known: Φ
+// when the system's time service keeps it in step, UNDISCIPLINED_TOLERANCE when
+// nothing does or the system cannot say.
+double drift_tolerance(const ClockSyncState& state);
+// Where the clock stands at monotonic second `now_s`, with the bound that
+// tolerance gives; empty until the clock has a server's offset.
+std::optional<TrackedOffset> tracked_offset(const ClockSyncState& state, double now_s);
+
 // The line under the status: how far off this computer is at monotonic second
 // `now_s`, how sure that is and, once known, how fast its clock runs: "This
 // computer is 12.345 ms behind ± 0.600 ms · its clock runs 8.2 ppm fast (0.71 s

@@ -62,7 +62,7 @@ TEST(DriftFit, DropsASampleFarOffTheLine) {
 
 // At every moment between and at synchronisations, the truth lies within the
 // bound of what the tracker shows: from the start for a clock within the
-// tolerance Φ, once its drift is known for one beyond it. The bound then stays
+// tolerance asked for, once its drift is known for one beyond it. The bound then stays
 // near the samples' own λ.
 TEST(ClockTracker, TheTruthLiesWithinTheBound) {
   struct Case {
@@ -88,6 +88,11 @@ TEST(ClockTracker, TheTruthLiesWithinTheBound) {
       for (const double part : {0.0, 0.25, 0.5, 0.999}) {
         const double t = samples[i].at_s + part * c.interval;
         const TrackedOffset shown = *tracker.at(t);
+        // A clock that nothing keeps in step is held to a wider tolerance: its
+        // truth lies within that bound from the first sample.
+        const TrackedOffset wide = tracker.clock()->at(t, UNDISCIPLINED_TOLERANCE);
+        EXPECT_LE(std::abs(wide.offset_s - c.server.truth(t)), wide.bound_s)
+            << "sample " << i << " + " << part;
         if (!shown.drift && !within_tolerance) continue;
         EXPECT_LE(std::abs(shown.offset_s - c.server.truth(t)), shown.bound_s)
             << "sample " << i << " + " << part;

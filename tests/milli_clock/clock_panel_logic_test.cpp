@@ -153,8 +153,13 @@ TEST(TrackingLine, OffsetBoundAndRate) {
   EXPECT_EQ(tracking_line(state, 100), "") << "nothing before a server's offset";
   state.tracked = TrackedClock{{100, 0.012345, 0.0006}, std::nullopt};
   EXPECT_EQ(tracking_line(state, 100), "This computer is 12.345 ms behind \u00B1 0.600 ms");
-  // 200 s later without a drift: 15 ppm of it more in the bound.
+  // 20 s later without a drift: nothing keeps this clock in step (or the system
+  // cannot say), so it may have run 500 ppm off since; kept in step, 15 ppm.
+  EXPECT_EQ(tracking_line(state, 120), "This computer is 12.345 ms behind \u00B1 10.600 ms");
+  state.system_clock = SystemClockStatus{.readable = true, .synchronised = true};
   EXPECT_EQ(tracking_line(state, 300), "This computer is 12.345 ms behind \u00B1 3.600 ms");
+  state.system_clock = SystemClockStatus{.readable = true};
+  EXPECT_EQ(drift_tolerance(state), UNDISCIPLINED_TOLERANCE);
   // With a drift: the servers lose 8.2 µs a second on this clock, which runs fast.
   state.tracked->drift = DriftEstimate{-8.2e-6, 0.5e-6, 8};
   EXPECT_EQ(tracking_line(state, 1100),
