@@ -529,6 +529,7 @@ TEST(ComparisonPageRunTest, AFinishedRunsFiguresSaySo) {
     const auto t1 = WallClock::now();
     NtpSample sample{t1, t1 + 6ms, t1 + 6ms, t1 + 2ms, 2};
     sample.server.reference_time = t1 - 16s;
+    sample.server.precision = -30;  // a nanosecond: too fine to show
     return Result<NtpSample>(sample);
   };
   auto c = ServerComparison::create(*runtime, {{"1.A", "a"}}, synchronised);
