@@ -11,7 +11,7 @@
 namespace kestrave {
 
 std::optional<FilteredClock> clock_filter(const std::deque<ComparisonSample>& samples,
-                                          std::size_t usable) {
+                                          std::size_t usable, double drift) {
   std::array<const ComparisonSample*, CLOCK_FILTER_SAMPLES> window{};
   std::size_t n = 0;
   const std::size_t run = std::min(samples.size(), usable);
@@ -21,10 +21,14 @@ std::optional<FilteredClock> clock_filter(const std::deque<ComparisonSample>& sa
     if (reply_is_sane(*it)) window[n++] = &*it;
   }
   if (n == 0) return std::nullopt;
+  const auto age = [newest = window[0]->received](const ComparisonSample* s) {
+    return std::max(0.0, std::chrono::duration<double>(newest - s->received).count());
+  };
+  // Each offset as it would read now: the drift since moved out of the spread.
+  const auto detrended = [&](const ComparisonSample* s) { return s->offset_s + drift * age(s); };
   // Newest first: an older sample replaces the pick only when nearer.
-  const auto distance = [newest = window[0]->received](const ComparisonSample* s) {
-    const double age = std::chrono::duration<double>(newest - s->received).count();
-    return std::max(s->delay_s, 0.0) / 2 + FREQUENCY_TOLERANCE * std::max(age, 0.0);
+  const auto distance = [&](const ComparisonSample* s) {
+    return std::max(s->delay_s, 0.0) / 2 + FREQUENCY_TOLERANCE * age(s);
   };
   const ComparisonSample* picked = window[0];
   double picked_distance = distance(picked);
@@ -34,12 +38,12 @@ std::optional<FilteredClock> clock_filter(const std::deque<ComparisonSample>& sa
       picked = window[i];
       picked_distance = d;
     }
-    mean += window[i]->offset_s;
+    mean += detrended(window[i]);
   }
   mean /= static_cast<double>(n);
   double squares = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    squares += (window[i]->offset_s - mean) * (window[i]->offset_s - mean);
+    squares += (detrended(window[i]) - mean) * (detrended(window[i]) - mean);
   }
   // The sample standard deviation, as the statistics table gives the jitter.
   const double jitter = n < 2 ? 0 : std::sqrt(squares / static_cast<double>(n - 1));

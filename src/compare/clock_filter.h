@@ -26,9 +26,12 @@ struct FilteredClock {
 // growth since, counted from the newest sample's arrival), so that an old sample
 // gives way to a newer one of a little more delay as the clocks drift apart. A
 // reply that fails the sanity checks takes no place in the window, as the RFC
-// discards it before the filter. Empty when there is no such sample.
+// discards it before the filter. Empty when there is no such sample. `drift`
+// (seconds of offset a second, where known) is taken out of the offsets before
+// their spread is measured, so that a clock's known drift between samples minutes
+// apart does not count as jitter.
 std::optional<FilteredClock> clock_filter(const std::deque<ComparisonSample>& samples,
-                                          std::size_t usable);
+                                          std::size_t usable, double drift = 0);
 
 // Both clocks' precision for one sample (RFC 5905 §8's ε without the Φ·δ term,
 // which is under a ten-thousandth of the delay): the server's precision field

@@ -24,7 +24,9 @@ bool ServerTrack::add(const ComparisonSample& reply, double at_s) {
     replies_.pop_front();
     arrivals_s_.pop_front();
   }
-  const std::optional<FilteredClock> filtered = clock_filter(replies_, replies_.size());
+  const std::optional<TrackedClock> known = tracker_.clock();
+  const double drift = known && known->drift ? known->drift->rate : 0;
+  const std::optional<FilteredClock> filtered = clock_filter(replies_, replies_.size(), drift);
   // Every kept reply is sane and finite: the filter has a pick.
   const ComparisonSample& pick = filtered->picked;
   // The tracker takes each pick once: a burst's later replies may leave an

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "compare/clock_filter.h"
@@ -383,6 +384,27 @@ TEST(ClockFilter, UnsynchronisedRepliesTakeNoPlaceInIt) {
   // Only unsynchronised replies: no pick, no λ, while the card says why.
   const HistoryMap bad = histories_of({reply("A", {.leap = 3}), reply("A", {.stratum = 0})});
   EXPECT_FALSE(clock_filter(bad.at("A").samples, bad.at("A").run_samples));
+}
+
+// Samples minutes apart: an older one gives way as its age adds to its distance,
+// and a drift that is known leaves the spread of the offsets.
+TEST(ClockFilter, AgesSamplesAndTakesAKnownDriftOutOfTheJitter) {
+  std::deque<ComparisonSample> samples;
+  for (const auto& [at, offset, delay] :
+       {std::tuple{0, 0.000, 0.0020}, std::tuple{2, 0.00004, 0.0040},
+        std::tuple{600, 0.012, 0.0030}}) {
+    ComparisonSample s = sample_of({.offset = offset, .delay = delay});
+    s.received = T0 + std::chrono::seconds(at);
+    samples.push_back(s);
+  }
+  // 600 s have added 9 ms of distance to the first: the newest, of 3 ms, is nearer.
+  const FilteredClock f = *clock_filter(samples, 3);
+  EXPECT_EQ(f.picked.offset_s, 0.012);
+  EXPECT_GT(f.jitter_s, 0.006) << "20 ppm over 600 s counted as jitter";
+  const FilteredClock g = *clock_filter(samples, 3, 20e-6);
+  EXPECT_EQ(g.picked.offset_s, 0.012);
+  EXPECT_NEAR(g.jitter_s, 0, 1e-12);
+  EXPECT_LT(g.root_distance_s, f.root_distance_s);
 }
 
 TEST(ClockFilter, PicksTheSmallestDelayOfTheRunsNewestEight) {

@@ -41,11 +41,15 @@ class FakeNtpServer:
     extra_delay: seconds added to every reply's measured round trip, half on
     each way (the receive time stamped that much later, the transmit time that
     much earlier), so the offset stays true; later: attributes to change once
-    the first reply is sent, as a server that answers differently from then on."""
+    the first reply is sent, as a server that answers differently from then on;
+    rate: how much faster the server's clock runs than this computer's (200e-6
+    gains 200 µs a second from the server's start), so that `true_offset(t)` is
+    its offset at Unix time t."""
 
     def __init__(self, offset=0.0, noise=0.0, answer=True, kiss=None, hold=0.0,
                  leap=0, stratum=2, root_delay=0.0, root_dispersion=0.0,
-                 reference_id=b"GPS\0", reference_age=10.0, extra_delay=0.0, later=None):
+                 reference_id=b"GPS\0", reference_age=10.0, extra_delay=0.0, later=None,
+                 rate=0.0):
         self.offset = offset
         self.noise = noise
         self.answer = answer
@@ -59,6 +63,8 @@ class FakeNtpServer:
         self.reference_age = reference_age
         self.extra_delay = extra_delay
         self.later = later
+        self.rate = rate
+        self.started = time.time()
         self.random = random.Random(5)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("127.0.0.1", 0))
@@ -80,7 +86,8 @@ class FakeNtpServer:
             except socket.timeout:
                 continue
             self.arrivals.append(time.monotonic())
-            offset = self.offset + self.random.uniform(-self.noise, self.noise)
+            offset = (self.true_offset(time.time()) +
+                      self.random.uniform(-self.noise, self.noise))
             if self.hold and len(self.arrivals) % 2 == 0:
                 time.sleep(self.hold)
             received = time.time() + offset
@@ -102,6 +109,10 @@ class FakeNtpServer:
                 for name, value in self.later.items():
                     setattr(self, name, value)
                 self.later = None
+
+    def true_offset(self, t):
+        """How far ahead of this computer's clock the server's is at Unix time t."""
+        return self.offset + self.rate * (t - self.started)
 
     def close(self):
         self.stopping = True
