@@ -62,8 +62,8 @@ StatusLine status_line(const ClockSyncState& state, std::chrono::steady_clock::t
     text += duration_text(left.count());
     if (state.quick_sync_next) {
       hover =
-          "After it starts, changes server or is told to sync now, the clock asks its "
-          "server again within seconds to settle, then once every interval";
+          "After it starts or changes server the clock asks its server a few times, "
+          "2 s apart, then once every interval";
     }
   }
   text += ")";
