@@ -545,6 +545,11 @@ void ComparisonPage::draw_server_card(const ServerEntry& entry, float scale,
   if (title != whole_title) ImGui::TextUnformatted(whole_title.c_str());
   if (it != histories.end()) {
     const bool lost = verdict.state == VerdictState::Lost;
+    // In plain words first, then the figures.
+    if (const std::string plain = plain_verdict_text(verdict, comparison_.verdict().consensus);
+        !plain.empty()) {
+      ImGui::TextUnformatted(plain.c_str());
+    }
     for (const std::string& line :
          lost ? lost_hover_lines(it->second, verdict) : verdict_hover_lines(it->second, verdict)) {
       ImGui::TextUnformatted(line.c_str());

@@ -1,6 +1,8 @@
 #include "compare_page/server_card.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "compare/reply_field_texts.h"
@@ -79,6 +81,35 @@ std::string compact_card_figures(const ServerHistory& history, const ServerVerdi
     return history.failure_short.empty() ? verdict.reason : history.failure_short;
   }
   return format_signed_ms(history.last->offset_s) + " ms  " + ms(history.last->delay_s);
+}
+
+std::string plain_verdict_text(const ServerVerdict& verdict, const Consensus& consensus) {
+  switch (verdict.state) {
+    case VerdictState::Trusted:
+      return "This server agrees with the others";
+    case VerdictState::Undecided:
+      return "The servers disagree: no majority shares one time";
+    case VerdictState::Falseticker: {
+      if (!verdict.picked || consensus.kind != Consensus::Kind::Agreed) {
+        return "This server disagrees with the others";
+      }
+      const double off_ms = (verdict.picked->offset_s - consensus.offset_s) * 1000;
+      // As far as a person needs it: whole milliseconds from 10 on.
+      const double a = std::abs(off_ms);
+      char size[64];
+      std::snprintf(size, sizeof size, "%.*f", a >= 10 ? 0 : a >= 1 ? 1 : 3, a);
+      return "This server is " + std::string(size) + " ms " + (off_ms > 0 ? "ahead of" : "behind") +
+             " the others";
+    }
+    case VerdictState::TooFar:
+      return "This server is too uncertain of its own time to be used";
+    case VerdictState::Unsynchronised:
+      return "This server says it is not synchronised";
+    case VerdictState::Lost:
+    case VerdictState::Waiting:
+      break;
+  }
+  return {};
 }
 
 std::vector<std::string> lost_hover_lines(const ServerHistory& history,

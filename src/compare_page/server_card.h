@@ -51,6 +51,12 @@ std::string compact_card_figures(const ServerHistory& history, const ServerVerdi
 std::vector<std::string> lost_hover_lines(const ServerHistory& history,
                                           const ServerVerdict& verdict);
 
+// The verdict in plain words, for the hover's first line, before the figures it
+// rests on: "This server is 300 ms ahead of the others" (from its picked sample
+// and the consensus), "This server agrees with the others", …; empty for LOST
+// and Waiting, which say why in their own words.
+std::string plain_verdict_text(const ServerVerdict& verdict, const Consensus& consensus);
+
 // What a card's hover says first: why the verdict is what it is, in one
 // sentence; then, for a server that answered, its reference ID and leap
 // indicator in words (from its last reply), and the root delay, root dispersion

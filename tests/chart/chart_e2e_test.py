@@ -64,6 +64,19 @@ class ChartWindow(e2e.ProgramWindow):
 
         return rgb, width, height
 
+    @staticmethod
+    def plot_bottom(rgb, x0, x1, height):
+        """The lowest row of the charts' dark blue plot between columns x0 and x1:
+        what lies below it (the axis, its caption, the legend with its swatches
+        in the lines' colours) is not the plot."""
+        def is_fill(p):
+            r, _, b = p
+            return r < 80 and b >= 50 and b - r >= 25
+        for y in range(height - 1, height // 3, -1):
+            if sum(1 for x in range(x0, x1, 4) if is_fill(rgb(x, y))) * 4 > (x1 - x0) // 4:
+                return y
+        return height - 1
+
     def start_comparison(self, settings, interval):
         with open(os.path.join(self.workdir, "settings.txt"), "w") as f:
             f.write(settings)
@@ -141,13 +154,15 @@ class ChartWindow(e2e.ProgramWindow):
             r, g, b = p
             return b >= 140 and b - r >= 70
 
-        # The delay chart is the right half of the page, below the cards.
-        line = [(x, y) for y in range(height // 3, height) for x in range(width // 2, width)
+        # The delay chart is the right half of the page, below the cards, its
+        # legend under the plot.
+        bottom_row = self.plot_bottom(rgb, width // 2, width, height)
+        line = [(x, y) for y in range(height // 3, bottom_row + 1) for x in range(width // 2, width)
                 if is_line(rgb(x, y))]
         self.assertTrue(line, "no line drawn in the delay chart")
         x_min = min(x for x, _ in line)
         x_max = max(x for x, _ in line)
-        # The left half of the line: the legend covers the chart's top right.
+        # The left half of the line.
         cut = x_min + (x_max - x_min) // 2
         left_part = [(x, y) for x, y in line if x < cut]
         parts = components(left_part)
@@ -168,7 +183,10 @@ class ChartWindow(e2e.ProgramWindow):
         and the right chart."""
         rgb, width, height = self.window_rgb(window, self.screenshot(name))
         halves = ([], [])
-        for y in range(height // 3, height):
+        # Above the legends under the plots.
+        bottom_row = min(self.plot_bottom(rgb, 0, width // 2, height),
+                         self.plot_bottom(rgb, width // 2, width, height))
+        for y in range(height // 3, bottom_row + 1):
             for x in range(width):
                 r, g, b = rgb(x, y)
                 if b >= 140 and b - r >= 70:

@@ -163,5 +163,24 @@ TEST(ServerCard, ALostCardsHoverNamesTheFailureInPlainWords) {
   EXPECT_EQ(card_verdict_word(VerdictState::Waiting, true), "Waiting");
 }
 
+// The hover's first line says the verdict in plain words, before the figures.
+TEST(ServerCard, TheHoverSaysTheVerdictInPlainWordsFirst) {
+  Consensus agreed;
+  agreed.kind = Consensus::Kind::Agreed;
+  agreed.offset_s = 0.0004;
+  ServerVerdict off{VerdictState::Falseticker, "interval +299.063 \u2026 +300.741 ms misses"};
+  off.picked = sample(0.3004);
+  EXPECT_EQ(plain_verdict_text(off, agreed), "This server is 300 ms ahead of the others");
+  off.picked = sample(-0.0021);
+  EXPECT_EQ(plain_verdict_text(off, agreed), "This server is 2.5 ms behind the others");
+  EXPECT_EQ(plain_verdict_text(off, Consensus{}), "This server disagrees with the others");
+  EXPECT_EQ(plain_verdict_text({VerdictState::Trusted, "meets"}, agreed),
+            "This server agrees with the others");
+  EXPECT_EQ(plain_verdict_text({VerdictState::Unsynchronised, "leap 3"}, agreed),
+            "This server says it is not synchronised");
+  EXPECT_EQ(plain_verdict_text({VerdictState::Lost, "time-out"}, agreed), "");
+  EXPECT_EQ(plain_verdict_text({VerdictState::Waiting, ""}, agreed), "");
+}
+
 }  // namespace
 }  // namespace kestrave

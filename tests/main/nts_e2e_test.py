@@ -79,7 +79,8 @@ class NtsWindow(e2e.ProgramWindow):
                    str(int(LOST_CARD[0] * scale)), str(int(LOST_CARD[1] * scale)))
         time.sleep(1.0)
         hover = self.text_in(window, self.screenshot(f"nts-lost-hover-{dpi}"), scale, HOVER)
-        self.assertIn(UNTRUSTED_REASON, hover)
+        # Read whole or beside what shows of the card under the hover's edge.
+        self.assertTrue(any(UNTRUSTED_REASON in line for line in hover), hover)
         code, _ = self.close_window(window)
         self.assertEqual(code, 0, self.stderr())
 

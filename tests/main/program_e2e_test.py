@@ -461,9 +461,13 @@ class ProgramWindow(unittest.TestCase):
     def open_comparison(self, window, scale):
         """Clicks "Veltrane" until the comparison page shows: a busy machine may
         miss a click or take a while to draw its first frames."""
-        def page_shown():  # the offset chart's dark blue plot where the dial is white
+        def page_shown():
+            # The offset chart's dark blue plot where the dial is white, or in the
+            # light style the page's own light fill in its margin.
             r, _, b = self.window_pixel(window, 100 * scale, 400 * scale)
-            return b >= 50 and b - r >= 30
+            if b >= 50 and b - r >= 30:
+                return True
+            return self.window_pixel(window, 3 * scale, 400 * scale) == (244, 246, 249)
 
         self.assertTrue(wait_until(lambda: page_shown() or self.click(
             window, 93 * scale, 25 * scale), 30), "the comparison page shows")  # "Veltrane"

@@ -25,7 +25,7 @@ from x11_session import wait_until  # noqa: E402
 # Stats table, and the fourth card with its hover beside it.
 CONSENSUS = (0, 100, 1200, 36)
 WORDS = (0, 159, 1200, 24)
-TABLE = (0, 290, 1200, 200)
+TABLE = (0, 230, 1200, 200)  # with or without the snapshot above it
 FOURTH_CARD = (8 + 3 * 285 + 60, 155)
 HOVER = (500, 150, 700, 300)
 

@@ -5,14 +5,25 @@ import subprocess
 BORDER = 30  # pixels of white around the enlarged box
 
 
+def _light(path, left, top, width, height):
+    """Whether the box is mostly light: dark text on a light page."""
+    mean = subprocess.run(
+        ["convert", path, "-crop", f"{width}x{height}+{left}+{top}", "+repage", "-colorspace",
+         "Gray", "-format", "%[fx:mean]", "info:"],
+        capture_output=True, check=True, timeout=60).stdout
+    return float(mean or 0) > 0.5
+
+
 def _prepared(path, left, top, width, height, enlarge):
-    """A box of the screenshot as tesseract reads best: each pixel its brightest
-    channel (red or blue text on a dark page reads as well as white), inverted to
-    dark on light, enlarged and framed in white (text touching the box's edge is
-    otherwise lost)."""
+    """A box of the screenshot as tesseract reads best, dark on light: on a dark
+    page each pixel its brightest channel (red or blue text reads as well as
+    white), inverted; on a light page its darkest channel (orange or red text
+    reads as well as black); enlarged and framed in white (text touching the
+    box's edge is otherwise lost)."""
+    channel = (["Min"] if _light(path, left, top, width, height) else ["Max", "-negate"])
     return subprocess.run(
         ["convert", path, "-crop", f"{width}x{height}+{left}+{top}", "+repage", "-separate",
-         "-evaluate-sequence", "Max", "-negate", "-resize", f"{enlarge * 100:.0f}%",
+         "-evaluate-sequence", *channel, "-resize", f"{enlarge * 100:.0f}%",
          "-bordercolor", "white", "-border", str(BORDER), "png:-"],
         capture_output=True, check=True, timeout=60).stdout
 
