@@ -33,7 +33,11 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
           due_ = now;
         } else if constexpr (std::is_same_v<E, SyncFinished>) {
           // A failure has no faster retry of its own: it follows the same schedule.
-          std::chrono::nanoseconds wait = interval();
+          // A Kiss-o'-Death ends the burst: the server is asked no more of it.
+          if (e.asked_for_less) rate_factor_ = std::min(rate_factor_ * 2, MAX_RATE_FACTOR);
+          if (e.refused) refused_ = true;
+          if (e.asked_for_less || e.refused) quick_syncs_left_ = 0;
+          std::chrono::nanoseconds wait = interval() * rate_factor_;
           quick_next_ = !system_entries_[server_] && quick_syncs_left_ > 0;
           if (quick_next_) {
             --quick_syncs_left_;
@@ -42,32 +46,44 @@ SyncPlan::Step SyncPlan::on(const SyncEvent& event, TimePoint now) {
             // The burst is over: the next synchronisation is a whole one again.
             quick_syncs_left_ = QUICK_SYNCS;
             in_burst_ = false;
-            if (!e.drift_known && !system_entries_[server_]) {
+            if (!e.drift_known && !system_entries_[server_] && rate_factor_ == 1) {
               wait = std::min(wait, timing_.interval_second *
                                         static_cast<std::int64_t>(LEARNING_INTERVAL_SECS));
             }
           }
-          due_ = now + wait;
-          next_sync_ = due_;
+          if (refused_) {
+            // Never again by itself: the server said not to ask.
+            due_ = TimePoint::max();
+            next_sync_.reset();
+          } else {
+            due_ = now + wait;
+            next_sync_ = due_;
+          }
         } else if constexpr (std::is_same_v<E, ClockCommand::SelectServer>) {
           server_ = std::min(e.index, system_entries_.size() - 1);
           quick_syncs_left_ = QUICK_SYNCS;
+          rate_factor_ = 1;
+          refused_ = false;
           in_burst_ = false;
           burst_started_.reset();  // a new server has not been asked yet
           due_ = now;
           next_sync_ = now;
         } else if constexpr (std::is_same_v<E, ClockCommand::SyncNow>) {
           // During a burst its next query is brought forward, adding none; after
-          // one a new burst starts, no sooner than the floor allows.
+          // one a new burst starts, no sooner than the floor allows. A refusal
+          // holds only until the user asks.
+          refused_ = false;
           due_ = in_burst_ ? now : burst_due(now);
           next_sync_ = due_;
         } else if constexpr (std::is_same_v<E, ClockCommand::SetInterval>) {
           interval_secs_ = clamp_interval(e.seconds, timing_);
-          if (!in_burst_) {
-            due_ = burst_due(now);
-            quick_next_ = false;
+          if (!refused_) {
+            if (!in_burst_) {
+              due_ = burst_due(now);
+              quick_next_ = false;
+            }
+            next_sync_ = due_ + interval();
           }
-          next_sync_ = due_ + interval();
         }
         // SyncWaitEnded changes nothing: it only asks whether the time has come.
       },

@@ -12,6 +12,8 @@
 namespace kestrave {
 
 inline constexpr std::uint64_t DEFAULT_SYNC_INTERVAL_SECS = 600;
+// How far a Kiss-o'-Death RATE can stretch the wait between bursts.
+inline constexpr std::int64_t MAX_RATE_FACTOR = 64;
 // Between bursts while the drift is not yet known (NTP's shortest poll, 64 s):
 // an unknown drift of 50 ppm puts the clock 30 ms off over a 600 s interval, but
 // 3 ms over this.
@@ -44,6 +46,10 @@ struct SyncFinished {     // a synchronisation ended, well or not
   // Whether the clock knows its drift against the server well enough to ride
   // out a whole interval; until it does, bursts come every LEARNING_INTERVAL.
   bool drift_known = true;
+  // The server answered with a Kiss-o'-Death: RATE asks to be queried less
+  // often, DENY or RSTR not at all (RFC 5905 §7.4).
+  bool asked_for_less = false;
+  bool refused = false;
 };
 using SyncEvent = std::variant<SyncStarted, SyncWaitEnded, SyncFinished, ClockCommand::SelectServer,
                                ClockCommand::SyncNow, ClockCommand::SetInterval>;
@@ -91,6 +97,11 @@ class SyncPlan {
   TimePoint due_{};
   std::optional<TimePoint> next_sync_;
   bool quick_next_ = false;
+  // What the server's Kiss-o'-Death asked for: the waits between bursts doubled
+  // for every RATE (up to 64 times), or no query at all after a DENY or RSTR
+  // until the user asks again or changes server.
+  std::int64_t rate_factor_ = 1;
+  bool refused_ = false;
 };
 
 }  // namespace kestrave

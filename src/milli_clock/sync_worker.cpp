@@ -65,7 +65,7 @@ double monotonic_seconds(MonoClock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
+std::optional<KissCode> sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
   ClockShared& shared = ctx.shared;
   const std::string& host = shared.servers[server].host;
   {
@@ -88,7 +88,7 @@ void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
     shared.state.failure_reason.clear();
     shared.state.failure_detail.clear();
     shared.state.tracked.reset();
-    return;
+    return std::nullopt;
   }
 
   Result<NtpSample> outcome = ctx.query(host, ctx.timing.query_timeout);
@@ -111,7 +111,7 @@ void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
       shared.state.failure_reason.clear();
       shared.state.failure_detail.clear();
       shared.state.tracked = tracked;
-      return;
+      return std::nullopt;
     }
     if (!unfit) unfit = "its reply gave no usable offset";
   } else if (outcome.error().kind() == make_error_code(QueryFailure::ClockStepped)) {
@@ -128,6 +128,7 @@ void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track) {
   shared.state.failure_reason = std::move(reason);
   shared.state.failure_detail = std::move(detail);
   shared.state.tracked = track.clock();
+  return outcome.ok() ? std::nullopt : kiss_code(outcome.error());
 }
 
 void run_sync_worker(Receiver<ClockCommand> commands, SyncContext ctx, std::size_t start_index,
@@ -142,9 +143,12 @@ void run_sync_worker(Receiver<ClockCommand> commands, SyncContext ctx, std::size
         track.restart();
         tracked_server = plan.server();
       }
-      sync_once(ctx, plan.server(), track);
+      const std::optional<KissCode> kiss = sync_once(ctx, plan.server(), track);
       const std::optional<TrackedClock> tracked = track.clock();
-      step = plan.on(SyncFinished{.drift_known = tracked && tracked->drift}, MonoClock::now());
+      step = plan.on(SyncFinished{.drift_known = tracked && tracked->drift,
+                                  .asked_for_less = kiss == KISS_RATE,
+                                  .refused = kiss && refuses_service(*kiss)},
+                     MonoClock::now());
       publish_next_sync(ctx.shared, plan);
       continue;
     }

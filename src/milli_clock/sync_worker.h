@@ -15,6 +15,7 @@
 #include "milli_clock/server_track.h"
 #include "milli_clock/sync_plan.h"
 #include "ntp/ntp.h"
+#include "ntp/query_failure.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
 
@@ -63,8 +64,9 @@ double monotonic_seconds(MonoClock::time_point t);
 // One query of a synchronisation with entry `server`: asks it (the computer's
 // own clock is not asked), gives a good reply to `track` and publishes the
 // offset and the state. A new server, or a step of this computer's clock seen
-// during the exchange, restarts the track.
-void sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track);
+// during the exchange, restarts the track. Returns the Kiss-o'-Death code the
+// server answered with, if it did.
+std::optional<KissCode> sync_once(SyncContext& ctx, std::size_t server, ServerTrack& track);
 
 // The worker thread's body: synchronises at once, then obeys commands and the
 // plan until `Shutdown` or until every sender of `commands` is gone.

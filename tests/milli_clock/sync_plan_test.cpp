@@ -114,6 +114,37 @@ TEST(SyncPlan, BurstsComeSoonerWhileTheDriftIsUnknown) {
                {unknown, 20.1, false, 22.1}});
 }
 
+// A Kiss-o'-Death ends the burst: RATE doubles the waits between bursts (up to
+// 64 times), DENY stops the queries until the user asks again or changes server.
+TEST(SyncPlan, AKissOfDeathEndsTheBurstAndIsHeeded) {
+  SyncPlan plan = network_plan();
+  const SyncFinished rate{.asked_for_less = true};
+  play(plan, {
+                 {SyncStarted{}, 0, false, 0},
+                 {SyncWaitEnded{}, 0, true, 0},
+                 {rate, 0.1, false, 1200.1, 1200.1},
+                 {SyncWaitEnded{}, 1200.1, true, 1200.1},
+                 {SyncFinished{}, 1200.2, false, 1202.2},
+                 {SyncWaitEnded{}, 1202.2, true, 1202.2},
+                 {rate, 1202.3, false, 3602.3},
+                 {SyncWaitEnded{}, 3602.3, true, 3602.3},
+             });
+  const SyncPlan::Step refused = plan.on(SyncFinished{.refused = true}, at(3602.4));
+  EXPECT_FALSE(refused.sync);
+  EXPECT_EQ(refused.wait_until, SyncPlan::TimePoint::max());
+  EXPECT_EQ(plan.next_sync(), std::nullopt) << "nothing planned after a refusal";
+  EXPECT_FALSE(plan.on(SyncWaitEnded{}, at(100'000)).sync);
+  EXPECT_EQ(plan.on(C::SetInterval{900}, at(100'000)).wait_until, SyncPlan::TimePoint::max());
+  // "Sync Now" asks again, a burst as ever; a new server starts afresh.
+  play(plan, {
+                 {C::SyncNow{}, 100'001, false, 100'001, 100'001},
+                 {SyncWaitEnded{}, 100'001, true, 100'001},
+                 {C::SelectServer{1}, 100'002, false, 100'002},
+                 {SyncWaitEnded{}, 100'002, true, 100'002},
+                 {SyncFinished{}, 100'002.1, false, 100'004.1},
+             });
+}
+
 TEST(SyncPlan, AServerChangeSynchronisesAtOnceWithFourQuickSyncs) {
   SyncPlan plan = network_plan();
   play(plan, START);
