@@ -8,6 +8,8 @@ import threading
 import time
 
 NTP_UNIX_OFFSET = 2208988800
+# Linux's socket option for the kernel's receive time stamps, as a timespec.
+SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)
 
 
 def ntp_timestamp(t):
@@ -67,6 +69,10 @@ class FakeNtpServer:
         self.started = time.time()
         self.random = random.Random(5)
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        # The kernel stamps each request's arrival: a busy machine that wakes
+        # this thread late then delays the reply, as a network would, instead of
+        # putting the receive time late and the offset off by half the wait.
+        self.sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
         self.sock.bind(("127.0.0.1", 0))
         self.sock.settimeout(0.2)
         self.port = self.sock.getsockname()[1]
@@ -82,15 +88,21 @@ class FakeNtpServer:
     def _serve(self):
         while not self.stopping:
             try:
-                data, peer = self.sock.recvfrom(512)
+                data, ancillary, _, peer = self.sock.recvmsg(512, socket.CMSG_SPACE(16))
             except socket.timeout:
                 continue
             self.arrivals.append(time.monotonic())
-            offset = (self.true_offset(time.time()) +
+            arrived = time.time()
+            for level, kind, stamp in ancillary:
+                if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS and len(stamp) >= 16:
+                    seconds, nanoseconds = struct.unpack("qq", stamp[:16])
+                    arrived = seconds + nanoseconds / 1e9
+            offset = (self.true_offset(arrived) +
                       self.random.uniform(-self.noise, self.noise))
             if self.hold and len(self.arrivals) % 2 == 0:
                 time.sleep(self.hold)
-            received = time.time() + offset
+                arrived = time.time()
+            received = arrived + offset
             if len(data) < 48 or not self.answer:
                 continue
             reply = struct.pack("!BBbbII4s", (self.leap << 6) | (4 << 3) | 4,
