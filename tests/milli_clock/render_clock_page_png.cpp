@@ -6,7 +6,7 @@
 //                         [--open server|view] [--menu-white] [--long-label]
 // Sizes are logical points; the image is W × S by H × S pixels. The time shown is
 // 10:08:42.137 unless given; "ok" reads as a synchronisation 315 s earlier with a 12 ms
-// round trip. --no-menu leaves the clock drawings alone on the page; --max draws the
+// round trip, a tracked offset and drift and a kernel that says it is in step. --no-menu leaves the clock drawings alone on the page; --max draws the
 // dial in full detail.
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "milli_clock/clock_panel.h"
+#include "milli_clock/sync_worker.h"
 #include "support/draw_reader.h"
 #include "support/fake_frame.h"
 #include "support/imgui_harness.h"
@@ -116,6 +117,12 @@ int main(int argc, char** argv) {
     state.last_sync = instant.plus(-315s);
     state.rtt_us = 12'000;
     state.next_sync = std::chrono::steady_clock::now() + 285s + 500ms;
+    // A server 12.3 ms ahead, its drift known, and a kernel that claims 16 ms.
+    state.tracked = TrackedClock{
+        {monotonic_seconds(MonoClock::now()) - 315, 0.012345, 0.0006},
+        DriftEstimate{.rate = 8.2e-6, .rate_sd = 0.1e-6, .samples = 12}};
+    state.system_clock = SystemClockStatus{.readable = true, .synchronised = true,
+                                           .max_error_s = 0.016};
   }
   if (status == "error") {
     state.error = "query failed";
